@@ -1,0 +1,4 @@
+// mirrorshot: command line entry point.
+int main() {
+  return 0;
+}

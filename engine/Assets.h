@@ -1,0 +1,33 @@
+// Files shipped with the game: text resources by path without extension (under Resources/) and
+// the streaming-assets folder (StreamingAssets/) read directly.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Assets {
+ public:
+  explicit Assets(std::filesystem::path root);
+
+  const std::filesystem::path& root() const { return root_; }
+  // The text of Resources/<name>.<ext> for the first of .txt, .json, .bytes that exists; none
+  // when no such file exists or it cannot be read.
+  std::optional<std::string> loadTextResource(std::string_view name) const;
+  // The streaming-assets folder as a path text (no trailing slash).
+  std::string streamingAssetsPath() const;
+  // The whole file as text; none when it is missing or unreadable (never throws).
+  static std::optional<std::string> readFile(const std::filesystem::path& file);
+
+  // Finds the assets folder: an explicit path, else "assets" next to the executable (or one
+  // level up), else the install prefix's share/mirrorshot/assets. Empty when none exists.
+  static std::filesystem::path Locate(const std::optional<std::filesystem::path>& explicitPath);
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace engine

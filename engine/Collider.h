@@ -1,0 +1,71 @@
+// Colliders: box, sphere and capsule shapes attached to scene objects. Shapes are described in the
+// object's local frame and follow its world pose (scale included). A disabled collider, or one
+// whose object is inactive, takes part in no query and no contact.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+enum class ColliderShape { Box, Sphere, Capsule };
+
+struct Bounds {
+  Vec3 min, max;
+};
+
+class Collider : public Component {
+ public:
+  bool isTrigger = false;
+
+  virtual ColliderShape shape() const = 0;
+  // World-space axis-aligned bounds of the shape.
+  virtual Bounds worldBounds() const = 0;
+  // True when the world point lies inside or on the shape.
+  virtual bool ContainsPoint(Vec3 world) const = 0;
+  // Closest hit of the ray with this shape within maxDistance; a ray starting inside gives no hit.
+  virtual bool RaycastShape(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const = 0;
+
+  // Collider components register with their world's physics.
+  void Awake() override;
+  void OnDestroy() override;
+  ~Collider() override;
+
+  uint32_t physicsSlot = UINT32_MAX;  // bookkeeping of the physics world
+};
+
+class BoxCollider : public Collider {
+ public:
+  Vec3 center{};
+  Vec3 size{1, 1, 1};
+  ColliderShape shape() const override { return ColliderShape::Box; }
+  Bounds worldBounds() const override;
+  bool ContainsPoint(Vec3 world) const override;
+  bool RaycastShape(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const override;
+};
+
+class SphereCollider : public Collider {
+ public:
+  Vec3 center{};
+  float radius = 0.5f;
+  ColliderShape shape() const override { return ColliderShape::Sphere; }
+  Bounds worldBounds() const override;
+  bool ContainsPoint(Vec3 world) const override;
+  bool RaycastShape(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const override;
+};
+
+class CapsuleCollider : public Collider {
+ public:
+  Vec3 center{};
+  float radius = 0.5f;
+  float height = 2.0f;  // end to end, caps included
+  int direction = 1;    // axis of the capsule: 0 x, 1 y, 2 z
+  ColliderShape shape() const override { return ColliderShape::Capsule; }
+  Bounds worldBounds() const override;
+  bool ContainsPoint(Vec3 world) const override;
+  bool RaycastShape(const Ray& ray, float maxDistance, float& distance, Vec3& normal) const override;
+};
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+// Engine log and its standard sinks.
+#include "engine/Log.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace engine {
+
+const char* LogLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
+  }
+  return "info";
+}
+
+Log& Log::get() {
+  static Log log;
+  return log;
+}
+
+void Log::write(LogLevel level, std::string_view line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& s : sinks_)
+    s->write(level, line);
+}
+
+void Log::addSink(std::shared_ptr<LogSink> sink) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sinks_.push_back(std::move(sink));
+}
+
+void Log::removeSink(const std::shared_ptr<LogSink>& sink) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
+}
+
+void Log::clearSinks() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sinks_.clear();
+}
+
+void StderrSink::write(LogLevel level, std::string_view line) {
+  if (level < min_)
+    return;
+  std::cerr << '[' << LogLevelName(level) << "] " << line << '\n';
+}
+
+FileSink::FileSink(const std::string& path) : out_(path, std::ios::app) {}
+
+void FileSink::write(LogLevel level, std::string_view line) {
+  if (!out_)
+    return;
+  out_ << '[' << LogLevelName(level) << "] " << line << '\n';
+  out_.flush();
+}
+
+std::vector<std::string> MemorySink::lines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (auto& e : entries_)
+    out.push_back(e.line);
+  return out;
+}
+
+bool MemorySink::contains(std::string_view text) const {
+  return count(text) > 0;
+}
+
+size_t MemorySink::count(std::string_view text) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t n = 0;
+  for (auto& e : entries_)
+    if (e.line.find(text) != std::string::npos)
+      ++n;
+  return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+// The engine log: one stream of lines with a level, written to any number of sinks
+// (stderr, a file, memory for tests). Safe to call from any thread.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
+
+const char* LogLevelName(LogLevel level);
+
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  virtual void write(LogLevel level, std::string_view line) = 0;
+};
+
+class Log {
+ public:
+  // The process-wide log.
+  static Log& get();
+
+  void write(LogLevel level, std::string_view line);
+  void info(std::string_view line) { write(LogLevel::Info, line); }
+  void warning(std::string_view line) { write(LogLevel::Warning, line); }
+  void error(std::string_view line) { write(LogLevel::Error, line); }
+
+  void addSink(std::shared_ptr<LogSink> sink);
+  void removeSink(const std::shared_ptr<LogSink>& sink);
+  void clearSinks();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<LogSink>> sinks_;
+};
+
+// Lines at or above a level to standard error, as "[level] line".
+class StderrSink : public LogSink {
+ public:
+  explicit StderrSink(LogLevel minLevel = LogLevel::Info) : min_(minLevel) {}
+  void write(LogLevel level, std::string_view line) override;
+
+ private:
+  LogLevel min_;
+};
+
+// Every line appended to a file, as "[level] line"; the file is flushed after each line.
+class FileSink : public LogSink {
+ public:
+  explicit FileSink(const std::string& path);
+  bool ok() const { return static_cast<bool>(out_); }
+  void write(LogLevel level, std::string_view line) override;
+
+ private:
+  std::ofstream out_;
+};
+
+// Keeps every line in memory (tests).
+class MemorySink : public LogSink {
+ public:
+  struct Entry {
+    LogLevel level;
+    std::string line;
+  };
+  void write(LogLevel level, std::string_view line) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_back({level, std::string(line)});
+  }
+  std::vector<Entry> entries() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_;
+  }
+  std::vector<std::string> lines() const;
+  // True when some line contains `text`.
+  bool contains(std::string_view text) const;
+  size_t count(std::string_view text) const;
+  void clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace engine

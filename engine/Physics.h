@@ -1,0 +1,58 @@
+// Physics queries of one world: closest-hit ray casts with distance and layer mask, and trigger
+// contacts that begin between two colliders.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+class Collider;
+class Transform;
+
+struct RaycastHit {
+  Vec3 point{};
+  Vec3 normal{};
+  float distance = 0;
+  Collider* collider = nullptr;
+  Transform* transform() const;
+};
+
+// Every layer but "Ignore Raycast" (layer 2).
+inline constexpr uint32_t kDefaultRaycastLayers = ~(1u << 2);
+inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+class Physics {
+ public:
+  Physics();
+  ~Physics();
+  Physics(const Physics&) = delete;
+  Physics& operator=(const Physics&) = delete;
+
+  // Closest collider hit by the ray within maxDistance whose object's layer is in layerMask.
+  // A ray whose origin lies inside a collider does not hit that collider. Triggers are hit too.
+  bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
+               uint32_t layerMask = kDefaultRaycastLayers) const;
+
+  // Reflected direction of d on a surface with unit normal n.
+  static Vec3 Reflect(Vec3 d, Vec3 n);
+
+  void add(Collider* c);
+  void remove(Collider* c);
+  size_t colliderCount() const;
+
+  // Pairs that began to overlap since the previous call (at least one a trigger, both enabled and
+  // active). Each pair is reported once until the two separate again.
+  std::vector<std::pair<Collider*, Collider*>> beginContacts();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
