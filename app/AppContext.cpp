@@ -1,0 +1,76 @@
+// Command-independent start-up: folders, settings, log sinks, platform.
+#include "app/AppContext.h"
+
+#include "engine/Device.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+
+namespace app {
+
+std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::string* error) {
+  std::unique_ptr<AppContext> ctx(new AppContext());
+  auto& log = engine::Log::get();
+  ctx->stderrSink_ =
+      std::make_shared<engine::StderrSink>(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
+  log.addSink(ctx->stderrSink_);
+  if (o.logFile) {
+    auto fs = std::make_shared<engine::FileSink>(o.logFile->string());
+    if (!fs->ok()) {
+      *error = "cannot open the log file " + o.logFile->string();
+      return nullptr;
+    }
+    ctx->fileSink_ = fs;
+    log.addSink(fs);
+  }
+
+  ctx->assetsDir_ = engine::Assets::Locate(o.assetsDir);
+  if (ctx->assetsDir_.empty() || !std::filesystem::is_directory(ctx->assetsDir_)) {
+    *error = o.assetsDir ? "the assets folder " + o.assetsDir->string() + " does not exist"
+                         : std::string(
+                               "no assets folder found next to the executable or in the install prefix "
+                               "(use --assets DIR)");
+    return nullptr;
+  }
+  std::string settingsError;
+  engine::Settings settings = engine::Settings::Load(ctx->assetsDir_ / "settings.json", &settingsError);
+  if (!settingsError.empty()) {
+    *error = settingsError;
+    return nullptr;
+  }
+
+  std::optional<engine::SystemLanguage> lang;
+  if (o.lang) {
+    lang = engine::Device::ParseLanguage(*o.lang);
+    if (!lang) {
+      *error = "--lang: unknown language '" + *o.lang + "' (use en or zh)";
+      return nullptr;
+    }
+  }
+
+  ctx->dataDir_ = o.dataDir ? *o.dataDir : engine::Platform::DefaultDataDir();
+  std::error_code ec;
+  std::filesystem::create_directories(ctx->dataDir_, ec);
+  if (ec || !std::filesystem::is_directory(ctx->dataDir_)) {
+    *error = "cannot create the data folder " + ctx->dataDir_.string() + (ec ? ": " + ec.message() : "");
+    return nullptr;
+  }
+
+  engine::PlatformConfig cfg;
+  cfg.dataDir = ctx->dataDir_;
+  cfg.assetsDir = ctx->assetsDir_;
+  cfg.language = lang;
+  cfg.settings = std::move(settings);
+  engine::Platform::install(std::make_unique<engine::Platform>(std::move(cfg)));
+  return ctx;
+}
+
+AppContext::~AppContext() {
+  engine::Platform::install(nullptr);
+  auto& log = engine::Log::get();
+  if (stderrSink_)
+    log.removeSink(stderrSink_);
+  if (fileSink_)
+    log.removeSink(fileSink_);
+}
+
+}  // namespace app

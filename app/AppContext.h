@@ -1,0 +1,33 @@
+// Process set-up shared by all commands: the data and assets folders, the settings file, the log
+// sinks and the platform services. Errors name the folder, file or value at fault.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/AppOptions.h"
+
+namespace engine {
+class LogSink;
+}
+
+namespace app {
+
+class AppContext {
+ public:
+  // Installs the platform; on failure answers nullptr and fills `error`.
+  static std::unique_ptr<AppContext> Create(const CommonOptions& options, std::string* error);
+  ~AppContext();
+
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+  const std::filesystem::path& assetsDir() const { return assetsDir_; }
+
+ private:
+  AppContext() = default;
+  std::filesystem::path dataDir_;
+  std::filesystem::path assetsDir_;
+  std::shared_ptr<engine::LogSink> stderrSink_;
+  std::shared_ptr<engine::LogSink> fileSink_;
+};
+
+}  // namespace app

@@ -1,0 +1,29 @@
+// Options shared by every command, and those of `play`.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct CommonOptions {
+  std::optional<std::filesystem::path> dataDir;
+  std::optional<std::filesystem::path> assetsDir;
+  std::optional<std::filesystem::path> logFile;
+  std::optional<std::string> lang;  // "en" or "zh"
+  bool verbose = false;             // info lines on stderr too
+};
+
+struct PlayOptions {
+  bool headless = false;
+  bool autoplay = false;
+  long levels = -1;  // stop after this many boards won (-1: no limit)
+  long frames = -1;  // stop after this many frames (-1: no limit)
+  std::optional<double> adFill;
+  std::optional<unsigned> seed;
+  std::optional<std::filesystem::path> screenshot;
+  long screenshotFrame = -1;
+};
+
+}  // namespace app

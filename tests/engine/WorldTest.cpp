@@ -1,0 +1,299 @@
+// Frame order, object lifetime, scene loads and routines of the world.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/UIButton.h"
+#include "engine/World.h"
+
+using namespace engine;
+
+namespace {
+
+// Records every hook it receives into a shared journal as "<name>.<hook>".
+class Probe : public Component {
+ public:
+  Probe(std::vector<std::string>* journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+  void Awake() override { log("Awake"); }
+  void Start() override { log("Start"); }
+  void Update() override { log("Update"); }
+  void OnDestroy() override { log("OnDestroy"); }
+
+ private:
+  void log(const char* hook) { journal_->push_back(name_ + "." + hook); }
+  std::vector<std::string>* journal_;
+  std::string name_;
+};
+
+std::vector<std::string> Only(const std::vector<std::string>& j, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (auto& s : j)
+    if (s.rfind(prefix, 0) == 0)
+      out.push_back(s);
+  return out;
+}
+
+}  // namespace
+
+TEST(WorldOrder, SceneRunsEveryAwakeBeforeAnyStartAndStartBeforeFirstUpdate) {
+  World w;
+  std::vector<std::string> j;
+  w.RegisterScene("S", [&](World& world) {
+    world.CreateObject("a")->AddComponent<Probe>(&j, "a");
+    world.CreateObject("b")->AddComponent<Probe>(&j, "b");
+    j.push_back("built");
+  });
+  w.LoadSceneNow("S");
+  w.Step(0.02f);
+  w.Step(0.02f);
+  std::vector<std::string> expected = {"built",    "a.Awake",  "b.Awake",  "a.Start", "b.Start",
+                                       "a.Update", "b.Update", "a.Update", "b.Update"};
+  EXPECT_EQ(j, expected);
+}
+
+TEST(WorldOrder, FramePhasesRunInTheDocumentedOrder) {
+  World w;
+  std::vector<std::string> j;
+  struct Phases : Component {
+    std::vector<std::string>* j;
+    explicit Phases(std::vector<std::string>* jj) : j(jj) {}
+    void Start() override {
+      StartCoroutine(Next());
+      StartCoroutine(End());
+    }
+    void Update() override { j->push_back("update"); }
+    Routine Next() {
+      for (;;) {
+        co_await NextFrame{};
+        j->push_back("routine");
+      }
+    }
+    Routine End() {
+      for (;;) {
+        co_await EndOfFrame{};
+        j->push_back("endofframe");
+      }
+    }
+  };
+  w.CreateObject("p")->AddComponent<Phases>(&j);
+  w.setDrawHook([&](World&) { j.push_back("draw"); });
+  w.Step(0.02f);
+  j.clear();
+  w.Step(0.02f);
+  std::vector<std::string> expected = {"update", "routine", "draw", "endofframe"};
+  EXPECT_EQ(j, expected);
+}
+
+TEST(WorldLifetime, DestroyIsDeferredToTheEndOfTheFrameAndHandlesReadEmptyAfter) {
+  World w;
+  std::vector<std::string> j;
+  GameObject* parent = w.CreateObject("parent");
+  GameObject* child = w.CreateObject("child", &parent->transform());
+  auto* probe = child->AddComponent<Probe>(&j, "child");
+  Handle<GameObject> hp = parent->handle();
+  Handle<Probe> hc = probe->handle<Probe>();
+  w.Step(0.02f);
+
+  struct Killer : Component {
+    GameObject* target;
+    bool afterDestroyStillThere = false;
+    explicit Killer(GameObject* t) : target(t) {}
+    void Update() override {
+      if (!target)
+        return;
+      world().Destroy(target);
+      afterDestroyStillThere = world().Find("parent") != nullptr;
+      target = nullptr;
+    }
+  };
+  auto* killer = w.CreateObject("killer")->AddComponent<Killer>(parent);
+  w.Step(0.02f);  // killer starts
+  w.Step(0.02f);  // killer destroys
+  EXPECT_TRUE(killer->afterDestroyStillThere);
+  EXPECT_FALSE(hp);
+  EXPECT_FALSE(hc);
+  EXPECT_EQ(w.Find("child"), nullptr);
+  EXPECT_EQ(Only(j, "child.OnDestroy").size(), 1u);
+}
+
+TEST(WorldLifetime, HandleOfAReusedSlotStaysEmpty) {
+  World w;
+  GameObject* a = w.CreateObject("a");
+  Handle<GameObject> ha = a->handle();
+  w.Destroy(a);
+  w.Step(0.02f);
+  GameObject* b = w.CreateObject("b");  // may take a's slot
+  EXPECT_FALSE(ha);
+  EXPECT_TRUE(b->handle());
+}
+
+TEST(WorldScenes, LoadKeepsOnlyObjectsKeptAliveWithTheirChildren) {
+  World w;
+  w.RegisterScene("A", [](World& world) {
+    GameObject* keep = world.CreateObject("keep");
+    world.CreateObject("keepchild", &keep->transform());
+    world.DontDestroyOnLoad(keep);
+    world.CreateObject("dropped");
+  });
+  w.RegisterScene("B", [](World& world) { world.CreateObject("fresh"); });
+  w.LoadSceneNow("A");
+  w.Step(0.02f);
+  w.LoadScene("B");
+  EXPECT_NE(w.Find("dropped"), nullptr) << "the load waits for the end of the frame";
+  w.Step(0.02f);
+  EXPECT_EQ(w.activeScene(), "B");
+  EXPECT_NE(w.Find("keep"), nullptr);
+  EXPECT_NE(w.Find("keepchild"), nullptr);
+  EXPECT_EQ(w.Find("dropped"), nullptr);
+  EXPECT_NE(w.Find("fresh"), nullptr);
+}
+
+TEST(WorldScenes, ObjectsCreatedDuringUpdateStartNextFrame) {
+  World w;
+  std::vector<std::string> j;
+  struct Spawner : Component {
+    std::vector<std::string>* j;
+    bool done = false;
+    explicit Spawner(std::vector<std::string>* jj) : j(jj) {}
+    void Update() override {
+      if (done)
+        return;
+      done = true;
+      world().CreateObject("late")->AddComponent<Probe>(j, "late");
+      j->push_back("spawned");
+    }
+  };
+  w.CreateObject("s")->AddComponent<Spawner>(&j);
+  w.Step(0.02f);
+  w.Step(0.02f);
+  std::vector<std::string> expected = {"late.Awake", "spawned", "late.Start", "late.Update"};
+  EXPECT_EQ(j, expected);
+}
+
+TEST(WorldQueries, FindAndCountSkipInactiveObjects) {
+  World w;
+  w.CreateObject("e1")->setTag("Enemy");
+  GameObject* e2 = w.CreateObject("e2");
+  e2->setTag("Enemy");
+  GameObject* holder = w.CreateObject("holder");
+  GameObject* e3 = w.CreateObject("e3", &holder->transform());
+  e3->setTag("Enemy");
+  EXPECT_EQ(w.CountActiveWithTag("Enemy"), 3);
+  holder->SetActive(false);
+  EXPECT_EQ(w.CountActiveWithTag("Enemy"), 2);
+  e2->setTag("Untagged");
+  EXPECT_EQ(w.CountActiveWithTag("Enemy"), 1);
+  EXPECT_EQ(w.Find("e3"), nullptr);
+  EXPECT_EQ(w.FindWithTag("Enemy")->name(), "e1");
+}
+
+namespace {
+struct Waiter : Component {
+  float seconds;
+  uint64_t resumedFrame = 0;
+  explicit Waiter(float s) : seconds(s) {}
+  void Start() override { StartCoroutine(Run()); }
+  Routine Run() {
+    co_await WaitForSeconds{seconds};
+    resumedFrame = world().time().frameCount;
+  }
+};
+}  // namespace
+
+TEST(WorldRoutines, WaitForOneSecondResumesInTheFirstFramePastIt) {
+  World w;
+  auto* waiter = w.CreateObject("w")->AddComponent<Waiter>(1.0f);
+  w.Step(0.02f);  // frame 1: Start, routine waits until time 0.02 + 1
+  for (int i = 0; i < 49; ++i)
+    w.Step(0.02f);
+  EXPECT_EQ(waiter->resumedFrame, 0u) << "frame 50 is at 1.00 s, not yet one second after 0.02";
+  w.Step(0.02f);
+  EXPECT_EQ(waiter->resumedFrame, 51u);
+}
+
+TEST(WorldRoutines, RoutineEndsWithItsObject) {
+  World w;
+  int ticks = 0;
+  struct Ticker : Component {
+    int* ticks;
+    explicit Ticker(int* t) : ticks(t) {}
+    void Start() override { StartCoroutine(Run()); }
+    Routine Run() {
+      for (;;) {
+        ++*ticks;
+        co_await NextFrame{};
+      }
+    }
+  };
+  GameObject* o = w.CreateObject("t");
+  o->AddComponent<Ticker>(&ticks);
+  w.Step(0.02f);
+  w.Step(0.02f);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(w.routineCount(), 1u);
+  w.Destroy(o);
+  w.Step(0.02f);
+  EXPECT_EQ(w.routineCount(), 0u);
+  int before = ticks;
+  w.Step(0.02f);
+  EXPECT_EQ(ticks, before);
+}
+
+TEST(WorldRoutines, YieldPublishesACurrentValueAndChildRoutinesRunToTheirEnd) {
+  std::vector<int> order;
+  auto child = [&]() -> Routine {
+    order.push_back(1);
+    co_await NextFrame{};
+    order.push_back(2);
+  };
+  auto parent = [&]() -> Routine {
+    co_yield true;
+    co_await child();
+    order.push_back(3);
+  };
+  Routine r = parent();
+  ASSERT_TRUE(r.MoveNext());
+  EXPECT_TRUE(std::any_cast<bool>(r.current()));
+  ASSERT_TRUE(r.MoveNext());
+  EXPECT_EQ(order, (std::vector<int>{1}));
+  EXPECT_FALSE(r.MoveNext());
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(WorldRoutines, StartCoroutineRunsUpToTheFirstWaitAtOnce) {
+  World w;
+  bool ran = false;
+  auto r = [&]() -> Routine {
+    ran = true;
+    co_await WaitForSeconds{5};
+  };
+  w.StartCoroutine(r());
+  EXPECT_TRUE(ran);
+}
+
+TEST(WorldInput, PressClicksTheTopmostVisibleButtonUnderThePointer) {
+  World w;
+  w.setScreenSize(100, 200);
+  std::vector<std::string> clicks;
+  auto button = [&](const char* name, Rect r, int order) {
+    GameObject* o = w.CreateObject(name);
+    auto* b = o->AddComponent<UIButton>();
+    b->rect = r;
+    b->order = order;
+    b->AddListener([&clicks, name] { clicks.push_back(name); });
+    return o;
+  };
+  button("low", {0, 0, 1, 1}, 0);
+  GameObject* high = button("high", {0, 0, 0.5f, 0.5f}, 1);
+  w.input().pushPointerDown({10, 10});
+  w.Step(0.02f);
+  w.input().pushPointerDown({90, 190});
+  w.Step(0.02f);
+  high->SetActive(false);
+  w.input().pushPointerDown({10, 10});
+  w.Step(0.02f);
+  w.Step(0.02f);  // no press: nothing
+  EXPECT_EQ(clicks, (std::vector<std::string>{"high", "low", "low"}));
+}
