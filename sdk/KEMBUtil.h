@@ -1,0 +1,77 @@
+// KEMBUtil: the SDK's static utilities. The single logging path of the SDK ("KEMBMSG " lines in
+// the engine log), typed access to the preference store with every key the program stores, the
+// launch counter, the device identifier, reading shipped text files, and applying localized
+// texts to UI elements.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+class UIText;
+}
+
+namespace Kemb {
+
+class KEMBUtil {
+ public:
+  KEMBUtil() = delete;
+
+  static constexpr const char* TAG = "KEMBUtil";
+
+  // Log types of KEMBLog (there is no type 4).
+  static constexpr int LOG_TYPE_DEBUG = 1;
+  static constexpr int LOG_TYPE_WARNING = 2;
+  static constexpr int LOG_TYPE_ERROR = 3;
+  static constexpr int LOG_TYPE_INFO = 5;
+
+  // Preference keys. Besides these the program stores the integers "Level" (the game's board
+  // index) and "advertparam_" + placement + "_levelinterval" (level-end ad countdown).
+  static constexpr const char* PREFERENCE_TAG_ADCONFIG = "adconfig";  // text: ad configuration
+  static constexpr const char* PREFERENCE_TAG_GBCONFIG = "gbconfig";  // text: game-box configuration
+  static constexpr const char* PREFERENCE_TAG_LASTSHOWINDEX = "last_show_index_";  // + position: integer
+  static constexpr const char* PREFERENCE_TAG_APPRUNCOUNT = "appruncount";         // integer: launch count
+
+  // Writes "KEMBMSG " + tag + " " + msg: type 3 as an error, 2 as a warning, anything else as info.
+  static void KEMBLog(int type, std::string_view tag, std::string_view msg);
+
+  // True when `s` is none or empty.
+  static bool isNullorEmptyString(const std::optional<std::string>& s);
+  // The text itself, or empty text for none (for building log lines).
+  static std::string_view orEmpty(const std::optional<std::string>& s) {
+    return s ? std::string_view(*s) : "";
+  }
+
+  // The stored text, or none when the key is absent.
+  static std::optional<std::string> getPreferenceString(std::string_view tag);
+  // Stores a text under the key.
+  static void setPreferenceString(std::string_view tag, std::string_view value);
+  // The stored integer, or -1 when the key is absent.
+  static int32_t getPreferenceInt(std::string_view tag);
+  // Stores an integer under the key.
+  static void setPreferenceInt(std::string_view tag, int32_t value);
+  // Deletes the key and its value.
+  static void delPreference(std::string_view tag);
+
+  // The launch count: the stored "appruncount", where absent, 0 or negative read as 0.
+  static int32_t AppRunCount();
+  // Stores the launch count.
+  static void AppRunCount(int32_t value);
+
+  // The platform's identifier of this device (sent to the configuration server as "did").
+  static std::string DeviceID();
+
+  // A shipped text resource ("localizations/string"); none (with an error line) when it is
+  // missing or empty.
+  static std::optional<std::string> getStringFromAssets(std::string_view filename);
+  // A file of the streaming-assets folder, read whole; none when it cannot be read.
+  static std::optional<std::string> getStringFromStreamingAssets(std::string_view filename);
+
+  // Sets every UI text of the table to the localized text of its id; none (nullptr) does nothing.
+  static void setString(const std::map<engine::UIText*, std::string>* stringList);
+};
+
+}  // namespace Kemb
