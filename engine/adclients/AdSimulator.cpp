@@ -1,0 +1,223 @@
+// Worker thread, settings, screen list and call record shared by the simulated ad clients.
+#include "engine/adclients/AdSimulator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "engine/Platform.h"
+#include "engine/Settings.h"
+
+namespace engine::adclients {
+
+namespace {
+double parseDouble(const std::optional<std::string>& text, double fallback) {
+  if (!text)
+    return fallback;
+  char* end = nullptr;
+  double v = std::strtod(text->c_str(), &end);
+  return end && end != text->c_str() ? v : fallback;
+}
+}  // namespace
+
+AdSimSettings AdSimSettings::FromSettings(const engine::Settings& s) {
+  AdSimSettings out;
+  out.fillRate = std::clamp(parseDouble(s.find("ad_fill_rate"), out.fillRate), 0.0, 1.0);
+  out.latencySeconds = std::max(0.0, parseDouble(s.find("ad_latency_seconds"), out.latencySeconds));
+  out.showSeconds = std::max(0.0, parseDouble(s.find("ad_show_seconds"), out.showSeconds));
+  out.seed = static_cast<uint64_t>(parseDouble(s.find("ad_seed"), static_cast<double>(out.seed)));
+  return out;
+}
+
+AdSimulator& AdSimulator::instance() {
+  static AdSimulator sim;
+  return sim;
+}
+
+AdSimulator::AdSimulator() : rng_(settings_.seed) {}
+
+AdSimulator::~AdSimulator() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable())
+    worker_.join();
+}
+
+void AdSimulator::configure(const AdSimSettings& settings) {
+  AdSimulator& sim = instance();
+  std::lock_guard<std::mutex> lock(sim.mutex_);
+  sim.settings_ = settings;
+  sim.settings_.fillRate = std::clamp(settings.fillRate, 0.0, 1.0);
+  sim.rng_.seed(settings.seed);
+}
+
+void AdSimulator::setFillRate(double rate) {
+  AdSimulator& sim = instance();
+  std::lock_guard<std::mutex> lock(sim.mutex_);
+  sim.settings_.fillRate = std::clamp(rate, 0.0, 1.0);
+}
+
+AdSimSettings AdSimulator::settings() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return settings_;
+}
+
+AdSimMode AdSimulator::mode() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return mode_;
+}
+
+void AdSimulator::setMode(AdSimMode mode) {
+  reset();
+  std::lock_guard<std::mutex> lock(mutex_);
+  mode_ = mode;
+}
+
+void AdSimulator::reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
+  timers_.clear();
+  open_.clear();
+  calls_.clear();
+  rng_.seed(settings_.seed);
+}
+
+bool AdSimulator::decideFill() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (settings_.fillRate >= 1.0)
+    return true;
+  if (settings_.fillRate <= 0.0)
+    return false;
+  return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < settings_.fillRate;
+}
+
+double AdSimulator::steadyNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void AdSimulator::ensureWorker() {
+  if (!worker_.joinable())
+    worker_ = std::thread([this] { workerLoop(); });
+}
+
+bool AdSimulator::after(double seconds, std::function<void()> fn) {
+  if (!engine::Platform::installed())
+    return false;
+  engine::Dispatcher* d = &engine::Platform::get().dispatcher();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (mode_ != AdSimMode::Threaded)
+    return false;
+  ensureWorker();
+  timers_.emplace(steadyNow() + std::max(0.0, seconds), Timer{generation_, d, std::move(fn)});
+  wake_.notify_all();
+  return true;
+}
+
+void AdSimulator::workerLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_) {
+    if (timers_.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    double due = timers_.begin()->first;
+    double now = steadyNow();
+    if (due > now) {
+      wake_.wait_for(lock, std::chrono::duration<double>(due - now));
+      continue;
+    }
+    Timer t = std::move(timers_.begin()->second);
+    timers_.erase(timers_.begin());
+    if (t.generation != generation_)
+      continue;
+    // Posted callbacks re-check the generation on the main thread, so a reset in between wins.
+    t.dispatcher->post([this, gen = t.generation, fn = std::move(t.fn)] {
+      {
+        std::lock_guard<std::mutex> inner(mutex_);
+        if (gen != generation_)
+          return;
+      }
+      fn();
+    });
+  }
+}
+
+uint64_t AdSimulator::openAd(ShownAd ad, double seconds, std::function<void(bool)> onEnd) {
+  uint64_t token;
+  bool timed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    token = nextToken_++;
+    ad.token = token;
+    timed = seconds >= 0 && mode_ == AdSimMode::Threaded;
+    open_[token] = Open{ad, seconds >= 0 ? steadyNow() + seconds : -1.0, std::move(onEnd)};
+  }
+  if (timed)
+    after(seconds, [this, token] { endAd(token, false); });
+  return token;
+}
+
+void AdSimulator::removeAd(uint64_t token) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_.erase(token);
+}
+
+bool AdSimulator::endAd(uint64_t token, bool closedByUser) {
+  std::function<void(bool)> onEnd;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = open_.find(token);
+    if (it == open_.end())
+      return false;
+    onEnd = std::move(it->second.onEnd);
+    open_.erase(it);
+  }
+  if (onEnd)
+    onEnd(closedByUser);
+  return true;
+}
+
+bool AdSimulator::closeShown(uint64_t token) {
+  return endAd(token, true);
+}
+
+bool AdSimulator::finishShown(uint64_t token) {
+  return endAd(token, false);
+}
+
+std::vector<ShownAd> AdSimulator::showing() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<ShownAd> out;
+  double now = steadyNow();
+  for (const auto& [token, open] : open_) {
+    ShownAd ad = open.ad;
+    ad.secondsLeft = open.endsAt < 0 ? -1.0 : std::max(0.0, open.endsAt - now);
+    out.push_back(std::move(ad));
+  }
+  return out;
+}
+
+void AdSimulator::record(AdCall call) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  calls_.push_back(std::move(call));
+}
+
+std::vector<AdCall> AdSimulator::calls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return calls_;
+}
+
+std::vector<AdCall> AdSimulator::calls(const std::string& network, const std::string& operation) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<AdCall> out;
+  for (const AdCall& c : calls_)
+    if (c.network == network && (operation.empty() || c.operation == operation))
+      out.push_back(c);
+  return out;
+}
+
+}  // namespace engine::adclients
