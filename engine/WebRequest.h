@@ -1,0 +1,103 @@
+// Web requests: GET and URL-encoded form POST over libcurl. Send() runs the transfer on a worker
+// thread so the frame loop keeps going; a routine waits for it with `co_await request.Send();`
+// and then reads the outcome on the main thread. SendBlocking() runs it on the calling thread.
+// HTTPS certificates and host names are always verified; the setting "ca_bundle" (or
+// setCaBundle) adds a bundle of trusted certificates to the system's own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Routine.h"
+
+namespace engine {
+
+namespace detail {
+struct WebTransfer;
+}
+
+// Ordered form fields, sent as application/x-www-form-urlencoded (UTF-8).
+class WebForm {
+ public:
+  // Appends one field; fields keep the order they were added in.
+  void AddField(std::string name, std::string value) {
+    fields_.emplace_back(std::move(name), std::move(value));
+  }
+  const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+  // The URL-encoded body: name=value pairs joined by "&", each side percent-encoded.
+  std::string Encode() const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+class WebRequest {
+ public:
+  enum class Method { Get, Post };
+
+  // A GET request for `url`.
+  static WebRequest Get(std::string url);
+  // A POST of `form` to `url`.
+  static WebRequest Post(std::string url, const WebForm& form);
+
+  WebRequest(WebRequest&&) noexcept;
+  WebRequest& operator=(WebRequest&&) noexcept;
+  WebRequest(const WebRequest&) = delete;
+  WebRequest& operator=(const WebRequest&) = delete;
+  // Aborts a transfer still running and waits for its worker to stop.
+  ~WebRequest();
+
+  // Trusts the certificates of this PEM file in addition to the system's (default: the setting
+  // "ca_bundle" of the installed platform, if any). Call before sending.
+  void setCaBundle(std::string path);
+  // Gives up after this many seconds (0, the default: no limit). Call before sending.
+  void setTimeoutSeconds(double seconds);
+
+  // The awaitable of Send(): the awaiting routine resumes in the first routine step after the
+  // transfer has ended.
+  class SendOperation {
+   public:
+    bool await_ready() const noexcept;
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+
+   private:
+    friend class WebRequest;
+    explicit SendOperation(std::shared_ptr<detail::WebTransfer> t) : transfer_(std::move(t)) {}
+    std::shared_ptr<detail::WebTransfer> transfer_;
+  };
+
+  // Starts the transfer on a worker thread (once; later calls only wait for the same transfer).
+  SendOperation Send();
+  // Runs the transfer on the calling thread and returns when it has ended (once).
+  void SendBlocking();
+
+  // True once the transfer has ended, successfully or not. Read the results only then.
+  bool isDone() const;
+  // The request never got a complete response: no connection, TLS failure, cut-off body, ...
+  bool isNetworkError() const;
+  // The server answered with a status of 400 or above.
+  bool isHttpError() const;
+  // The HTTP status of the response (0 when there was none).
+  long responseCode() const;
+  // What went wrong ("" when nothing did): the network fault, or the status line of an error.
+  std::string error() const;
+  // The response body decoded as UTF-8; none when it is not valid UTF-8.
+  std::optional<std::string> text() const;
+  // The response body as received.
+  const std::vector<uint8_t>& data() const;
+
+  const std::string& url() const;
+  Method method() const;
+
+ private:
+  explicit WebRequest(std::shared_ptr<detail::WebTransfer> t);
+  void abortAndJoin();
+  std::shared_ptr<detail::WebTransfer> transfer_;
+};
+
+}  // namespace engine
