@@ -1,0 +1,24 @@
+// Sits on a built board's root: fits the scene's top-down main camera to the board, leaving the
+// top and bottom strips of a portrait screen to the overlay (level label, shoot button).
+#pragma once
+
+#include "engine/Component.h"
+
+namespace game {
+
+class BoardFrame : public engine::Component {
+ public:
+  float width = 0;   // board extent in scene units along x, walls included
+  float height = 0;  // along z
+
+  // Part of the screen height the board may use, and where its middle sits (0 bottom, 1 top).
+  static constexpr float kUsableHeight = 0.72f;
+  static constexpr float kUsableWidth = 0.96f;
+  static constexpr float kCentreY = 0.51f;
+
+  void Awake() override;
+  // Places and sizes the main camera of this world for the board.
+  void FitCamera() const;
+};
+
+}  // namespace game

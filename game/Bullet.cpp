@@ -1,0 +1,57 @@
+// Bullet flight, ricochet and kill.
+#include "game/Bullet.h"
+
+#include <cmath>
+
+#include "engine/Animator.h"
+#include "engine/AudioSource.h"
+#include "engine/Collider.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+
+namespace game {
+
+void Bullet::Start() {
+  if (engine::GameObject* audio = world().Find("AudioManager2"))
+    audioSource = audio->GetComponent<engine::AudioSource>();
+}
+
+float Bullet::HeadingOf(engine::Vec3 r) {
+  return std::atan2(r.z, r.x) * -57.29578f + 90.0f;
+}
+
+void Bullet::Update() {
+  const float step = speed * world().time().deltaTime;
+  engine::Transform& t = transform();
+  t.Translate({0, 0, step}, engine::Space::Self);
+  const engine::Vec3 forward = t.forward();
+  engine::RaycastHit hit;
+  if (!world().physics().Raycast({t.position(), forward}, hit, step + 0.01f, CollisionMask))
+    return;
+  const engine::Vec3 r = engine::Reflect(forward, hit.normal);
+  t.setRotation(engine::Quat::Euler(0, HeadingOf(r), 0));
+}
+
+void Bullet::OnTriggerEnter(engine::Collider& other) {
+  engine::GameObject& enemy = other.gameObject();
+  if (!enemy.CompareTag(kTagEnemy))
+    return;
+  if (auto* animator = enemy.GetComponent<engine::Animator>())
+    animator->SetBool("die", true);
+  if (audioSource)
+    audioSource->Play();
+  if (auto* capsule = enemy.GetComponent<engine::CapsuleCollider>())
+    capsule->setEnabled(false);
+  enemy.setTag(kTagUntagged);
+  if (GameManager* gm = GameManager::instance.get(); gm && gm->ShootBtn && &gm->world() == &world())
+    gm->ShootBtn->SetActive(false);
+  if (Explosion) {
+    engine::GameObject* boom = world().Instantiate(*Explosion, enemy.transform());
+    boom->transform().SetParent(nullptr, true);
+  }
+  world().Destroy(&gameObject());
+}
+
+}  // namespace game

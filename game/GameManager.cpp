@@ -1,0 +1,95 @@
+// Level flow: start-up, enemy count, win routine and the scene's button operations.
+#include "game/GameManager.h"
+
+#include <string>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/UIText.h"
+#include "engine/World.h"
+#include "game/GameConstants.h"
+#include "game/LevelHooks.h"
+#include "game/Player.h"
+#include "sdk/KEMBLocalization.h"
+
+namespace game {
+
+engine::Handle<GameManager> GameManager::instance;
+
+void GameManager::Awake() {
+  if (!instance) {
+    instance = handle<GameManager>();
+  } else if (instance.get() != this) {
+    world().Destroy(&gameObject());
+  }
+}
+
+size_t GameManager::BoardIndexFor(int32_t level, size_t boardCount) {
+  if (boardCount == 0)
+    return 0;
+  const auto n = static_cast<int64_t>(boardCount);
+  return static_cast<size_t>(((static_cast<int64_t>(level) % n) + n) % n);
+}
+
+void GameManager::Start() {
+  if (instance.get() != this)
+    return;
+  if (ShootBtn)
+    ShootBtn->SetActive(false);
+  CurrentLevel = engine::Platform::get().prefs().getInt(kPrefLevel).value_or(0);
+  if (CurrentLevelText)
+    CurrentLevelText->text =
+        Kemb::KEMBLocalization::getString("mission") + ": " + std::to_string(CurrentLevel + 1LL);
+  if (m_shoot)
+    m_shoot->text = Kemb::KEMBLocalization::getString("shoot");
+  if (m_wintitle)
+    m_wintitle->text = Kemb::KEMBLocalization::getString("awesome");
+  if (m_nextmiss)
+    m_nextmiss->text = Kemb::KEMBLocalization::getString("nextmission");
+  if (!Level.empty()) {
+    // Past the last board play goes on with the first again; the stored level keeps counting.
+    const engine::PrefabRef& board = Level[BoardIndexFor(CurrentLevel, Level.size())];
+    if (board)
+      board_ = world().Instantiate(*board)->handle();
+  } else {
+    engine::Log::get().error("GameManager: no board to build");
+  }
+  GameEnd = false;
+  LevelHooks::Start(&gameObject(), std::to_string(CurrentLevel), CurrentLevel, "0");
+}
+
+void GameManager::Update() {
+  targets = world().CountActiveWithTag(kTagEnemy);
+  engine::Log::get().info(std::to_string(targets) + "    Enemy");
+  if (targets == 0 && !GameEnd) {
+    GameEnd = true;
+    StartCoroutine(GameWin());
+  }
+}
+
+engine::Routine GameManager::GameWin() {
+  co_await engine::WaitForSeconds{1.0f};
+  LevelHooks::Success(&gameObject(), std::to_string(CurrentLevel), CurrentLevel, std::nullopt, "0", true);
+  if (GameWinUI)
+    GameWinUI->SetActive(true);
+  engine::Platform::get().prefs().setInt(kPrefLevel, CurrentLevel + 1);
+}
+
+void GameManager::Shoot() {
+  engine::GameObject* shooter = world().FindWithTag(kTagShooter);
+  if (!shooter)
+    return;
+  if (auto* player = shooter->GetComponent<Player>())
+    player->Spawn();
+}
+
+void GameManager::Reload() {
+  world().LoadScene(kSceneGame);
+}
+
+void GameManager::Menu() {
+  world().LoadScene(kSceneMenu);
+}
+
+}  // namespace game

@@ -1,0 +1,60 @@
+// The level manager of the "Game" scene: builds the stored board, sets the scene's texts, tells
+// the SDK the level started, counts the enemies each frame and, once none is left, waits one
+// second, reports the success, shows the win panel and stores the next board index.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Prefab.h"
+#include "engine/Routine.h"
+
+namespace engine {
+class GameObject;
+class UIText;
+}  // namespace engine
+
+namespace game {
+
+class GameManager : public engine::Component {
+ public:
+  // The one live level manager (empty once its scene is gone).
+  static engine::Handle<GameManager> instance;
+
+  int32_t CurrentLevel = 0;  // stored index as read at start-up (keeps counting past the last board)
+  int32_t targets = 0;       // enemies counted in the latest frame
+  bool GameEnd = false;      // the win routine has been started
+  engine::UIText* CurrentLevelText = nullptr;
+  engine::UIText* m_shoot = nullptr;
+  engine::UIText* m_wintitle = nullptr;
+  engine::UIText* m_nextmiss = nullptr;
+  engine::GameObject* GameWinUI = nullptr;
+  engine::GameObject* ShootBtn = nullptr;
+  std::vector<engine::PrefabRef> Level;  // board templates; entry N is the board of index N
+
+  // Registers the first live level manager; a second one destroys its own object.
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  // Fires: the shooter's Player spawns a bullet.
+  void Shoot();
+  // Loads the "Game" scene again (the next board once this one is won).
+  void Reload();
+  // Loads the "Menu" scene.
+  void Menu();
+  // The win routine: one second, success report, win panel, next index stored.
+  engine::Routine GameWin();
+
+  // Index into Level of the board played for a stored level (wraps after the last board).
+  static size_t BoardIndexFor(int32_t level, size_t boardCount);
+  // The board object built at start-up, or nullptr.
+  engine::GameObject* board() const { return board_.get(); }
+
+ private:
+  engine::Handle<engine::GameObject> board_;
+};
+
+}  // namespace game

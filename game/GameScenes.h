@@ -1,0 +1,54 @@
+// The game's two scenes, "Menu" and "Game", registered on a world from loaded content.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Prefab.h"
+#include "game/Board.h"
+
+namespace engine {
+class World;
+class Settings;
+}  // namespace engine
+
+namespace game {
+
+// What the scenes are built from: the boards in play order and the menu's settings.
+struct GameContent {
+  std::vector<Board> boards;
+  std::string rateUsUrl;     // setting "rate_us_url"
+  std::string moreGamesUrl;  // setting "more_games_url"
+  std::string shareSubject;  // setting "share_subject"
+  std::string shareText;     // setting "share_text"
+
+  // The boards with the menu's addresses and share texts taken from the build's settings.
+  static GameContent FromSettings(std::vector<Board> boards, const engine::Settings& settings);
+};
+
+// Names of the scene objects the autoplay and the tests look up.
+namespace names {
+inline constexpr const char* kStartButton = "StartButton";
+inline constexpr const char* kShootButton = "ShootButton";
+inline constexpr const char* kWinPanel = "WinPanel";
+inline constexpr const char* kNextButton = "NextButton";
+inline constexpr const char* kWinMenuButton = "WinMenuButton";
+inline constexpr const char* kRestartButton = "RestartButton";
+inline constexpr const char* kMenuButton = "MenuButton";
+inline constexpr const char* kLevelText = "LevelText";
+inline constexpr const char* kRateUsButton = "RateUsButton";
+inline constexpr const char* kMoreGamesButton = "MoreGamesButton";
+inline constexpr const char* kShareButton = "ShareButton";
+}  // namespace names
+
+// Registers "Menu" (first scene, holding the SDK's boot object) and "Game" on the world.
+void RegisterScenes(engine::World& world, const GameContent& content);
+
+// Builders of the two scenes, for worlds that want only one of them (tests, tools).
+void BuildMenuScene(engine::World& world, const GameContent& content);
+void BuildGameScene(engine::World& world, const std::vector<engine::PrefabRef>& boards);
+
+// One board template per board, each with the shared bullet template.
+std::vector<engine::PrefabRef> MakeBoardTemplates(const std::vector<Board>& boards);
+
+}  // namespace game

@@ -1,0 +1,38 @@
+// Mirror presses and quarter turns.
+#include "game/RotateRef.h"
+
+#include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Physics.h"
+#include "engine/Tween.h"
+#include "engine/World.h"
+
+namespace game {
+
+void RotateRef::Start() {
+  if (engine::GameObject* audio = world().Find("AudioManager"))
+    audioSource = audio->GetComponent<engine::AudioSource>();
+}
+
+void RotateRef::Update() {
+  const engine::Input& input = world().input();
+  if (!input.GetMouseButtonDown(0))
+    return;
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam)
+    return;
+  engine::RaycastHit hit;
+  if (!world().physics().Raycast(cam->ScreenPointToRay(input.mousePosition()), hit))
+    return;
+  if (engine::Transform* t = hit.transform(); t && &t->gameObject() == &gameObject())
+    RotateR();
+}
+
+void RotateRef::RotateR() {
+  if (audioSource)
+    audioSource->Play();
+  engine::Tween::RotateBy(gameObject(), {0, 0.25f, 0}, kTurnSeconds);
+}
+
+}  // namespace game
