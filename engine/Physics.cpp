@@ -1,0 +1,237 @@
+// Physics queries of one world. Each registered collider keeps a cached world-space shape that is
+// recomputed when its transform's change count or its shape parameters differ from the snapshot;
+// a bounding-volume tree over the cached bounds is refitted after moves and rebuilt after
+// registrations, so a ray only tests the shapes whose boxes it enters.
+#include "engine/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/Collider.h"
+#include "engine/GameObject.h"
+#include "engine/detail/Bvh.h"
+#include "engine/detail/ShapeMath.h"
+
+namespace engine {
+
+namespace {
+
+// Refits let the tree's boxes grow loose as things move; rebuild after this many in a row.
+constexpr int kMaxRefits = 32;
+
+bool Finite(Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool LayerInMask(int layer, uint32_t mask) {
+  return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0;
+}
+
+// Widens the bounds a little so rounding in the tree's slab test never drops a shape it touches.
+Bounds Padded(Bounds b) {
+  float m = std::max({std::fabs(b.min.x), std::fabs(b.min.y), std::fabs(b.min.z), std::fabs(b.max.x),
+                      std::fabs(b.max.y), std::fabs(b.max.z)});
+  float pad = 1e-4f + 1e-6f * m;
+  Vec3 p{pad, pad, pad};
+  return {b.min - p, b.max + p};
+}
+
+}  // namespace
+
+Transform* RaycastHit::transform() const {
+  return collider ? &collider->transform() : nullptr;
+}
+
+struct Physics::Impl {
+  struct Slot {
+    Collider* collider = nullptr;
+    const Transform* transform = nullptr;
+    ColliderShape kind = ColliderShape::Box;
+    uint32_t id = 0;  // registration order; never reused, so pair keys never alias
+    uint64_t stamp = 0;
+    detail::ShapeParams params;
+    detail::WorldShape shape;
+  };
+  struct Contact {
+    uint64_t key;
+    Collider* a;
+    Collider* b;
+  };
+
+  std::vector<Slot> slots;
+  std::vector<Bounds> bounds;  // padded world bounds, parallel to slots
+  detail::Bvh tree;
+  bool rebuild = true;
+  int refits = 0;
+  uint32_t nextId = 1;
+  std::vector<uint64_t> touching;  // sorted keys of the pairs overlapping at the last beginContacts
+
+  void place(size_t i) {
+    Slot& s = slots[i];
+    s.shape = detail::MakeWorldShape(s.params, *s.transform);
+    bounds[i] = s.shape.valid ? Padded(detail::ShapeBounds(s.shape)) : Bounds{};
+  }
+
+  // Brings every cached shape and the tree up to date with the colliders.
+  void sync() {
+    bool moved = false;
+    for (size_t i = 0; i < slots.size(); ++i) {
+      Slot& s = slots[i];
+      uint64_t stamp = s.transform->changeCount();
+      detail::ShapeParams p = detail::ReadParams(*s.collider, s.kind);
+      if (stamp == s.stamp && std::memcmp(&p, &s.params, sizeof p) == 0)
+        continue;
+      bool wasValid = s.shape.valid;
+      s.stamp = stamp;
+      s.params = p;
+      place(i);
+      moved = true;
+      if (s.shape.valid != wasValid)
+        rebuild = true;  // the set of shapes in the tree changes
+    }
+    if (rebuild || (moved && ++refits > kMaxRefits)) {
+      std::vector<uint32_t> items;
+      items.reserve(slots.size());
+      for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].shape.valid)
+          items.push_back(static_cast<uint32_t>(i));
+      tree.build(bounds, std::move(items));
+      rebuild = false;
+      refits = 0;
+    } else if (moved) {
+      tree.refit(bounds);
+    }
+  }
+};
+
+Physics::Physics() : impl_(std::make_unique<Impl>()) {}
+
+Physics::~Physics() {
+  for (auto& s : impl_->slots)
+    s.collider->physicsSlot = UINT32_MAX;
+}
+
+Vec3 Physics::Reflect(Vec3 d, Vec3 n) {
+  return engine::Reflect(d, n);
+}
+
+void Physics::add(Collider* c) {
+  if (!c || c->physicsSlot != UINT32_MAX)
+    return;
+  Impl& m = *impl_;
+  Impl::Slot s;
+  s.collider = c;
+  s.transform = &c->transform();
+  s.kind = c->shape();
+  s.id = m.nextId++;
+  s.stamp = s.transform->changeCount();
+  s.params = detail::ReadParams(*c, s.kind);
+  c->physicsSlot = static_cast<uint32_t>(m.slots.size());
+  m.slots.push_back(s);
+  m.bounds.push_back({});
+  m.place(m.slots.size() - 1);
+  m.rebuild = true;
+}
+
+void Physics::remove(Collider* c) {
+  Impl& m = *impl_;
+  if (!c || c->physicsSlot >= m.slots.size() || m.slots[c->physicsSlot].collider != c)
+    return;
+  uint32_t slot = c->physicsSlot;
+  uint32_t last = static_cast<uint32_t>(m.slots.size() - 1);
+  if (slot != last) {
+    m.slots[slot] = m.slots[last];
+    m.bounds[slot] = m.bounds[last];
+    m.slots[slot].collider->physicsSlot = slot;
+  }
+  m.slots.pop_back();
+  m.bounds.pop_back();
+  c->physicsSlot = UINT32_MAX;
+  m.rebuild = true;
+}
+
+size_t Physics::colliderCount() const {
+  return impl_->slots.size();
+}
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask) const {
+  hit = RaycastHit{};
+  if (!Finite(ray.origin) || !Finite(ray.direction) || std::isnan(maxDistance) || !(maxDistance > 0))
+    return false;
+  Vec3 d = ray.direction.normalized();
+  if (d.sqrLength() == 0)
+    return false;
+  Vec3 o = ray.origin;
+  Impl& m = *impl_;
+  m.sync();
+  bool found = false;
+  Vec3 bestNormal{};
+  Collider* best = nullptr;
+  float bestT = maxDistance;
+  m.tree.raycast(o, d, maxDistance, [&](uint32_t i, float& maxT) {
+    const Impl::Slot& s = m.slots[i];
+    if (!LayerInMask(s.collider->gameObject().layer(), layerMask))
+      return;
+    float t;
+    Vec3 n;
+    if (!detail::ShapeRaycast(s.shape, o, d, maxT, t, n) || (found && !(t < maxT)))
+      return;
+    if (!s.collider->isActiveAndEnabled())
+      return;
+    found = true;
+    maxT = bestT = t;
+    bestNormal = n;
+    best = s.collider;
+  });
+  if (!found)
+    return false;
+  hit.point = o + d * bestT;
+  hit.normal = bestNormal;
+  hit.distance = bestT;
+  hit.collider = best;
+  return true;
+}
+
+std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
+  Impl& m = *impl_;
+  m.sync();
+  const size_t n = m.slots.size();
+  std::vector<char> live(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Collider& c = *m.slots[i].collider;
+    live[i] = m.slots[i].shape.valid && c.isActiveAndEnabled() && !c.gameObject().destroyed();
+  }
+  std::vector<Impl::Contact> now;
+  for (size_t i = 0; i < n; ++i) {
+    if (!live[i] || !m.slots[i].collider->isTrigger)
+      continue;
+    const Impl::Slot& a = m.slots[i];
+    m.tree.overlap(m.bounds[i], [&](uint32_t j) {
+      const Impl::Slot& b = m.slots[j];
+      if (j == i || !live[j])
+        return;
+      if (b.collider->isTrigger && b.id < a.id)
+        return;  // a pair of two triggers is taken from the one registered first
+      if (!detail::ShapesOverlap(a.shape, b.shape))
+        return;
+      const Impl::Slot& lo = a.id < b.id ? a : b;
+      const Impl::Slot& hi = a.id < b.id ? b : a;
+      now.push_back({(uint64_t{lo.id} << 32) | hi.id, lo.collider, hi.collider});
+    });
+  }
+  std::sort(now.begin(), now.end(),
+            [](const Impl::Contact& x, const Impl::Contact& y) { return x.key < y.key; });
+  std::vector<std::pair<Collider*, Collider*>> begun;
+  std::vector<uint64_t> keys;
+  keys.reserve(now.size());
+  for (const Impl::Contact& c : now) {
+    keys.push_back(c.key);
+    if (!std::binary_search(m.touching.begin(), m.touching.end(), c.key))
+      begun.emplace_back(c.a, c.b);
+  }
+  m.touching = std::move(keys);
+  return begun;
+}
+
+}  // namespace engine
