@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Component.h"
+#include "game/Board.h"
 
 namespace game {
 
@@ -10,6 +11,7 @@ class BoardFrame : public engine::Component {
  public:
   float width = 0;   // board extent in scene units along x, walls included
   float height = 0;  // along z
+  Board board;       // the data the board was built from (solver, autoplay)
 
   // Part of the screen height the board may use, and where its middle sits (0 bottom, 1 top).
   static constexpr float kUsableHeight = 0.72f;

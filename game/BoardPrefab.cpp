@@ -71,6 +71,7 @@ engine::PrefabRef BoardPrefab::Make(const Board& board, engine::PrefabRef bullet
     auto* frame = root.AddComponent<BoardFrame>();
     frame->width = w + 2;
     frame->height = h + 2;
+    frame->board = board;
 
     GameObject* floor = world.CreateObject("Floor", &root.transform());
     floor->transform().setLocalPosition({0, -0.55f, 0});

@@ -36,8 +36,8 @@ struct SolveResult {
 class Solver {
  public:
   struct Options {
-    float frameTime = 1.0f / 60.0f;  // frame length used to fly the checking bullets
-    long maxTraces = 2'000'000;      // search budget
+    float frameTime = 0.02f;     // frame length used to fly the checking bullets (the fixed frame clock)
+    long maxTraces = 2'000'000;  // search budget
   };
 
   static SolveResult Solve(const Board& board, const Options& options);
