@@ -1,0 +1,44 @@
+// The `mirrorshot config` commands: `refresh` runs the SDK's remote configuration update once
+// against the data folder and reports what changed; `check` validates game-box (gbcfg) and ad
+// (adcfg) configuration documents and reports every fault with its JSON path.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+class AppContext;
+
+enum class ConfigKind { GameBox, Advert };
+
+// One finding of the checker. An error means the SDK would refuse the document or stop applying
+// it; a warning means it applies, but something in it is skipped or ignored.
+struct ConfigFault {
+  enum class Severity { Error, Warning };
+  Severity severity;
+  std::string path;  // JSON path of the value at fault, e.g. $.placeList[1].adList[0].loadSecond
+  std::string message;
+};
+
+// The kind of a document: "adcfg" or "gbcfg" in the file name decides, else its content (an
+// object with "vendorList" or "placeList" is an ad configuration).
+ConfigKind GuessConfigKind(const std::filesystem::path& file, const std::string& text);
+// Every fault of one document, in document order.
+std::vector<ConfigFault> CheckConfigDocument(ConfigKind kind, const std::string& text);
+
+// `mirrorshot config check FILE...`: prints the faults of each file; 0 only when every file
+// would apply completely (no errors), 1 otherwise.
+int RunConfigCheck(AppContext& ctx, const std::vector<std::string>& files);
+int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out);
+
+// `mirrorshot config refresh [--server URL]`: starts the SDK on the installed platform (without
+// counting a launch), runs KEMBManager::updateRemoteConfig to its end, prints what changed in
+// the stored copies; 0 when every request succeeded and its document was usable, 1 otherwise.
+int RunConfigRefresh(AppContext& ctx, const std::optional<std::string>& server);
+int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out);
+
+}  // namespace app
