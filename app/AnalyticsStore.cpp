@@ -1,0 +1,353 @@
+// The analytics store: a bounded hand-off queue and a worker that commits batches to SQLite.
+#include "app/AnalyticsStore.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "engine/Log.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS events ("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " time_ms INTEGER NOT NULL,"
+    " vendor TEXT NOT NULL,"
+    " name TEXT,"
+    " param TEXT NOT NULL)";
+constexpr const char* kInsert = "INSERT INTO events (time_ms, vendor, name, param) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kSelect = "SELECT seq, time_ms, vendor, name, param FROM events ORDER BY seq";
+
+// The worker wakes at this queue length, or after kMaxLatency with anything queued.
+constexpr size_t kWakeBatch = 512;
+constexpr auto kMaxLatency = std::chrono::milliseconds(10);
+constexpr auto kFullWait = std::chrono::seconds(1);
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+struct Statement {
+  sqlite3_stmt* st = nullptr;
+  ~Statement() { sqlite3_finalize(st); }
+};
+
+bool Exec(sqlite3* db, const char* sql, std::string* error) {
+  char* msg = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
+    return true;
+  if (error)
+    *error = msg ? msg : sqlite3_errmsg(db);
+  sqlite3_free(msg);
+  return false;
+}
+
+std::string ColumnText(sqlite3_stmt* st, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(st, col))) : std::string();
+}
+
+}  // namespace
+
+struct AnalyticsStore::Impl {
+  struct Pending {
+    int64_t timeMs;
+    std::string vendor;
+    std::optional<std::string> name;
+    std::string param;
+  };
+
+  std::filesystem::path file;
+  size_t capacity;
+  size_t wakeAt;  // queue length that wakes the worker at once
+  sqlite3* db = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+
+  mutable std::mutex mutex;
+  std::condition_variable work;  // worker: something to do
+  std::condition_variable room;  // producers: the queue has room
+  std::condition_variable done;  // flush: a batch was committed
+  std::vector<Pending> queue;
+  bool stop = false;
+  bool workerIdle = false;
+  uint64_t flushWanted = 0;  // highest ticket a flush waits for
+  uint64_t queuedTotal = 0;  // events accepted into the queue
+  uint64_t handled = 0;      // events the worker has finished with (written or failed)
+  uint64_t writtenCount = 0;
+  uint64_t droppedCount = 0;
+  std::thread worker;
+
+  bool open(std::string* error);
+  bool openFile(std::string* error);
+  void closeDb();
+  void run();
+  bool writeBatch(std::vector<Pending>& batch, std::string* error);
+  void drop(const char* why);
+};
+
+bool AnalyticsStore::Impl::openFile(std::string* error) {
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    *error = db ? sqlite3_errmsg(db) : "out of memory";
+    return false;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  // WAL, synchronous NORMAL: a commit survives a killed process; batches keep fsyncs rare.
+  if (!Exec(db, "PRAGMA journal_mode=WAL", error) || !Exec(db, "PRAGMA synchronous=NORMAL", error) ||
+      !Exec(db, kSchema, error))
+    return false;
+  if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK) {
+    *error = sqlite3_errmsg(db);
+    return false;
+  }
+  return true;
+}
+
+void AnalyticsStore::Impl::closeDb() {
+  sqlite3_finalize(insert);
+  sqlite3_finalize(begin);
+  sqlite3_finalize(commit);
+  insert = begin = commit = nullptr;
+  if (db)
+    sqlite3_close(db);
+  db = nullptr;
+}
+
+bool AnalyticsStore::Impl::open(std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (openFile(error))
+    return true;
+  closeDb();
+  // A damaged file is kept aside for inspection; the store starts afresh.
+  if (!std::filesystem::exists(file, ec))
+    return false;
+  auto aside = file;
+  aside += ".damaged-" + std::to_string(NowMs());
+  std::filesystem::rename(file, aside, ec);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    auto side = file;
+    side += suffix;
+    std::filesystem::remove(side, ec);
+  }
+  engine::Log::get().error("analytics store " + file.string() + " could not be opened (" + *error +
+                           "); moved aside to " + aside.string());
+  return openFile(error);
+}
+
+bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* error) {
+  if (sqlite3_step(begin) != SQLITE_DONE) {
+    *error = sqlite3_errmsg(db);
+    sqlite3_reset(begin);
+    return false;
+  }
+  sqlite3_reset(begin);
+  for (const Pending& e : batch) {
+    sqlite3_bind_int64(insert, 1, e.timeMs);
+    sqlite3_bind_text(insert, 2, e.vendor.data(), static_cast<int>(e.vendor.size()), SQLITE_STATIC);
+    if (e.name)
+      sqlite3_bind_text(insert, 3, e.name->data(), static_cast<int>(e.name->size()), SQLITE_STATIC);
+    else
+      sqlite3_bind_null(insert, 3);
+    sqlite3_bind_text(insert, 4, e.param.data(), static_cast<int>(e.param.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    if (rc != SQLITE_DONE) {
+      *error = sqlite3_errmsg(db);
+      Exec(db, "ROLLBACK", nullptr);
+      return false;
+    }
+  }
+  if (sqlite3_step(commit) != SQLITE_DONE) {
+    *error = sqlite3_errmsg(db);
+    sqlite3_reset(commit);
+    Exec(db, "ROLLBACK", nullptr);
+    return false;
+  }
+  sqlite3_reset(commit);
+  return true;
+}
+
+void AnalyticsStore::Impl::run() {
+  std::vector<Pending> batch;
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    auto due = [&] { return stop || flushWanted > handled || queue.size() >= wakeAt; };
+    if (!due()) {
+      workerIdle = true;
+      work.wait_for(lock, kMaxLatency, due);
+      workerIdle = false;
+    }
+    if (queue.empty()) {
+      if (stop)
+        return;
+      continue;
+    }
+    batch.swap(queue);
+    lock.unlock();
+    room.notify_all();
+
+    std::string error;
+    bool ok = writeBatch(batch, &error);
+    size_t n = batch.size();
+    batch.clear();
+    if (!ok)
+      engine::Log::get().error("analytics store " + file.string() + ": " + std::to_string(n) +
+                               " events could not be written: " + error);
+    lock.lock();
+    handled += n;
+    if (ok)
+      writtenCount += n;
+    else
+      droppedCount += n;
+    done.notify_all();
+  }
+}
+
+void AnalyticsStore::Impl::drop(const char* why) {
+  // Called with the lock held.
+  ++droppedCount;
+  if (droppedCount == 1 || droppedCount % 1000 == 0)
+    engine::Log::get().warning("analytics store " + file.string() + ": event dropped (" + why + "), " +
+                               std::to_string(droppedCount) + " dropped so far");
+}
+
+AnalyticsStore::AnalyticsStore(std::filesystem::path file, size_t capacity)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->file = std::move(file);
+  impl_->capacity = capacity == 0 ? 1 : capacity;
+  impl_->wakeAt = std::min(kWakeBatch, impl_->capacity);
+  impl_->queue.reserve(std::min<size_t>(impl_->capacity, kWakeBatch * 4));
+  std::string error;
+  if (!impl_->open(&error)) {
+    engine::Log::get().error("analytics store " + impl_->file.string() + " cannot be opened: " + error +
+                             "; events will not be recorded");
+    impl_->closeDb();
+    return;
+  }
+  impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+AnalyticsStore::~AnalyticsStore() {
+  if (impl_->worker.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(impl_->mutex);
+      impl_->stop = true;
+    }
+    impl_->work.notify_one();
+    impl_->worker.join();
+  }
+  impl_->closeDb();
+}
+
+bool AnalyticsStore::ok() const {
+  return impl_->db != nullptr;
+}
+
+const std::filesystem::path& AnalyticsStore::file() const {
+  return impl_->file;
+}
+
+void AnalyticsStore::append(std::string_view vendor, const std::optional<std::string>& name,
+                            std::string param) {
+  Impl& s = *impl_;
+  int64_t now = NowMs();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!s.worker.joinable()) {
+    s.drop("no store");
+    return;
+  }
+  if (s.queue.size() >= s.capacity) {
+    s.work.notify_one();
+    if (!s.room.wait_for(lock, kFullWait, [&] { return s.queue.size() < s.capacity; })) {
+      s.drop("queue full");
+      return;
+    }
+  }
+  s.queue.push_back({now, std::string(vendor), name, std::move(param)});
+  ++s.queuedTotal;
+  bool wake = s.workerIdle && s.queue.size() == s.wakeAt;
+  lock.unlock();
+  if (wake)
+    s.work.notify_one();
+}
+
+void AnalyticsStore::flush() {
+  Impl& s = *impl_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!s.worker.joinable())
+    return;
+  uint64_t ticket = s.queuedTotal;
+  if (s.handled >= ticket)
+    return;
+  s.flushWanted = std::max(s.flushWanted, ticket);
+  s.work.notify_one();
+  s.done.wait(lock, [&] { return s.handled >= ticket; });
+}
+
+uint64_t AnalyticsStore::written() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->writtenCount;
+}
+
+uint64_t AnalyticsStore::dropped() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->droppedCount;
+}
+
+bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
+                             std::string* error) {
+  out->clear();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    *error = "no analytics store at " + file.string();
+    return false;
+  }
+  sqlite3* db = nullptr;
+  // Read-write without create: a write-ahead log left by a killed writer is recovered on open.
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  struct Closer {
+    sqlite3* db;
+    ~Closer() { sqlite3_close(db); }
+  } closer{db};
+  if (rc != SQLITE_OK) {
+    *error = "cannot open the analytics store " + file.string() + ": " +
+             (db ? sqlite3_errmsg(db) : "out of memory");
+    return false;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  Statement select;
+  if (sqlite3_prepare_v2(db, kSelect, -1, &select.st, nullptr) != SQLITE_OK) {
+    *error = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
+    return false;
+  }
+  while ((rc = sqlite3_step(select.st)) == SQLITE_ROW) {
+    AnalyticsEvent e;
+    e.sequence = sqlite3_column_int64(select.st, 0);
+    e.timeMs = sqlite3_column_int64(select.st, 1);
+    e.vendor = ColumnText(select.st, 2);
+    if (sqlite3_column_type(select.st, 3) != SQLITE_NULL)
+      e.name = ColumnText(select.st, 3);
+    e.param = ColumnText(select.st, 4);
+    out->push_back(std::move(e));
+  }
+  if (rc != SQLITE_DONE) {
+    *error = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace app

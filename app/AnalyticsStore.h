@@ -1,0 +1,68 @@
+// The analytics store of the desktop host: every reported event in one SQLite file in the data
+// folder (analytics.sqlite), in report order. Reports are handed to a worker thread through a
+// bounded queue, so append() on the main thread only takes a lock and moves the texts; the
+// worker commits them in batches with prepared statements. Closing (or flush()) commits
+// everything queued; a killed process loses at most what was still queued.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// One stored event.
+struct AnalyticsEvent {
+  int64_t sequence = 0;  // 1, 2, ... in report order
+  int64_t timeMs = 0;    // wall-clock time of the report, milliseconds since 1970 (UTC)
+  std::string vendor;
+  std::optional<std::string> name;
+  std::string param;
+};
+
+class AnalyticsStore {
+ public:
+  static constexpr size_t kDefaultCapacity = 65536;
+
+  // The store's file in a data folder.
+  static std::filesystem::path FileIn(const std::filesystem::path& dataDir) {
+    return dataDir / "analytics.sqlite";
+  }
+
+  // Opens (or creates) the store and starts its worker. A damaged file is moved aside with an
+  // error line and a fresh one started; when no store can be opened, ok() is false and events
+  // are counted as dropped.
+  explicit AnalyticsStore(std::filesystem::path file, size_t capacity = kDefaultCapacity);
+  // Commits everything queued, then stops the worker.
+  ~AnalyticsStore();
+  AnalyticsStore(const AnalyticsStore&) = delete;
+  AnalyticsStore& operator=(const AnalyticsStore&) = delete;
+
+  bool ok() const;
+  const std::filesystem::path& file() const;
+
+  // Queues one event, stamped with the current time. When the queue is full this waits for the
+  // worker to make room (up to a second), and only then drops the event with a warning.
+  void append(std::string_view vendor, const std::optional<std::string>& name, std::string param);
+  // Waits until every event queued before the call is committed.
+  void flush();
+
+  // Events committed so far, and events dropped (queue stuck full, or no store).
+  uint64_t written() const;
+  uint64_t dropped() const;
+
+  // Every event of the store file in order. False with `error` naming the file when it is
+  // missing or cannot be read.
+  static bool ReadAll(const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
+                      std::string* error);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace app
