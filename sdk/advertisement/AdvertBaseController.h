@@ -1,0 +1,120 @@
+// AdvertBaseController: one ad unit of one ad network inside a placement. Holds what all networks
+// share: the unit's configuration (id, lifetime of a loaded ad, shows per load), the load state
+// machine, the lifetime and show-limit rules with the reloads they start, and the common handling
+// of every ad event (state, relay to the placement, analytics report, log line). The network
+// controllers issue the network calls and turn each callback into one of the event operations.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/Handle.h"
+#include "sdk/advertisement/AdvertControllerListener.h"
+
+namespace Kemb {
+
+class AdvertBaseController {
+ public:
+  static constexpr const char* TAG = "AdvertBaseController";
+  static constexpr const char* EVENT_TAG_ADID = "ad-id";
+  static constexpr const char* EVENT_TAG_NAME = "event-name";
+  static constexpr const char* EVENT_TAG_VALUE = "event-value";
+  static constexpr const char* CFG_TAG_ADID = "adid";
+  static constexpr const char* CFG_TAG_ADLOADSECOND = "loadSecond";
+  static constexpr const char* CFG_TAG_ADSHOWTIMES = "showTimes";
+  static constexpr int32_t STATE_IDLE = 0;
+  static constexpr int32_t STATE_LOADING = 1;
+  static constexpr int32_t STATE_LOADED = 2;
+  static constexpr int32_t STATE_ERROR = -1;
+
+  virtual ~AdvertBaseController() = default;
+  AdvertBaseController(const AdvertBaseController&) = delete;
+  AdvertBaseController& operator=(const AdvertBaseController&) = delete;
+
+  // Remembers the scene object and listener; subclasses then request an ad. Always true.
+  virtual bool load(engine::GameObject* gameObject, AdvertControllerListener* listener);
+  // Whether an ad is ready; applies the lifetime rule (an expired ad starts a reload).
+  virtual bool Loaded();
+  // Remembers the arguments and answers Loaded; subclasses show the ad when that is true.
+  virtual bool show(engine::GameObject* gameObject, AdvertControllerListener* listener);
+  // Shows when loaded, else loads and shows as soon as the load completes.
+  virtual bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener);
+  // Forgets the scene object; subclasses remove a banner. Always true.
+  virtual bool close();
+  // Same type, same source and same configured id.
+  virtual bool Equals(const AdvertBaseController& controller) const;
+
+  // Read-only views for the placement, the tools and tests.
+  int32_t state() const { return m_state; }
+  int32_t type() const { return m_type; }
+  const std::string& source() const { return m_source; }
+  const std::optional<std::string>& configuredId() const { return m_id; }
+  std::optional<std::string> unitId() const { return ID(); }
+  int32_t showTimes() const { return m_showTimes; }
+  int64_t loadDate() const { return m_loadDate; }
+  bool loadAndShowPending() const { return m_ifLoadAndShow; }
+  int32_t validShowTimes() const { return m_validShowTimes; }
+  int32_t validLoadSeconds() const { return m_validLoadSeconds; }
+  const std::string& controllerName() const { return Name(); }
+  engine::GameObject* rememberedGameObject() const { return m_gameObject.get(); }
+
+  // The report name of this controller: source + "-" + ad type name.
+  std::string EventTagName() const;
+
+ protected:
+  // Reads "adid", "loadSecond" and "showTimes" of the ad entry; throws KEMBJsonError when one of
+  // the two integers is missing or not an integer.
+  AdvertBaseController(const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
+                       const std::optional<std::string>& appDesc, bool ifDebug);
+
+  // The unit id in effect: the test id in debug mode when there is one, else the configured id.
+  virtual std::optional<std::string> ID() const;
+  virtual bool ifLoadAndShow() const { return m_ifLoadAndShow; }
+
+  virtual void baseOnRequest();
+  virtual void baseOnLoaded();
+  virtual void baseOnShowed();
+  virtual void baseOnClicked();
+  virtual void baseOnRewarded(const std::optional<std::string>& message);
+  virtual void baseOnError(const std::optional<std::string>& error);
+  virtual void baseOnFinish(const std::optional<std::string>& info);
+  virtual void baseOnDislike(const std::optional<std::string>& info);
+
+  // A token that network callbacks hold weakly, so none reaches a controller that is gone.
+  std::weak_ptr<int> lifeToken() const { return m_lifeToken; }
+
+  std::string m_controllerName;
+  nlohmann::json m_cfgObj;
+  engine::Handle<engine::GameObject> m_gameObject;
+  std::optional<std::string> m_appName;
+  std::optional<std::string> m_appDesc;
+  int32_t m_type = 0;
+  std::string m_source;
+  std::optional<std::string> m_id;
+  std::optional<std::string> m_testid;
+  int32_t m_validShowTimes = 0;
+  int32_t m_validLoadSeconds = 0;
+  bool m_ifDebug = false;
+  AdvertControllerListener* m_listener = nullptr;
+  bool m_ifLoadAndShow = false;
+  int64_t m_loadDate = 0;  // wall-clock ticks; 0 is the earliest date (never loaded)
+  int32_t m_showTimes = 0;
+  int32_t m_state = STATE_IDLE;
+
+ private:
+  const std::string& Name() const { return m_controllerName; }
+  // Steps 1 to 3 of load: the log line, then remember a live scene object and a listener.
+  void remember(std::string_view suffix, engine::GameObject* gameObject, AdvertControllerListener* listener);
+  void log(int type, std::string_view suffix) const;
+  void report(const char* eventName, const std::optional<std::string>* value) const;
+
+  std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
+};
+
+}  // namespace Kemb

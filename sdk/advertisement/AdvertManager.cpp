@@ -1,0 +1,404 @@
+// AdvertManager: the singleton, the ad configuration document, the placement tables, network
+// start-up, permissions and the start-up placement routines.
+#include "sdk/advertisement/AdvertManager.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "engine/Platform.h"
+#include "engine/adclients/AdMobClient.h"
+#include "engine/adclients/TopOnClient.h"
+#include "engine/adclients/UnityAdsClient.h"
+#include "sdk/KEMBJson.h"
+#include "sdk/KEMBManager.h"
+#include "sdk/KEMBUtil.h"
+
+namespace Kemb {
+
+namespace {
+const char* boolText(bool b) {
+  return b ? "True" : "False";
+}
+
+std::string at(const char* list, size_t index) {
+  return std::string(list) + "[" + std::to_string(index) + "]";
+}
+
+// Runs `fn`, turning a JSON member fault into an AdvertConfigError at `path`.
+template <class Fn>
+auto withPath(const std::string& path, Fn fn) -> decltype(fn()) {
+  try {
+    return fn();
+  } catch (const KEMBJsonError& e) {
+    throw AdvertConfigError(e.member().empty() ? path : path + "." + e.member(), e.what());
+  }
+}
+}  // namespace
+
+AdvertManager::AdvertManager(const std::optional<std::string>& appName,
+                             const std::optional<std::string>& appDesc, bool ifDebug)
+    : m_appName(appName), m_appDesc(appDesc), m_ifDebug(ifDebug) {
+  m_localPath = engine::Platform::get().app().persistentDataPath() / LOCALPATHNAME;
+  std::error_code ec;
+  std::filesystem::create_directories(m_localPath, ec);
+}
+
+void AdvertManager::log(int type, const std::string& msg) const {
+  KEMBUtil::KEMBLog(type, TAG, msg);
+}
+
+AdvertManager* AdvertManager::getInstance(const std::optional<std::string>& appName,
+                                          const std::optional<std::string>& appDesc, bool ifDebug) {
+  AdvertManager* manager = m_Instance.load();
+  if (!manager) {
+    std::lock_guard<std::mutex> lock(m_instanceLock);
+    manager = m_Instance.load();
+    if (!manager) {
+      m_owned.reset(new AdvertManager(appName, appDesc, ifDebug));
+      manager = m_owned.get();
+      m_Instance.store(manager);
+    }
+  }
+  if (appName)
+    manager->m_appName = appName;
+  if (appDesc)
+    manager->m_appDesc = appDesc;
+
+  std::optional<std::string> text = KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG);
+  if (KEMBUtil::isNullorEmptyString(text)) {
+    manager->log(KEMBUtil::LOG_TYPE_DEBUG, "getPreferenceString from Resources");
+    text = KEMBUtil::getStringFromStreamingAssets("adcfg.json");
+    if (KEMBUtil::isNullorEmptyString(text)) {
+      manager->log(KEMBUtil::LOG_TYPE_ERROR, "Init config can not find config");
+      return manager;
+    }
+  }
+  manager->log(KEMBUtil::LOG_TYPE_DEBUG, "Init config by " + *text);
+  manager->libInitByJConfigText(*text);
+  return manager;
+}
+
+AdvertManager* AdvertManager::Instance() {
+  AdvertManager* manager = m_Instance.load();
+  if (!manager)
+    KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, TAG, "getInstance return null");
+  return manager;
+}
+
+void AdvertManager::destroyInstanceForTests() {
+  std::lock_guard<std::mutex> lock(m_instanceLock);
+  m_Instance.store(nullptr);
+  m_owned.reset();
+}
+
+std::string AdvertManager::getAdTtypeString(int32_t adtype) {
+  switch (adtype) {
+    case ADTYPE_SPLASH:
+      return "Splash";
+    case ADTYPE_BANNER:
+      return "Banner";
+    case ADTYPE_INTERSTITIAL:
+      return "Interstitial";
+    case ADTYPE_REWARDVIDEO:
+      return "RewardVideo";
+    case ADTYPE_FULLVIDEO:
+      return "FullVideo";
+    default:
+      return "UnknowType";
+  }
+}
+
+bool AdvertManager::libInitByJConfigText(const std::string& text) {
+  nlohmann::json doc;
+  try {
+    doc = KEMBJson::parseObject(text);
+  } catch (const KEMBJsonError& e) {
+    throw AdvertConfigError("", e.what());
+  }
+  return libInitByJConfig(&doc);
+}
+
+bool AdvertManager::libInitByJConfig(const nlohmann::json* config) {
+  if (!config) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "libInitByJConfig param null");
+    return false;
+  }
+  if (!config->is_object())
+    throw AdvertConfigError("", "the document is not a JSON object");
+  const nlohmann::json* vendors = KEMBJson::member(*config, CFG_TAG_VENDORLIST);
+  if (!vendors) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "libInitByJConfig vendorlist null");
+    return false;
+  }
+  if (!vendors->is_array())
+    throw AdvertConfigError(CFG_TAG_VENDORLIST, "not an array");
+  for (size_t i = 0; i < vendors->size(); ++i) {
+    const nlohmann::json& vendor = (*vendors)[i];
+    const std::string path = at(CFG_TAG_VENDORLIST, i);
+    if (!vendor.is_object())
+      throw AdvertConfigError(path, "not an object");
+    const nlohmann::json* notinitMember = KEMBJson::member(vendor, CFG_TAG_NOTINIT);
+    const bool notinit =
+        notinitMember ? withPath(path, [&] { return KEMBJson::toBool(notinitMember, CFG_TAG_NOTINIT); })
+                      : false;
+    const std::optional<std::string> source = KEMBJson::getText(vendor, CFG_TAG_NAME);
+    const std::optional<std::string> appId = KEMBJson::getText(vendor, CFG_TAG_APPID);
+    try {
+      initVendorByAppID(source, appId, notinit);
+    } catch (const AdvertConfigError& e) {
+      throw AdvertConfigError(path + "." + CFG_TAG_APPID, e.what());
+    }
+  }
+
+  const nlohmann::json* places = KEMBJson::member(*config, CFG_TAG_PLACEMENTLIST);
+  if (!places) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "libInitByJConfig placelist null");
+    return false;
+  }
+  if (!places->is_array())
+    throw AdvertConfigError(CFG_TAG_PLACEMENTLIST, "not an array");
+  if (!m_placementList.empty()) {
+    if (m_bkplacementList) {
+      log(KEMBUtil::LOG_TYPE_ERROR, "libInitByJConfig placelist and bk placelist all not null");
+      return false;
+    }
+    m_bkplacementList = std::move(m_placementList);
+    m_placementList = PlacementTable{};
+  }
+  applyPlacements(*places);
+  return true;
+}
+
+void AdvertManager::applyPlacements(const nlohmann::json& list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const nlohmann::json& entry = list[i];
+    const std::string path = at(CFG_TAG_PLACEMENTLIST, i);
+    if (!entry.is_object())
+      throw AdvertConfigError(path, "not an object");
+    const std::optional<std::string> name = KEMBJson::getText(entry, CFG_TAG_NAME);
+    const int32_t type = getPlaceTypeByConfig(KEMBJson::getText(entry, CFG_TAG_TYPE));
+    const int32_t model = getPlayModelByConfig(KEMBJson::getText(entry, CFG_TAG_PLACEMENTPLAYMODEL));
+    const int32_t launch =
+        withPath(path, [&] { return KEMBJson::getInt(entry, CFG_TAG_PLACEMENTLAUNCHTIME); });
+    const bool show = withPath(path, [&] { return KEMBJson::getBool(entry, CFG_TAG_PLACEMENTIFSHOW); });
+    AdvertPlacement* placement = createPlacement(type, name, model, launch, show);
+    if (!placement)
+      continue;
+    const nlohmann::json* ads = KEMBJson::member(entry, CFG_TAG_ADLIST);
+    if (!ads) {
+      log(KEMBUtil::LOG_TYPE_ERROR, "libInitByJConfig place " + *name + " without adlist ");
+      continue;
+    }
+    if (!ads->is_array())
+      throw AdvertConfigError(path + "." + CFG_TAG_ADLIST, "not an array");
+    for (size_t j = 0; j < ads->size(); ++j) {
+      const nlohmann::json& ad = (*ads)[j];
+      const std::string adPath = path + "." + at(CFG_TAG_ADLIST, j);
+      if (!ad.is_object())
+        throw AdvertConfigError(adPath, "not an object");
+      withPath(adPath, [&] { placement->addAdvertController(ad, KEMBJson::getText(ad, CFG_TAG_ADSOURCE)); });
+    }
+  }
+}
+
+int32_t AdvertManager::getPlaceTypeByConfig(const std::optional<std::string>& type) {
+  if (type == "Banner")
+    return ADTYPE_BANNER;
+  if (type == "Interstitial")
+    return ADTYPE_INTERSTITIAL;
+  if (type == "RewardVideo")
+    return ADTYPE_REWARDVIDEO;
+  if (type == "FullVideo")
+    return ADTYPE_FULLVIDEO;
+  return ADTYPE_SPLASH;
+}
+
+int32_t AdvertManager::getPlayModelByConfig(const std::optional<std::string>& model) {
+  if (model == "Rotate")
+    return AdvertPlacement::SHOWTYPE_ROTATE;
+  if (model == "Random")
+    return AdvertPlacement::SHOWTYPE_RANDOM;
+  return AdvertPlacement::SHOWTYPE_PRIORITY;
+}
+
+AdvertPlacement* AdvertManager::createPlacement(int32_t type, const std::optional<std::string>& position,
+                                                int32_t showType, int32_t validLaunchTimes, bool ifShow) {
+  if (KEMBUtil::isNullorEmptyString(position)) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "createPlacement param error ");
+    return nullptr;
+  }
+  for (auto& [name, placement] : m_placementList)
+    if (name == *position)
+      return placement.get();
+  m_placementList.emplace_back(
+      *position, std::unique_ptr<AdvertPlacement>(
+                     new AdvertPlacement(type, *position, showType, validLaunchTimes, ifShow, m_ifDebug)));
+  return m_placementList.back().second.get();
+}
+
+AdvertPlacement* AdvertManager::getPlacement(const std::optional<std::string>& position) {
+  if (KEMBUtil::isNullorEmptyString(position)) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "createPlacement param error ");
+    return nullptr;
+  }
+  for (auto& [name, placement] : m_placementList)
+    if (name == *position)
+      return placement.get();
+  return nullptr;
+}
+
+std::optional<std::string> AdvertManager::getAppId(const std::string& source) const {
+  for (const auto& [name, appId] : m_vendorList)
+    if (name == source)
+      return appId ? appId : std::optional<std::string>();
+  return std::nullopt;
+}
+
+// ---- networks ----
+
+void AdvertManager::initVendorByAppID(const std::optional<std::string>& source,
+                                      const std::optional<std::string>& appId, bool notinit) {
+  log(KEMBUtil::LOG_TYPE_DEBUG, std::string("initVendor source ")
+                                    .append(KEMBUtil::orEmpty(source))
+                                    .append(" appId ")
+                                    .append(KEMBUtil::orEmpty(appId))
+                                    .append(" notinit ")
+                                    .append(boolText(notinit)));
+  if (KEMBUtil::isNullorEmptyString(source)) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "initVendor error source");
+    return;
+  }
+  if (!notinit) {
+    if (*source == ADSOURCE_TOPON) {
+      const size_t bar = appId ? appId->find('|') : std::string::npos;
+      if (bar == std::string::npos)
+        throw AdvertConfigError("", "a TopOn vendor needs \"appid\" as app id and app key joined by \"|\"");
+      const std::string id = appId->substr(0, bar);
+      const size_t next = appId->find('|', bar + 1);
+      const std::string key =
+          appId->substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
+      const std::string channel(KEMBUtil::orEmpty(KEMBManager::m_channel));
+      auto& topon = engine::adclients::TopOnClient::instance();
+      topon.setChannel(channel);
+      topon.setLogDebug(m_ifDebug);
+      topon.start(id, key);
+      log(KEMBUtil::LOG_TYPE_DEBUG, "initVendor init TopOn channel " + channel + " appid " + id + " appkey " +
+                                        key + " ifdebug " + boolText(m_ifDebug));
+    } else if (*source == ADSOURCE_UNITY) {
+      engine::adclients::UnityAdsClient::instance().Initialize(std::string(KEMBUtil::orEmpty(appId)),
+                                                               m_ifDebug);
+    } else if (*source == ADSOURCE_ADMOB) {
+      engine::adclients::AdMobClient::Initialize([](const engine::adclients::AdMobInitStatus& status) {
+        KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "initVendor init admob status " + status.toString());
+      });
+    } else {
+      log(KEMBUtil::LOG_TYPE_ERROR, "initVendor unknow adname " + *source);
+    }
+  }
+  for (auto& [name, id] : m_vendorList)
+    if (name == *source) {
+      id = appId;
+      return;
+    }
+  m_vendorList.emplace_back(*source, appId);
+}
+
+void AdvertManager::initVendor(const std::string& source,
+                               const std::map<std::string, std::map<std::string, std::string>>& param) {
+  if (source.empty()) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "initVendor error source " + source);
+    return;
+  }
+  auto it = param.find(source);
+  if (it != param.end()) {
+    auto id = it->second.find(ADAPPID);
+    if (id != it->second.end()) {
+      initVendorByAppID(source, id->second, true);
+      return;
+    }
+  }
+  log(KEMBUtil::LOG_TYPE_ERROR, "initVendor param error source " + source);
+}
+
+int32_t AdvertManager::MinValidLaunchtime() const {
+  int32_t m = -1;
+  for (const auto& [name, placement] : m_placementList) {
+    const int32_t gate = placement->ValidLaunchTime();
+    if (m < 0 || gate < m)
+      m = gate;
+  }
+  return m;
+}
+
+void AdvertManager::getNeededPermissionByAdSource(const std::string& source,
+                                                  std::vector<std::string>& permissionList) {
+  if (KEMBUtil::AppRunCount() < MinValidLaunchtime()) {
+    log(KEMBUtil::LOG_TYPE_DEBUG,
+        "getNeededPermissionByAdSource launchtime lower then min valid launch time");
+    return;
+  }
+  if (source == ADSOURCE_VIVO || source == ADSOURCE_GDT || source == ADSOURCE_TT) {
+    addNeededPermission(permissionList, PERMISSION_READ_PHONE_STATE);
+    addNeededPermission(permissionList, PERMISSION_WRITE_EXTERNAL_STORAGE);
+  }
+}
+
+void AdvertManager::addNeededPermission(std::vector<std::string>& permissionList,
+                                        const std::string& permission) {
+  if (std::find(permissionList.begin(), permissionList.end(), permission) == permissionList.end())
+    permissionList.push_back(permission);
+}
+
+// ---- start-up placements ----
+
+namespace {
+engine::Routine loadAndShowStartup(const char* position, const char* missingText,
+                                   engine::GameObject* gameObject, AdvertListener* listener) {
+  AdvertManager* manager = AdvertManager::Instance();
+  AdvertPlacement* placement = manager ? manager->getPlacement(std::string(position)) : nullptr;
+  if (!placement) {
+    KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, AdvertManager::TAG, missingText);
+    co_return;
+  }
+  co_yield placement->loadAndShow(gameObject, listener);
+}
+}  // namespace
+
+engine::Routine AdvertManager::LoadAndShowSplash(engine::GameObject* gameObject, AdvertListener* listener) {
+  return loadAndShowStartup(ADPOSITION_DEFSPLASH, "LoadAndShowSplash can not find placement", gameObject,
+                            listener);
+}
+
+engine::Routine AdvertManager::LoadSetupBanner(engine::GameObject* gameObject, AdvertListener* listener) {
+  return loadAndShowStartup(ADPOSITION_DEFSETUPBANNER, "LoadBanner can not find placement", gameObject,
+                            listener);
+}
+
+engine::Routine AdvertManager::LoadSetupInterstitial(engine::GameObject* gameObject,
+                                                     AdvertListener* listener) {
+  return loadAndShowStartup(ADPOSITION_DEFSETUPRETINTERSTITIAL,
+                            "LoadSetupInterstitial can not find placement", gameObject, listener);
+}
+
+bool AdvertManager::closeSplash() {
+  AdvertManager* manager = Instance();
+  AdvertPlacement* placement = manager ? manager->getPlacement(std::string(ADPOSITION_DEFSPLASH)) : nullptr;
+  if (!placement) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "closesplash can not find placement");
+    return false;
+  }
+  return placement->close();
+}
+
+bool AdvertManager::CloseSetupBanner() {
+  AdvertManager* manager = Instance();
+  AdvertPlacement* placement =
+      manager ? manager->getPlacement(std::string(ADPOSITION_DEFSETUPBANNER)) : nullptr;
+  if (!placement) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "LoadBanner can not find placement");
+    return false;
+  }
+  return placement->close();
+}
+
+}  // namespace Kemb

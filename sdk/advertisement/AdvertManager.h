@@ -1,0 +1,162 @@
+// AdvertManager: the one ad manager of the process. Reads the stored or shipped ad configuration,
+// starts each configured ad network and records its app id (the vendor table), builds the
+// placements with their controllers, and answers the rest of the SDK: a placement by name, a
+// network's app id, the app name and description, ad type names. Also the permission query, the
+// start-up placement routines and their close operations.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/Routine.h"
+#include "sdk/advertisement/AdvertConfigError.h"
+#include "sdk/advertisement/AdvertListener.h"
+#include "sdk/advertisement/AdvertPlacement.h"
+
+namespace Kemb {
+
+class AdvertManager {
+ public:
+  static constexpr const char* TAG = "AdvertManager";
+  static constexpr const char* LOCALPATHNAME = "Kemb/";
+  static constexpr const char* PERMISSION_INTERNET = "android.permission.INTERNET";
+  static constexpr const char* PERMISSION_READ_PHONE_STATE = "android.permission.READ_PHONE_STATE";
+  static constexpr const char* PERMISSION_READ_EXTERNAL_STORAGE = "android.permission.READ_EXTERNAL_STORAGE";
+  static constexpr const char* PERMISSION_WRITE_EXTERNAL_STORAGE =
+      "android.permission.WRITE_EXTERNAL_STORAGE";
+  static constexpr int32_t ADTYPE_SPLASH = 1;
+  static constexpr int32_t ADTYPE_BANNER = 2;
+  static constexpr int32_t ADTYPE_INTERSTITIAL = 3;
+  static constexpr int32_t ADTYPE_REWARDVIDEO = 5;
+  static constexpr int32_t ADTYPE_FULLVIDEO = 6;
+  static constexpr const char* ADSOURCE_VIVO = "vivo";
+  static constexpr const char* ADSOURCE_GDT = "GDT";
+  static constexpr const char* ADSOURCE_TT = "TT";
+  static constexpr const char* ADSOURCE_ADMOB = "Admob";
+  static constexpr const char* ADSOURCE_UNITY = "Unity";
+  static constexpr const char* ADSOURCE_TOPON = "TopOn";
+  static constexpr const char* ADAPPID = "appid";
+  static constexpr const char* ADPOSITION_DEFSPLASH = "splash_position";
+  static constexpr int32_t ADLAUNCHTIME_DEFSPLASH = 1;
+  static constexpr const char* ADPOSITION_DEFSETUPBANNER = "setupbanner_position";
+  static constexpr int32_t ADLAUNCHTIME_DEFSETUPBANNER = 1;
+  static constexpr const char* ADPOSITION_DEFSETUPRETINTERSTITIAL = "setupinterstitial_position";
+  static constexpr int32_t ADLAUNCHTIME_DEFSETUPRETINTERSTITIAL = 1;
+  static constexpr const char* CFG_TAG_VENDORLIST = "vendorList";
+  static constexpr const char* CFG_TAG_APPID = "appid";
+  static constexpr const char* CFG_TAG_NAME = "name";
+  static constexpr const char* CFG_TAG_TYPE = "type";
+  static constexpr const char* CFG_TAG_NOTINIT = "notinit";
+  static constexpr const char* CFG_TAG_PLACEMENTLIST = "placeList";
+  static constexpr const char* CFG_TAG_PLACEMENTPLAYMODEL = "playModel";
+  static constexpr const char* CFG_TAG_PLACEMENTLAUNCHTIME = "launchTime";
+  static constexpr const char* CFG_TAG_PLACEMENTIFSHOW = "show";
+  static constexpr const char* CFG_TAG_ADLIST = "adList";
+  static constexpr const char* CFG_TAG_ADSOURCE = "source";
+
+  // Placement table: name to placement, enumerated in insertion order.
+  using PlacementTable = std::vector<std::pair<std::string, std::unique_ptr<AdvertPlacement>>>;
+
+  virtual ~AdvertManager() = default;
+  AdvertManager(const AdvertManager&) = delete;
+  AdvertManager& operator=(const AdvertManager&) = delete;
+
+  // Creates the singleton on the first call, updates name and description, then reads the stored
+  // ("adconfig") or shipped ("adcfg.json") ad configuration and applies it. A malformed document
+  // leaves what was applied before the fault in place and throws AdvertConfigError.
+  static AdvertManager* getInstance(const std::optional<std::string>& appName,
+                                    const std::optional<std::string>& appDesc, bool ifDebug);
+  // The singleton, or none (with an error line) before getInstance.
+  static AdvertManager* Instance();
+  // The name of an ad type ("UnknowType" for 4 and unknown values).
+  static std::string getAdTtypeString(int32_t adtype);
+
+  // The placement of that name in the table in use, created if new.
+  virtual AdvertPlacement* createPlacement(int32_t type, const std::optional<std::string>& position,
+                                           int32_t showType, int32_t validLaunchTimes, bool ifShow);
+  // The placement of that name in the table in use, or none.
+  virtual AdvertPlacement* getPlacement(const std::optional<std::string>& position);
+  // The app id recorded for an ad source; none when the source has no vendor entry.
+  virtual std::optional<std::string> getAppId(const std::string& source) const;
+  virtual std::optional<std::string> AppName() const { return m_appName; }
+  virtual std::optional<std::string> AppDesc() const { return m_appDesc; }
+  // Appends the Android permissions `source` needs, once the lowest launch gate is reached.
+  virtual void getNeededPermissionByAdSource(const std::string& source,
+                                             std::vector<std::string>& permissionList);
+  // Closes "splash_position"; false when it does not exist.
+  virtual bool closeSplash();
+  // Closes "setupbanner_position"; false when it does not exist.
+  virtual bool CloseSetupBanner();
+  // Applies one ad configuration document (also a downloaded one): starts the vendors and builds
+  // the placements. True when it was applied completely; false when refused (no document, no
+  // vendor or placement list, or a third document). Throws AdvertConfigError at the first fault of
+  // a malformed document; what was applied before the fault stays.
+  virtual bool libInitByJConfig(const nlohmann::json* config);
+
+  // Parses `text` as a JSON object and applies it with libInitByJConfig; text that is not a JSON
+  // object throws AdvertConfigError.
+  bool libInitByJConfigText(const std::string& text);
+
+  // --- remote configuration update (added with the configuration server) ---
+
+  // --- start-up placements ---
+  // Loads and shows "splash_position"; the current value is the placement's loadAndShow result.
+  engine::Routine LoadAndShowSplash(engine::GameObject* gameObject, AdvertListener* listener);
+  // Loads and shows "setupbanner_position".
+  engine::Routine LoadSetupBanner(engine::GameObject* gameObject, AdvertListener* listener);
+  // Loads and shows "setupinterstitial_position".
+  engine::Routine LoadSetupInterstitial(engine::GameObject* gameObject, AdvertListener* listener);
+  // The lowest launch gate of the placements in use; -1 when there are none.
+  int32_t MinValidLaunchtime() const;
+
+  // Read-only views (tools and tests).
+  const std::vector<std::pair<std::string, std::optional<std::string>>>& vendorList() const {
+    return m_vendorList;
+  }
+  const PlacementTable& placementList() const { return m_placementList; }
+  bool hasBackupPlacementList() const { return m_bkplacementList.has_value(); }
+  bool ifDebug() const { return m_ifDebug; }
+  const std::filesystem::path& localPath() const { return m_localPath; }
+
+  // Drops the singleton so a test can start from scratch (tests only; the SDK never clears it).
+  static void destroyInstanceForTests();
+
+ private:
+  AdvertManager(const std::optional<std::string>& appName, const std::optional<std::string>& appDesc,
+                bool ifDebug);
+
+  void initVendorByAppID(const std::optional<std::string>& source, const std::optional<std::string>& appId,
+                         bool notinit);
+  void initVendor(const std::string& source,
+                  const std::map<std::string, std::map<std::string, std::string>>& param);
+  void addNeededPermission(std::vector<std::string>& permissionList, const std::string& permission);
+  static int32_t getPlaceTypeByConfig(const std::optional<std::string>& type);
+  static int32_t getPlayModelByConfig(const std::optional<std::string>& model);
+  void applyPlacements(const nlohmann::json& list);
+  void log(int type, const std::string& msg) const;
+
+  std::filesystem::path m_localPath;
+  std::optional<std::string> m_appName;
+  std::optional<std::string> m_appDesc;
+  bool m_ifDebug;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_vendorList;
+  PlacementTable m_placementList;
+  std::optional<PlacementTable> m_bkplacementList;
+
+  static inline std::atomic<AdvertManager*> m_Instance{nullptr};
+  static inline std::unique_ptr<AdvertManager> m_owned;  // keeps the singleton for the process
+  static inline std::mutex m_instanceLock;
+};
+
+}  // namespace Kemb

@@ -1,0 +1,20 @@
+// Binds a controller's event handler to an AdMob ad object's event so that the call is skipped
+// once the controller is gone (ad objects can outlive the controller that made them).
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace Kemb::advertisement::Admob {
+
+template <class Controller, class Args>
+std::function<void(const void*, const Args&)> bindHandler(std::weak_ptr<int> life, Controller* self,
+                                                          void (Controller::*handler)(const void*,
+                                                                                      const Args&)) {
+  return [life = std::move(life), self, handler](const void* sender, const Args& args) {
+    if (life.lock())
+      (self->*handler)(sender, args);
+  };
+}
+
+}  // namespace Kemb::advertisement::Admob

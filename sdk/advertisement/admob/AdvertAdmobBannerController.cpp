@@ -1,0 +1,90 @@
+// AdvertAdmobBannerController: AdMob banner load, removal and event mapping.
+#include "sdk/advertisement/admob/AdvertAdmobBannerController.h"
+
+#include "sdk/KEMBUtil.h"
+#include "sdk/advertisement/AdvertManager.h"
+#include "sdk/advertisement/admob/AdmobHandlers.h"
+
+namespace Kemb::advertisement::Admob {
+
+using namespace engine::adclients;
+
+AdvertAdmobBannerController::AdvertAdmobBannerController(const nlohmann::json& cfgObj,
+                                                         const std::optional<std::string>& appName,
+                                                         const std::optional<std::string>& appDesc,
+                                                         bool ifDebug)
+    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
+  m_type = AdvertManager::ADTYPE_BANNER;
+  m_source = AdvertManager::ADSOURCE_ADMOB;
+  m_controllerName = TAG;
+  m_testid = TEST_ID;
+}
+
+bool AdvertAdmobBannerController::load(engine::GameObject* gameObject, AdvertControllerListener* listener) {
+  AdvertBaseController::load(gameObject, listener);
+  if (m_state == STATE_LOADING)
+    return true;
+  m_state = STATE_LOADING;
+  if (m_BannerAd)
+    m_BannerAd->Destroy();
+  const std::string id(KEMBUtil::orEmpty(ID()));
+  m_BannerAd = AdMobBannerView::Create(id, AdMobAdSize::Banner(), AdMobAdPosition::Bottom);
+  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "KEMBAdAdmobBannerController show with " + id);
+  auto life = lifeToken();
+  m_BannerAd->OnAdLoaded += bindHandler(life, this, &AdvertAdmobBannerController::HandleOnAdLoaded);
+  m_BannerAd->OnAdFailedToLoad +=
+      bindHandler(life, this, &AdvertAdmobBannerController::HandleOnAdFailedToLoad);
+  m_BannerAd->OnAdOpening += bindHandler(life, this, &AdvertAdmobBannerController::HandleOnAdOpened);
+  m_BannerAd->OnAdClosed += bindHandler(life, this, &AdvertAdmobBannerController::HandleOnAdClosed);
+  m_BannerAd->OnAdLeavingApplication +=
+      bindHandler(life, this, &AdvertAdmobBannerController::HandleOnAdLeavingApplication);
+  m_BannerAd->LoadAd(AdMobRequest::Builder().Build());
+  baseOnRequest();
+  return true;
+}
+
+bool AdvertAdmobBannerController::Loaded() {
+  return AdvertBaseController::Loaded();
+}
+
+bool AdvertAdmobBannerController::show(engine::GameObject* gameObject, AdvertControllerListener* listener) {
+  return AdvertBaseController::show(gameObject, listener);
+}
+
+bool AdvertAdmobBannerController::loadAndShow(engine::GameObject* gameObject,
+                                              AdvertControllerListener* listener) {
+  return AdvertBaseController::loadAndShow(gameObject, listener);
+}
+
+bool AdvertAdmobBannerController::close() {
+  AdvertBaseController::close();
+  if (m_BannerAd) {
+    m_BannerAd->Destroy();
+    m_BannerAd.reset();
+  }
+  return true;
+}
+
+void AdvertAdmobBannerController::HandleOnAdLoaded(const void*, const AdEventArgs&) {
+  baseOnLoaded();
+}
+
+void AdvertAdmobBannerController::HandleOnAdFailedToLoad(const void*, const AdErrorEventArgs& args) {
+  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, TAG, "Banner onAdFailed message errcode " + args.Message);
+  baseOnError("errcode " + args.Message);
+}
+
+void AdvertAdmobBannerController::HandleOnAdOpened(const void*, const AdEventArgs&) {
+  baseOnShowed();
+}
+
+void AdvertAdmobBannerController::HandleOnAdClosed(const void*, const AdEventArgs& args) {
+  baseOnFinish(args.toString());
+}
+
+void AdvertAdmobBannerController::HandleOnAdLeavingApplication(const void*, const AdEventArgs&) {
+  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "Banner HandleOnAdLeavingApplication message");
+  baseOnClicked();
+}
+
+}  // namespace Kemb::advertisement::Admob

@@ -1,0 +1,41 @@
+// AdvertAdmobBannerController: an AdMob banner unit. Every load makes a fresh banner view at the
+// bottom of the screen (the previous one is destroyed); the view shows itself once loaded, and
+// close destroys it.
+#pragma once
+
+#include <memory>
+
+#include "engine/adclients/AdEvent.h"
+#include "engine/adclients/AdMobBannerView.h"
+#include "sdk/advertisement/AdvertBaseController.h"
+
+namespace Kemb::advertisement::Admob {
+
+class AdvertAdmobBannerController : public AdvertBaseController {
+ public:
+  static constexpr const char* TAG = "AdmobBannerController";
+  static constexpr const char* TEST_ID = "ca-app-pub-3940256099942544/6300978111";
+
+  AdvertAdmobBannerController(const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
+                              const std::optional<std::string>& appDesc, bool ifDebug);
+
+  bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
+  bool Loaded() override;
+  bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
+  bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
+  bool close() override;
+
+  // The current banner view (tests).
+  const std::shared_ptr<engine::adclients::AdMobBannerView>& bannerView() const { return m_BannerAd; }
+
+ private:
+  void HandleOnAdLoaded(const void* sender, const engine::adclients::AdEventArgs& args);
+  void HandleOnAdFailedToLoad(const void* sender, const engine::adclients::AdErrorEventArgs& args);
+  void HandleOnAdOpened(const void* sender, const engine::adclients::AdEventArgs& args);
+  void HandleOnAdClosed(const void* sender, const engine::adclients::AdEventArgs& args);
+  void HandleOnAdLeavingApplication(const void* sender, const engine::adclients::AdEventArgs& args);
+
+  std::shared_ptr<engine::adclients::AdMobBannerView> m_BannerAd;
+};
+
+}  // namespace Kemb::advertisement::Admob

@@ -1,0 +1,40 @@
+// AdvertTopOnInterstitialController: a TopOn interstitial placement, loaded and shown through the
+// client's interstitial service; the controller's load state says whether it is ready.
+#pragma once
+
+#include "engine/adclients/TopOnListeners.h"
+#include "sdk/advertisement/AdvertBaseController.h"
+
+namespace Kemb::advertisement::TopOn {
+
+class AdvertTopOnInterstitialController : public AdvertBaseController,
+                                          public engine::adclients::TopOnInterstitialListener {
+ public:
+  static constexpr const char* TAG = "TopOnIntersController adver";
+
+  AdvertTopOnInterstitialController(const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
+                                    const std::optional<std::string>& appDesc, bool ifDebug);
+  ~AdvertTopOnInterstitialController() override;
+
+  bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
+  bool Loaded() override;
+  bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
+  bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
+  bool close() override;
+
+  using CallbackInfo = engine::adclients::TopOnCallbackInfo;
+  void onInterstitialAdLoad(const std::string& unitId) override;
+  void onInterstitialAdLoadFail(const std::string& unitId, const std::string& code,
+                                const std::string& message) override;
+  void onInterstitialAdShow(const std::string& unitId, const CallbackInfo& callbackInfo) override;
+  void onInterstitialAdFailedToShow(const std::string& unitId) override;
+  void onInterstitialAdClose(const std::string& unitId, const CallbackInfo& callbackInfo) override;
+  void onInterstitialAdClick(const std::string& unitId, const CallbackInfo& callbackInfo) override;
+  void onInterstitialAdStartPlayingVideo(const std::string& unitId,
+                                         const CallbackInfo& callbackInfo) override;
+  void onInterstitialAdEndPlayingVideo(const std::string& unitId, const CallbackInfo& callbackInfo) override;
+  void onInterstitialAdFailedToPlayVideo(const std::string& unitId, const std::string& code,
+                                         const std::string& message) override;
+};
+
+}  // namespace Kemb::advertisement::TopOn
