@@ -60,10 +60,18 @@ std::string trimSpace(std::string_view s) {
 }
 
 // Replaces every backslash followed by the letter n with a line break.
-std::string expandLineBreaks(std::string s) {
-  for (size_t pos = 0; (pos = s.find("\\n", pos)) != std::string::npos; ++pos)
-    s.replace(pos, 2, "\n");
-  return s;
+std::string expandLineBreaks(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
 }
 
 std::vector<std::string> splitColumns(std::string_view line) {
