@@ -1,10 +1,15 @@
-// KEMBUtil: logging, preferences, shipped files and text helpers of the SDK.
+// KEMBUtil: logging, preferences, shipped files, downloads, the configuration-server form and text helpers of
+// the SDK.
 #include "sdk/KEMBUtil.h"
+
+#include <fstream>
+#include <system_error>
 
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/UIText.h"
 #include "sdk/KEMBLocalization.h"
+#include "sdk/KEMBManager.h"
 
 namespace Kemb {
 
@@ -72,7 +77,74 @@ std::optional<std::string> KEMBUtil::getStringFromStreamingAssets(std::string_vi
   // unreadable file gives none; the configuration readers treat that as no configuration.
   std::string path = engine::Platform::get().assets().streamingAssetsPath();
   path.append("/").append(filename);
+  if (path.find("://") != std::string::npos) {
+    // A folder given as an address is fetched, blocking. An error page is no usable text.
+    engine::WebRequest request = engine::WebRequest::Get(path);
+    request.SendBlocking();
+    if (request.isNetworkError() || request.isHttpError())
+      return std::nullopt;
+    return request.text();
+  }
   return engine::Assets::readFile(path);
+}
+
+engine::WebForm KEMBUtil::getWebRequestParam(const std::optional<std::string>& channel) {
+  std::string did = DeviceID();
+  std::optional<std::string> package;
+  if (KEMBManager::m_gbcfgJson && KEMBManager::m_gbcfgJson->is_object()) {
+    auto it = KEMBManager::m_gbcfgJson->find("base_application_id");
+    if (it != KEMBManager::m_gbcfgJson->end() && !it->is_null())
+      package = it->is_string() ? it->get<std::string>() : it->dump();
+  }
+  if (!package)
+    package = engine::Platform::get().app().identifier();
+  engine::WebForm form;
+  form.AddField("did", did);
+  form.AddField("package_name", *package);
+  form.AddField("channel", std::string(orEmpty(channel)));
+  form.AddField("os", "Android");
+  KEMBLog(LOG_TYPE_DEBUG, TAG,
+          "getWebRequestParam did " + did + " package_name " + *package + " channel " +
+              std::string(orEmpty(channel)));
+  return form;
+}
+
+std::string KEMBUtil::getRemoteConfigUrl(std::string_view path) {
+  std::string base = engine::Platform::get().settings().get("config_server");
+  while (!base.empty() && base.back() == '/')
+    base.pop_back();
+  return base.append(path);
+}
+
+engine::Routine KEMBUtil::netRequest(std::string url, std::string filename) {
+  KEMBLog(LOG_TYPE_DEBUG, TAG, "Download url " + url);
+  engine::WebRequest request = engine::WebRequest::Get(url);
+  co_await request.Send();
+  KEMBLog(LOG_TYPE_DEBUG, TAG, "Download url " + url + " return ");
+  if (request.isNetworkError() || request.isHttpError()) {
+    KEMBLog(LOG_TYPE_ERROR, TAG, "CalmvasteNetLoader netRequest error " + request.error());
+  } else {
+    // Written beside the target and renamed over it, so a failed write never leaves half a file.
+    const std::vector<uint8_t>& body = request.data();
+    std::string partial = filename + ".part";
+    bool written = false;
+    {
+      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+      out.close();
+      written = static_cast<bool>(out);
+    }
+    std::error_code ec;
+    if (written)
+      std::filesystem::rename(partial, filename, ec);
+    if (written && !ec) {
+      KEMBLog(LOG_TYPE_DEBUG, TAG, "Download file save file " + filename);
+    } else {
+      std::filesystem::remove(partial, ec);
+      KEMBLog(LOG_TYPE_ERROR, TAG, "Download file save file failed " + filename);
+    }
+  }
+  KEMBLog(LOG_TYPE_DEBUG, TAG, "Download file return call");
 }
 
 void KEMBUtil::setString(const std::map<engine::UIText*, std::string>* stringList) {

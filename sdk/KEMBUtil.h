@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Routine.h"
+#include "engine/WebRequest.h"
+
 namespace engine {
 class UIText;
 }
@@ -67,8 +70,20 @@ class KEMBUtil {
   // A shipped text resource ("localizations/string"); none (with an error line) when it is
   // missing or empty.
   static std::optional<std::string> getStringFromAssets(std::string_view filename);
-  // A file of the streaming-assets folder, read whole; none when it cannot be read.
+  // A file of the streaming-assets folder, read whole; none when it cannot be read. Where the
+  // folder is an address (as inside an Android package) the file is fetched with a blocking GET.
   static std::optional<std::string> getStringFromStreamingAssets(std::string_view filename);
+
+  // --- configuration server and downloads ---
+
+  // The form of both configuration requests: "did", "package_name" ("base_application_id" of the
+  // game-box configuration in use, else the application identifier), "channel", "os".
+  static engine::WebForm getWebRequestParam(const std::optional<std::string>& channel);
+  // The address of `path` on the configuration server (the setting "config_server").
+  static std::string getRemoteConfigUrl(std::string_view path);
+  // A waiting routine: downloads `url` (GET) into the file `filename`, replacing it only once the
+  // whole body has arrived and been written.
+  static engine::Routine netRequest(std::string url, std::string filename);
 
   // Sets every UI text of the table to the localized text of its id; none (nullptr) does nothing.
   static void setString(const std::map<engine::UIText*, std::string>* stringList);
