@@ -2,6 +2,7 @@
 // a killed reporting process, the events command, and the share, mail and quit calls.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -138,9 +139,17 @@ TEST(AnalyticsStore, KilledReporterLosesAtMostItsQueuedTailAndTheStoreOpensClean
       store.append("umeng", "kill", std::to_string(i));
   }
   close(ready[1]);
+  // Wait for the child's signal, but never hang the suite on a stuck child.
+  pollfd wait{ready[0], POLLIN, 0};
+  bool signalled = poll(&wait, 1, 30000) == 1;
   char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  signalled = signalled && read(ready[0], &byte, 1) == 1;
   close(ready[0]);
+  if (!signalled) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    FAIL() << "the reporting child did not get its first events committed";
+  }
   usleep(20000);  // let it be mid-stream: batches committing, more queued
   kill(child, SIGKILL);
   int status = 0;
