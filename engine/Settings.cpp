@@ -1,0 +1,52 @@
+// Build settings read from a flat JSON object of texts.
+#include "engine/Settings.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace engine {
+
+Settings Settings::Load(const std::filesystem::path& file, std::string* error) {
+  Settings s;
+  auto fail = [&](const std::string& why) {
+    if (error)
+      *error = file.string() + ": " + why;
+    return Settings{};
+  };
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    return fail("cannot be read (missing or not a file)");
+  std::stringstream buf;
+  buf << in.rdbuf();
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(buf.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    return fail(std::string("is not valid JSON (") + e.what() + ")");
+  }
+  if (!doc.is_object())
+    return fail("must hold a JSON object of texts");
+  for (auto& [key, value] : doc.items()) {
+    if (!value.is_string())
+      return fail("the value of \"" + key + "\" must be a text");
+    s.values_[key] = value.get<std::string>();
+  }
+  if (error)
+    error->clear();
+  return s;
+}
+
+std::string Settings::get(const std::string& key, const std::string& fallback) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? fallback : it->second;
+}
+
+std::optional<std::string> Settings::find(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it == values_.end())
+    return std::nullopt;
+  return it->second;
+}
+
+}  // namespace engine
