@@ -78,9 +78,10 @@ Vec3 Quat::eulerAngles() const {
 }
 
 float Angle(Quat a, Quat b) {
-  float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-  d = std::min(d, 1.0f);
-  return 2.0f * std::acos(d) * kRad2Deg;
+  // atan2 of the relative rotation stays accurate for tiny angles, unlike acos of a dot product.
+  Quat r = a.inverse() * b;
+  float s = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+  return 2.0f * std::atan2(s, std::fabs(r.w)) * kRad2Deg;
 }
 
 }  // namespace engine
