@@ -92,16 +92,19 @@ engine::PrefabRef BoardPrefab::Make(const Board& board, engine::PrefabRef bullet
       mirror->setLayer(kLayerBoard);
       mirror->transform().setLocalPosition(CellCenter(board, m.cell));
       mirror->transform().setLocalEulerAngles({0, MirrorYaw(m.facing), 0});
+      // The reflecting face runs through the pivot (the cell's middle), so a bounce neither
+      // shifts the line nor depends on the turn.
       auto* plate = mirror->AddComponent<engine::BoxCollider>();
+      plate->center = {0, 0, -kMirrorThickness * 0.5f};
       plate->size = {kMirrorLength, 1, kMirrorThickness};
       AddMesh(*mirror, engine::MeshKind::Box, plate->size, "mirror", kMirrorFace);
       mirror->AddComponent<RotateRef>();
       // The back of the mirror stops the aim line like a wall (and turns bullets like one).
       GameObject* back = world.CreateObject("Back", &mirror->transform());
       back->setLayer(kLayerBoard);
-      back->transform().setLocalPosition({0, 0, -kMirrorThickness});
+      back->transform().setLocalPosition({0, 0, -kMirrorThickness * 1.4f});
       auto* backBox = back->AddComponent<engine::BoxCollider>();
-      backBox->size = {kMirrorLength - 0.1f, 0.96f, kMirrorThickness * 0.8f};
+      backBox->size = {kMirrorLength - 0.1f, 0.96f, kMirrorThickness * 0.6f};
       AddMesh(*back, engine::MeshKind::Box, backBox->size, "mirror_back", kMirrorBack);
     }
 

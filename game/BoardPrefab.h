@@ -14,9 +14,9 @@ namespace game {
 class BoardPrefab {
  public:
   // Mirror plate and enemy sizes, in scene units.
-  static constexpr float kMirrorLength = 1.3f;
+  static constexpr float kMirrorLength = 1.38f;
   static constexpr float kMirrorThickness = 0.1f;
-  static constexpr float kEnemyRadius = 0.3f;
+  static constexpr float kEnemyRadius = 0.35f;
 
   // The template of the whole board; `bullet` becomes the shooter's bullet template.
   static engine::PrefabRef Make(const Board& board, engine::PrefabRef bullet);

@@ -15,6 +15,7 @@
 #include "game/AimTrace.h"
 #include "game/BoardLoader.h"
 #include "game/BoardPrefab.h"
+#include "game/Bullet.h"
 #include "game/GameConstants.h"
 #include "game/Player.h"
 #include "game/Reflection.h"
@@ -47,7 +48,10 @@ class Search {
     for (size_t i = 0; i < board.mirrors.size(); ++i) {
       engine::Transform* t = root_->transform().Find(BoardPrefab::MirrorName(static_cast<int>(i)));
       mirrors_.push_back(&t->gameObject());
+      // Both the plate and its back belong to the mirror: a turn changes what either does.
       colliderToMirror_[t->gameObject().GetComponent<engine::BoxCollider>()] = static_cast<int>(i);
+      if (engine::Transform* back = t->Find("Back"))
+        colliderToMirror_[back->gameObject().GetComponent<engine::BoxCollider>()] = static_cast<int>(i);
       facing_.push_back(static_cast<int>(board.mirrors[i].facing));
     }
     for (size_t i = 0; i < board.enemies.size(); ++i) {
@@ -65,6 +69,7 @@ class Search {
     SolveResult result;
     while (AliveCount() > 0) {
       std::vector<Candidate> candidates;
+      seen_.clear();
       std::vector<int> assign(mirrors_.size(), -1);
       if (!Explore(assign, candidates, result)) {
         result.error =
@@ -136,7 +141,10 @@ class Search {
     AimPath path;
     AimTrace::Trace(world_.physics(), {shooter_->position(), shooter_->forward()}, board_.reflections,
                     board_.maxLength, path);
-    for (engine::Collider* c : path.mirrors) {
+    std::vector<engine::Collider*> met = path.mirrors;
+    if (path.end)
+      met.push_back(path.end);
+    for (engine::Collider* c : met) {
       auto it = colliderToMirror_.find(c);
       if (it == colliderToMirror_.end() || assign[static_cast<size_t>(it->second)] >= 0)
         continue;
@@ -171,7 +179,7 @@ class Search {
       before.push_back(e->CompareTag(kTagEnemy));
     engine::GameObject* bullet = shooter_->gameObject().GetComponent<Player>()->Spawn();
     engine::Handle<engine::GameObject> h = bullet->handle();
-    const float speed = 5.0f;
+    const float speed = std::max(0.1f, bullet->GetComponent<Bullet>()->speed);
     const int limit =
         static_cast<int>(std::ceil((board_.maxLength * 1.5f + 4.0f) / (speed * options_.frameTime)));
     for (int frame = 0; frame < limit && h; ++frame)

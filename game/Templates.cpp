@@ -37,6 +37,7 @@ engine::PrefabRef Templates::Bullet() {
     auto* bullet = root.AddComponent<game::Bullet>();
     bullet->CollisionMask = kBulletCollisionMask;
     bullet->Explosion = Explosion();
+    bullet->speed = kBulletSpeed;
   });
   return prefab;
 }
