@@ -1,10 +1,16 @@
 // Preference store on SQLite: one table of typed values, every write committed at once.
+//
+// The file is opened in WAL mode with full sync, so a committed write survives a crash, a kill or a
+// power cut. At open the file is checked (quick_check, our table, our statements); a file that is not
+// a sound preference database is moved aside with its journal files and a fresh store started. A
+// file that merely cannot be opened right now (locked by another process, an I/O error) is left
+// untouched and the session keeps its preferences in memory.
 #include "engine/PreferenceStore.h"
 
 #include <sqlite3.h>
 
 #include <chrono>
-#include <cstdio>
+#include <string>
 
 #include "engine/Log.h"
 
@@ -25,44 +31,103 @@ namespace {
 
 constexpr int kKindText = 0;
 constexpr int kKindInt = 1;
+// How long a write or the open check waits for another process holding the file.
+constexpr int kBusyTimeoutMs = 5000;
+
+enum class OpenOutcome { Ok, Damaged, Unavailable };
+
+// Whether a failure means the file's content is at fault (as opposed to a lock or an I/O error).
+OpenOutcome Classify(sqlite3* db) {
+  switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_ERROR:  // the schema is not ours (e.g. a "prefs" table with other columns)
+      return OpenOutcome::Damaged;
+    default:
+      return OpenOutcome::Unavailable;
+  }
+}
+
+constexpr const char* kGetSql = "SELECT kind, text_value, int_value FROM prefs WHERE key = ?1";
+constexpr const char* kSetTextSql =
+    "INSERT INTO prefs (key, kind, text_value, int_value) VALUES (?1, 0, ?2, NULL) "
+    "ON CONFLICT(key) DO UPDATE SET kind = 0, text_value = excluded.text_value, int_value = NULL";
+constexpr const char* kSetIntSql =
+    "INSERT INTO prefs (key, kind, text_value, int_value) VALUES (?1, 1, NULL, ?2) "
+    "ON CONFLICT(key) DO UPDATE SET kind = 1, text_value = NULL, int_value = excluded.int_value";
+constexpr const char* kDeleteSql = "DELETE FROM prefs WHERE key = ?1";
 
 bool Exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Opens the file and checks that it is a sound preference database.
-sqlite3* OpenChecked(const std::filesystem::path& file, std::string* why) {
+bool Prepare(sqlite3* db, const char* sql, sqlite3_stmt** out) {
+  return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+}
+
+// Opens `file` and checks that it is a sound preference database whose statements prepare.
+// On success `*dbOut` is set; otherwise nothing is left open and `why` says what failed.
+OpenOutcome OpenChecked(const std::string& file, sqlite3** dbOut, std::string* why) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    *why = db ? sqlite3_errmsg(db) : "cannot open";
+    *why = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
-    return nullptr;
+    return OpenOutcome::Unavailable;
   }
-  sqlite3_busy_timeout(db, 2000);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  auto fail = [&](OpenOutcome outcome, std::string reason) {
+    *why = std::move(reason);
+    sqlite3_close(db);
+    return outcome;
+  };
+
   sqlite3_stmt* check = nullptr;
-  bool ok = false;
-  if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
-      sqlite3_step(check) == SQLITE_ROW) {
-    const unsigned char* r = sqlite3_column_text(check, 0);
-    ok = r && std::string(reinterpret_cast<const char*>(r)) == "ok";
-    if (!ok)
-      *why = r ? reinterpret_cast<const char*>(r) : "integrity check failed";
-  } else {
-    *why = sqlite3_errmsg(db);
+  if (!Prepare(db, "PRAGMA quick_check", &check))
+    return fail(Classify(db), sqlite3_errmsg(db));
+  int rc = sqlite3_step(check);
+  if (rc != SQLITE_ROW) {
+    sqlite3_finalize(check);
+    return fail(Classify(db), sqlite3_errmsg(db));
   }
+  const unsigned char* first = sqlite3_column_text(check, 0);
+  std::string verdict = first ? reinterpret_cast<const char*>(first) : "";
   sqlite3_finalize(check);
-  if (ok && !(Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=FULL") &&
-              Exec(db,
-                   "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
-                   "text_value TEXT, int_value INTEGER)"))) {
-    ok = false;
-    *why = sqlite3_errmsg(db);
+  if (verdict != "ok")
+    return fail(OpenOutcome::Damaged, "integrity check: " + verdict);
+
+  if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=FULL") ||
+      !Exec(db,
+            "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+            "text_value TEXT, int_value INTEGER)"))
+    return fail(Classify(db), sqlite3_errmsg(db));
+
+  for (const char* sql : {kGetSql, kSetTextSql, kSetIntSql, kDeleteSql}) {
+    sqlite3_stmt* probe = nullptr;
+    bool ok = Prepare(db, sql, &probe);
+    sqlite3_finalize(probe);
+    if (!ok)
+      return fail(Classify(db), std::string("not a preference store (") + sqlite3_errmsg(db) + ")");
   }
-  if (!ok) {
-    sqlite3_close(db);
-    return nullptr;
-  }
-  return db;
+  *dbOut = db;
+  return OpenOutcome::Ok;
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& p, const std::string& suffix) {
+  std::filesystem::path out = p;
+  out += suffix;
+  return out;
+}
+
+// A name beside `file` for its damaged copy that no earlier copy uses.
+std::filesystem::path SetAsideName(const std::filesystem::path& file) {
+  auto stamp =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  std::string base = ".damaged-" + std::to_string(stamp.count());
+  std::filesystem::path to = WithSuffix(file, base);
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(to, ec) || std::filesystem::exists(WithSuffix(to, "-wal"), ec); ++n)
+    to = WithSuffix(file, base + "-" + std::to_string(n));
+  return to;
 }
 
 }  // namespace
@@ -88,45 +153,35 @@ void PreferenceStore::open() {
   if (path_.has_parent_path())
     std::filesystem::create_directories(path_.parent_path(), ec);
   std::string why;
-  db_ = OpenChecked(path_, &why);
-  if (!db_) {
-    // Keep the damaged file (and its journal) for inspection and start afresh.
-    auto stamp =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    setAside_ = path_;
-    setAside_ += ".damaged-" + std::to_string(stamp.count());
-    std::filesystem::rename(path_, setAside_, ec);
-    for (const char* suffix : {"-wal", "-shm"}) {
-      std::filesystem::path side = path_;
-      side += suffix;
-      std::filesystem::path to = setAside_;
-      to += suffix;
-      if (std::filesystem::exists(side, ec))
-        std::filesystem::rename(side, to, ec);
-    }
-    Log::get().error("The preference store " + path_.string() + " is damaged (" + why +
-                     "); it was moved to " + setAside_.string() + " and a fresh store started");
-    db_ = OpenChecked(path_, &why);
-    if (!db_) {
-      Log::get().error("The preference store " + path_.string() + " cannot be created: " + why +
-                       "; preferences are kept in memory only");
-      db_ = OpenChecked(":memory:", &why);
+  OpenOutcome outcome = OpenChecked(path_.string(), &db_, &why);
+  if (outcome == OpenOutcome::Damaged) {
+    // Keep the damaged file (and its journal files) for inspection and start afresh.
+    std::filesystem::path to = SetAsideName(path_);
+    std::filesystem::rename(path_, to, ec);
+    if (ec) {
+      why += "; it could not be moved aside: " + ec.message();
+    } else {
+      setAside_ = to;
+      for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::filesystem::path side = WithSuffix(path_, suffix);
+        if (std::filesystem::exists(side, ec))
+          std::filesystem::rename(side, WithSuffix(to, suffix), ec);
+      }
+      Log::get().error("The preference store " + path_.string() + " is damaged (" + why +
+                       "); it was moved to " + setAside_.string() + " and a fresh store started");
+      outcome = OpenChecked(path_.string(), &db_, &why);
     }
   }
+  if (outcome != OpenOutcome::Ok) {
+    Log::get().error("The preference store " + path_.string() + " cannot be used (" + why +
+                     "); preferences are kept in memory only for this run");
+    OpenChecked(":memory:", &db_, &why);
+  }
   st_ = new Statements();
-  sqlite3_prepare_v2(db_, "SELECT kind, text_value, int_value FROM prefs WHERE key = ?1", -1, &st_->get,
-                     nullptr);
-  sqlite3_prepare_v2(
-      db_,
-      "INSERT INTO prefs (key, kind, text_value, int_value) VALUES (?1, 0, ?2, NULL) "
-      "ON CONFLICT(key) DO UPDATE SET kind = 0, text_value = excluded.text_value, int_value = NULL",
-      -1, &st_->setText, nullptr);
-  sqlite3_prepare_v2(
-      db_,
-      "INSERT INTO prefs (key, kind, text_value, int_value) VALUES (?1, 1, NULL, ?2) "
-      "ON CONFLICT(key) DO UPDATE SET kind = 1, text_value = NULL, int_value = excluded.int_value",
-      -1, &st_->setInt, nullptr);
-  sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &st_->del, nullptr);
+  Prepare(db_, kGetSql, &st_->get);
+  Prepare(db_, kSetTextSql, &st_->setText);
+  Prepare(db_, kSetIntSql, &st_->setInt);
+  Prepare(db_, kDeleteSql, &st_->del);
 }
 
 namespace {
@@ -135,13 +190,16 @@ void BindKey(sqlite3_stmt* s, std::string_view key) {
   sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
-void Run(sqlite3* db, sqlite3_stmt* s, const char* what, std::string_view key) {
-  int rc = sqlite3_step(s);
-  if (rc != SQLITE_DONE)
-    Log::get().error(std::string("The preference store could not ") + what + " \"" + std::string(key) +
-                     "\": " + sqlite3_errmsg(db));
+void Finish(sqlite3_stmt* s) {
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
+}
+
+void Run(sqlite3* db, sqlite3_stmt* s, const char* what, std::string_view key) {
+  if (sqlite3_step(s) != SQLITE_DONE)
+    Log::get().error(std::string("The preference store could not ") + what + " \"" + std::string(key) +
+                     "\": " + sqlite3_errmsg(db));
+  Finish(s);
 }
 
 }  // namespace
@@ -151,12 +209,12 @@ std::optional<std::string> PreferenceStore::getString(std::string_view key) cons
   BindKey(s, key);
   std::optional<std::string> out;
   if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == kKindText) {
+    // Read as bytes so that texts holding NUL characters come back whole.
     const void* p = sqlite3_column_blob(s, 1);
     int n = sqlite3_column_bytes(s, 1);
     out = p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
   }
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  Finish(s);
   return out;
 }
 
@@ -166,8 +224,7 @@ std::optional<int32_t> PreferenceStore::getInt(std::string_view key) const {
   std::optional<int32_t> out;
   if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) == kKindInt)
     out = static_cast<int32_t>(sqlite3_column_int64(s, 2));
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  Finish(s);
   return out;
 }
 
@@ -175,8 +232,7 @@ bool PreferenceStore::has(std::string_view key) const {
   sqlite3_stmt* s = st_->get;
   BindKey(s, key);
   bool found = sqlite3_step(s) == SQLITE_ROW;
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  Finish(s);
   return found;
 }
 
