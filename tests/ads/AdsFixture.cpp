@@ -1,0 +1,89 @@
+// Shared fixture of the ad mediation tests.
+#include "tests/ads/AdsFixture.h"
+
+#include "engine/adclients/AdMobClient.h"
+#include "engine/adclients/AdSimulator.h"
+#include "engine/adclients/TopOnClient.h"
+#include "engine/adclients/UnityAdsClient.h"
+#include "sdk/KEMBManager.h"
+#include "sdk/KEMBUtil.h"
+
+namespace adstest {
+
+using namespace engine::adclients;
+
+void ResetAdWorld() {
+  Kemb::AdvertManager::destroyInstanceForTests();
+  AdSimulator::instance().setMode(AdSimMode::Manual);
+  AdMobClient::instance().reset();
+  TopOnClient::instance().reset();
+  UnityAdsClient::instance().reset();
+}
+
+void ResetFacadeState() {
+  using Kemb::KEMBManager;
+  KEMBManager::m_adManager = nullptr;
+  KEMBManager::m_appname = "";
+  KEMBManager::m_appdesc = "";
+  KEMBManager::m_channel = "";
+  KEMBManager::m_ifDebug = false;
+  KEMBManager::m_ifLocal = false;
+  KEMBManager::m_ifInit = false;
+  KEMBManager::m_gbcfgJson.reset();
+  KEMBManager::m_isUnityMode = false;
+  KEMBManager::m_advertParam.reset();
+  KEMBManager::m_advertCoolingTimeTable.reset();
+  KEMBManager::m_levelTimeDic.reset();
+  KEMBManager::m_levelNum = 0;
+}
+
+AdsTest::AdsTest() {
+  ResetAdWorld();
+  ResetFacadeState();
+}
+
+AdsTest::~AdsTest() {
+  ResetFacadeState();
+  ResetAdWorld();
+}
+
+Kemb::AdvertManager* AdsTest::makeManager(const nlohmann::json& doc, bool debug) {
+  Kemb::KEMBUtil::setPreferenceString(Kemb::KEMBUtil::PREFERENCE_TAG_ADCONFIG, doc.dump());
+  Kemb::AdvertManager* m = Kemb::AdvertManager::getInstance("Mirrorshot", "desc", debug);
+  Kemb::KEMBManager::m_adManager = m;
+  host_->clear();
+  return m;
+}
+
+std::vector<std::string> AdsTest::params(const std::string& name) const {
+  std::vector<std::string> out;
+  for (const auto& e : host_->events())
+    if (e.name == name)
+      out.push_back(e.param);
+  return out;
+}
+
+nlohmann::json Ad(const std::string& source, const std::string& adid, int loadSecond, int showTimes) {
+  return {{"source", source}, {"adid", adid}, {"loadSecond", loadSecond}, {"showTimes", showTimes}};
+}
+
+nlohmann::json Vendor(const std::string& name, const std::string& appid, bool notinit) {
+  return {{"name", name}, {"appid", appid}, {"notinit", notinit}};
+}
+
+nlohmann::json Doc(const std::vector<nlohmann::json>& placeList) {
+  return {
+      {"vendorList", nlohmann::json::array({Vendor("Admob", "ca-app-pub-1~2"),
+                                            Vendor("TopOn", "appid1|appkey1"), Vendor("Unity", "1486550")})},
+      {"placeList", nlohmann::json(placeList)}};
+}
+
+nlohmann::json Place(const std::string& name, const std::string& type,
+                     const std::vector<nlohmann::json>& adList, const std::string& playModel, int launchTime,
+                     bool show) {
+  return {{"name", name},           {"type", type},
+          {"playModel", playModel}, {"launchTime", launchTime},
+          {"show", show},           {"adList", nlohmann::json(adList)}};
+}
+
+}  // namespace adstest
