@@ -1,46 +1,22 @@
-// The built-in player's per-frame decisions.
+// The autoplay command's reporting around the game's built-in player.
 #include "app/Autoplay.h"
 
-#include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/Tween.h"
-#include "engine/UIButton.h"
-#include "engine/World.h"
 #include "engine/adclients/AdSimulator.h"
-#include "game/BoardFrame.h"
-#include "game/BoardPrefab.h"
-#include "game/GameConstants.h"
-#include "game/GameManager.h"
-#include "game/GameScenes.h"
 
 namespace app {
 
 Autoplay::Autoplay(engine::World& world, long levels, std::ostream& out)
-    : world_(world), levels_(levels), out_(out) {}
-
-void Autoplay::press(engine::Vec3 screen) {
-  world_.input().pushPointerDown({screen.x, screen.y});
-  lastPress_ = screen;
-  releasePending_ = true;
+    : player_(world), levels_(levels), out_(out) {
+  player_.onBoardStart = [this](const game::Board&) { adsAtStart_ = AdsShownSoFar(); };
+  player_.onWin = [this](const game::AutoPlayer::Win& win) {
+    out_ << "board " << win.number << " " << win.file << ": won, shots " << win.shots << ", frames "
+         << win.frames << ", ads shown " << AdsShownSoFar() - adsAtStart_ << "\n";
+    out_.flush();
+    return levels_ < 0 || player_.wins() < levels_;
+  };
 }
 
-bool Autoplay::pressButton(const std::string& name) {
-  engine::GameObject* o = world_.Find(name);
-  auto* b = o ? o->GetComponent<engine::UIButton>() : nullptr;
-  if (!b || !b->interactable)
-    return false;
-  press({(b->rect.x + b->rect.w * 0.5f) * static_cast<float>(world_.screenWidth()),
-         (b->rect.y + b->rect.h * 0.5f) * static_cast<float>(world_.screenHeight()), 0});
-  return true;
-}
-
-void Autoplay::fail(const std::string& why) {
-  failed_ = true;
-  error_ = why;
-  out_ << "autoplay: " << why << "\n";
-}
-
-long Autoplay::adsShownSoFar() const {
+long Autoplay::AdsShownSoFar() {
   long n = 0;
   for (const auto& call : engine::adclients::AdSimulator::instance().calls())
     if (call.operation == "interstitial.show" || call.operation == "rewarded.show")
@@ -49,125 +25,10 @@ long Autoplay::adsShownSoFar() const {
 }
 
 void Autoplay::beforeFrame() {
-  if (finished())
-    return;
-  if (releasePending_) {
-    world_.input().pushPointerUp({lastPress_.x, lastPress_.y});
-    releasePending_ = false;
-    return;
-  }
-  if (world_.activeScene() == game::kSceneMenu) {
-    current_.reset();
-    if (++waitFrames_ > 2)
-      pressButton(game::names::kStartButton);
-    if (waitFrames_ > 600)
-      fail("the menu's start button does not start a board");
-    return;
-  }
-  game::GameManager* gm = game::GameManager::instance.get();
-  if (world_.activeScene() != game::kSceneGame || !gm || !gm->board())
-    return;
-  if (current_.get() != gm)
-    startBoard(*gm);
-  if (plan_ == nullptr)
-    return;
-  ++frames_;
-  if (frames_ > maxFramesPerBoard) {
-    fail("board " + board_.file + " not won within " + std::to_string(maxFramesPerBoard) + " frames");
-    return;
-  }
-  playBoard(*gm);
-}
-
-void Autoplay::startBoard(game::GameManager& gm) {
-  current_ = gm.handle<game::GameManager>();
-  waitFrames_ = 0;
-  auto* frame = gm.board()->GetComponent<game::BoardFrame>();
-  if (!frame) {
-    fail("the board object carries no board data");
-    return;
-  }
-  board_ = frame->board;
-  auto it = plans_.find(board_.file);
-  if (it == plans_.end()) {
-    game::Solver::Options options;
-    if (world_.time().deltaTime > 0)
-      options.frameTime = world_.time().deltaTime;
-    it = plans_.emplace(board_.file, game::Solver::Solve(board_, options)).first;
-  }
-  plan_ = &it->second;
-  if (!plan_->solved) {
-    fail(plan_->error);
-    return;
-  }
-  shot_ = 0;
-  fired_ = false;
-  shots_ = 0;
-  frames_ = 0;
-  reported_ = false;
-  adsAtStart_ = adsShownSoFar();
-  pressesLeft_.assign(board_.mirrors.size(), 0);
-  if (!plan_->solution.shots.empty())
-    for (const game::Turn& t : plan_->solution.shots[0].turns)
-      pressesLeft_[static_cast<size_t>(t.mirror)] = t.quarterTurns;
-}
-
-void Autoplay::playBoard(game::GameManager& gm) {
-  if (gm.GameWinUI && gm.GameWinUI->activeInHierarchy()) {
-    if (!reported_) {
-      reported_ = true;
-      ++wins_;
-      out_ << "board " << gm.CurrentLevel + 1LL << " " << board_.file << ": won, shots " << shots_
-           << ", frames " << frames_ << ", ads shown " << adsShownSoFar() - adsAtStart_ << "\n";
-      out_.flush();
-      if (levels_ >= 0 && wins_ >= levels_) {
-        done_ = true;
-        return;
-      }
-    }
-    pressButton(game::names::kNextButton);
-    return;
-  }
-  const auto& shots = plan_->solution.shots;
-  if (shot_ >= shots.size())
-    return;  // every enemy is down: the win panel follows a second later
-  engine::Transform& root = gm.board()->transform();
-  if (fired_) {
-    if (world_.CountActiveWithTag(game::kTagEnemy) < aliveBeforeShot_) {
-      fired_ = false;
-      if (++shot_ < shots.size())
-        for (const game::Turn& t : shots[shot_].turns)
-          pressesLeft_[static_cast<size_t>(t.mirror)] = t.quarterTurns;
-    }
-    return;
-  }
-  // Turn the mirrors one press at a time, each after the previous turn has landed.
-  for (size_t m = 0; m < pressesLeft_.size(); ++m) {
-    engine::Transform* mirror = root.Find(game::BoardPrefab::MirrorName(static_cast<int>(m)));
-    if (mirror && engine::Tween::IsRotating(mirror->gameObject()))
-      return;
-  }
-  for (size_t m = 0; m < pressesLeft_.size(); ++m) {
-    if (pressesLeft_[m] == 0)
-      continue;
-    engine::Transform* mirror = root.Find(game::BoardPrefab::MirrorName(static_cast<int>(m)));
-    engine::GameObject* camObject = world_.FindWithTag(game::kTagMainCamera);
-    engine::Camera* cam = camObject ? camObject->GetComponent<engine::Camera>() : nullptr;
-    if (!mirror || !cam) {
-      fail("board " + board_.file + ": no mirror " + std::to_string(m) + " or no main camera");
-      return;
-    }
-    press(cam->WorldToScreenPoint(mirror->position()));
-    --pressesLeft_[m];
-    return;
-  }
-  // Every turn has landed: wait for the shoot button, then press it.
-  if (gm.ShootBtn && gm.ShootBtn->activeInHierarchy()) {
-    aliveBeforeShot_ = world_.CountActiveWithTag(game::kTagEnemy);
-    if (pressButton(game::names::kShootButton)) {
-      fired_ = true;
-      ++shots_;
-    }
+  player_.beforeFrame();
+  if (player_.failed() && !reportedFailure_) {
+    reportedFailure_ = true;
+    out_ << "autoplay: " << player_.error() << "\n";
   }
 }
 

@@ -18,10 +18,7 @@
 #include "game/MaterialChanger.h"
 #include "game/MenuManager.h"
 #include "game/Templates.h"
-#if __has_include("sdk/Adcontrol.h")
 #include "sdk/Adcontrol.h"
-#define MS_GAME_HAS_ADCONTROL 1
-#endif
 
 namespace game {
 
@@ -99,9 +96,7 @@ std::vector<engine::PrefabRef> MakeBoardTemplates(const std::vector<Board>& boar
 }
 
 void BuildMenuScene(engine::World& w, const GameContent& content) {
-#ifdef MS_GAME_HAS_ADCONTROL
   w.CreateObject("Adcontrol")->AddComponent<Kemb::Adcontrol>();
-#endif
   MakeCamera(w);
 
   // Decoration: three mirrors in random looks.
