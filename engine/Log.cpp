@@ -2,6 +2,7 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 namespace engine {
@@ -50,13 +51,24 @@ void StderrSink::write(LogLevel level, std::string_view line) {
   std::cerr << '[' << LogLevelName(level) << "] " << line << '\n';
 }
 
-FileSink::FileSink(const std::string& path) : out_(path, std::ios::app) {}
+FileSink::FileSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+
+FileSink::~FileSink() {
+  if (file_) std::fclose(file_);
+}
 
 void FileSink::write(LogLevel level, std::string_view line) {
-  if (!out_)
-    return;
-  out_ << '[' << LogLevelName(level) << "] " << line << '\n';
-  out_.flush();
+  if (!file_) return;
+  std::fprintf(file_, "[%s] ", LogLevelName(level));
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fputc('\n', file_);
+  int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+  if (level != LogLevel::Info || now - lastFlushNs_ > 100'000'000) {
+    std::fflush(file_);
+    lastFlushNs_ = now;
+  }
 }
 
 std::vector<std::string> MemorySink::lines() const {

@@ -2,8 +2,8 @@
 // (stderr, a file, memory for tests). Safe to call from any thread.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,15 +51,18 @@ class StderrSink : public LogSink {
   LogLevel min_;
 };
 
-// Every line appended to a file, as "[level] line"; the file is flushed after each line.
+// Every line appended to a file, as "[level] line". Warnings and errors are flushed at once;
+// information lines at the latest 100 ms after the previous flush, and at close.
 class FileSink : public LogSink {
  public:
   explicit FileSink(const std::string& path);
-  bool ok() const { return static_cast<bool>(out_); }
+  ~FileSink() override;
+  bool ok() const { return file_ != nullptr; }
   void write(LogLevel level, std::string_view line) override;
 
  private:
-  std::ofstream out_;
+  std::FILE* file_ = nullptr;
+  int64_t lastFlushNs_ = 0;
 };
 
 // Keeps every line in memory (tests).
