@@ -65,8 +65,22 @@ bool Prepare(sqlite3* db, const char* sql, sqlite3_stmt** out) {
   return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
 }
 
+// The first column of the statement's first row as text; false when it yields no row.
+bool QueryText(sqlite3* db, const char* sql, std::string* out) {
+  sqlite3_stmt* s = nullptr;
+  bool ok = Prepare(db, sql, &s) && sqlite3_step(s) == SQLITE_ROW;
+  if (ok) {
+    const unsigned char* t = sqlite3_column_text(s, 0);
+    *out = t ? reinterpret_cast<const char*>(t) : "";
+  }
+  sqlite3_finalize(s);
+  return ok;
+}
+
 // Opens `file` and checks that it is a sound preference database whose statements prepare.
 // On success `*dbOut` is set; otherwise nothing is left open and `why` says what failed.
+// Nothing is written to the file until it has passed the checks, and a connection that fails
+// them closes without a checkpoint, so a damaged file and its -wal stay exactly as they were.
 OpenOutcome OpenChecked(const std::string& file, sqlite3** dbOut, std::string* why) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -75,39 +89,38 @@ OpenOutcome OpenChecked(const std::string& file, sqlite3** dbOut, std::string* w
     return OpenOutcome::Unavailable;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   auto fail = [&](OpenOutcome outcome, std::string reason) {
     *why = std::move(reason);
     sqlite3_close(db);
     return outcome;
   };
 
-  sqlite3_stmt* check = nullptr;
-  if (!Prepare(db, "PRAGMA quick_check", &check))
+  std::string verdict;
+  if (!QueryText(db, "PRAGMA quick_check", &verdict))
     return fail(Classify(db), sqlite3_errmsg(db));
-  int rc = sqlite3_step(check);
-  if (rc != SQLITE_ROW) {
-    sqlite3_finalize(check);
-    return fail(Classify(db), sqlite3_errmsg(db));
-  }
-  const unsigned char* first = sqlite3_column_text(check, 0);
-  std::string verdict = first ? reinterpret_cast<const char*>(first) : "";
-  sqlite3_finalize(check);
   if (verdict != "ok")
     return fail(OpenOutcome::Damaged, "integrity check: " + verdict);
+
+  std::string tables;
+  if (!QueryText(db, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs'", &tables))
+    return fail(Classify(db), sqlite3_errmsg(db));
+  if (tables != "0") {
+    for (const char* sql : {kGetSql, kSetTextSql, kSetIntSql, kDeleteSql}) {
+      sqlite3_stmt* probe = nullptr;
+      bool ok = Prepare(db, sql, &probe);
+      sqlite3_finalize(probe);
+      if (!ok)
+        return fail(Classify(db), std::string("not a preference store (") + sqlite3_errmsg(db) + ")");
+    }
+  }
 
   if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=FULL") ||
       !Exec(db,
             "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
             "text_value TEXT, int_value INTEGER)"))
     return fail(Classify(db), sqlite3_errmsg(db));
-
-  for (const char* sql : {kGetSql, kSetTextSql, kSetIntSql, kDeleteSql}) {
-    sqlite3_stmt* probe = nullptr;
-    bool ok = Prepare(db, sql, &probe);
-    sqlite3_finalize(probe);
-    if (!ok)
-      return fail(Classify(db), std::string("not a preference store (") + sqlite3_errmsg(db) + ")");
-  }
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   *dbOut = db;
   return OpenOutcome::Ok;
 }
