@@ -7,6 +7,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Platform.h"
+#include "engine/WebRequest.h"
 #include "sdk/KEMBJson.h"
 #include "sdk/KEMBReport.h"
 #include "sdk/advertisement/AdvertConfigError.h"
@@ -159,6 +160,44 @@ std::optional<std::string> KEMBManager::getGBConfigString(const std::string& tag
   if (!m_gbcfgJson)
     return std::nullopt;
   return KEMBJson::getText(*m_gbcfgJson, tag);
+}
+
+// ---- remote configuration update ----
+
+engine::Routine KEMBManager::updateRemoteConfig() {
+  engine::WebForm form = KEMBUtil::getWebRequestParam(m_channel);
+  const std::string url = KEMBUtil::getRemoteConfigUrl("/appserver/index.php/GetGBConfig");
+  managerLog(KEMBUtil::LOG_TYPE_DEBUG, "updateRemoteConfig " + url);
+  {
+    engine::WebRequest request = engine::WebRequest::Post(url, form);
+    co_await request.Send();
+    if (request.isNetworkError() || request.isHttpError()) {
+      managerLog(KEMBUtil::LOG_TYPE_ERROR, "get remote config netRequest error " + request.error());
+    } else {
+      const std::optional<std::string> stored =
+          KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG);
+      const std::optional<std::string> text = request.text();
+      if (KEMBUtil::isNullorEmptyString(text)) {
+        managerLog(KEMBUtil::LOG_TYPE_ERROR, "get remote config error");
+      } else if (stored && *stored == *text) {
+        managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config same with local");
+      } else {
+        managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + *text);
+        readGbConfig(text);
+        // A text that is not a JSON object stops here (readGbConfig logged it): nothing is stored
+        // or sent to the host, and the ad update does not run.
+        if (!KEMBJson::tryParseObject(*text))
+          co_return;
+        KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG, *text);
+        GetAndroidJavaClass().setGBConfig(text);
+      }
+    }
+  }
+  if (!m_adManager) {
+    managerLog(KEMBUtil::LOG_TYPE_ERROR, "updateRemoteConfig no ad manager, init has not run");
+    co_return;
+  }
+  co_await m_adManager->updateRemoteConfig(m_channel);
 }
 
 // ---- placement operations ----

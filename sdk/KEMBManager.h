@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Routine.h"
 #include "sdk/KEMBHostBridge.h"
 
 namespace engine {
@@ -44,6 +45,13 @@ class KEMBManager {
   static void readGbConfig(const std::optional<std::string>& cfgString);
   // The value of `tag` in the configuration in use, as text; none when absent or none loaded.
   static std::optional<std::string> getGBConfigString(const std::string& tag);
+
+  // --- remote configuration update (started by the game, never by the SDK) ---
+
+  // A waiting routine: asks the configuration server for the game-box configuration; a document
+  // that differs from the stored "gbconfig" is applied, stored and handed to the host. Then runs
+  // the ad manager's update with the channel in use at that point.
+  static engine::Routine updateRemoteConfig();
   static bool ifDebug() { return m_ifDebug; }
   static bool ifLocal() { return m_ifLocal; }
   static std::optional<std::string> channel() { return m_channel; }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/Platform.h"
+#include "engine/WebRequest.h"
 #include "engine/adclients/AdMobClient.h"
 #include "engine/adclients/TopOnClient.h"
 #include "engine/adclients/UnityAdsClient.h"
@@ -399,6 +400,41 @@ bool AdvertManager::CloseSetupBanner() {
     return false;
   }
   return placement->close();
+}
+
+// ---- remote configuration update ----
+
+engine::Routine AdvertManager::updateRemoteConfig(std::optional<std::string> channel) {
+  engine::WebForm form = KEMBUtil::getWebRequestParam(channel);
+  const std::string url = KEMBUtil::getRemoteConfigUrl("/appserver/index.php/GetADConfig");
+  log(KEMBUtil::LOG_TYPE_DEBUG, "updateRemoteConfig " + url);
+  engine::WebRequest request = engine::WebRequest::Post(url, form);
+  co_await request.Send();
+  if (request.isNetworkError() || request.isHttpError()) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "get remote config netRequest error " + request.error());
+    co_return;
+  }
+  const std::optional<std::string> stored = KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG);
+  const std::optional<std::string> text = request.text();
+  if (KEMBUtil::isNullorEmptyString(text)) {
+    log(KEMBUtil::LOG_TYPE_ERROR, "get remote config error");
+    co_return;
+  }
+  if (stored && *stored == *text) {
+    log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config same with local");
+    co_return;
+  }
+  log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + *text);
+  bool applied = false;
+  try {
+    applied = libInitByJConfigText(*text);
+  } catch (const std::exception& e) {
+    // Applied up to the fault, as at start-up; a malformed document is never stored.
+    log(KEMBUtil::LOG_TYPE_ERROR, std::string("get remote config malformed, not stored: ") + e.what());
+    co_return;
+  }
+  if (applied)
+    KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG, *text);
 }
 
 }  // namespace Kemb

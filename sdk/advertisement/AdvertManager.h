@@ -108,7 +108,12 @@ class AdvertManager {
   // object throws AdvertConfigError.
   bool libInitByJConfigText(const std::string& text);
 
-  // --- remote configuration update (added with the configuration server) ---
+  // --- remote configuration update ---
+
+  // A waiting routine: asks the configuration server for the ad configuration of `channel`;
+  // a document that differs from the stored "adconfig" is applied, and stored only when it
+  // applied completely. Errors are logged; nothing is stored then.
+  engine::Routine updateRemoteConfig(std::optional<std::string> channel);
 
   // --- start-up placements ---
   // Loads and shows "splash_position"; the current value is the placement's loadAndShow result.

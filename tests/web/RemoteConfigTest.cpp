@@ -1,0 +1,386 @@
+// The remote configuration update against real local servers: what is applied, stored and told
+// to the host, the form sent, every failure (nothing stored), a slow server while frames run, and
+// which copy wins at the next launch.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "sdk/KEMBManager.h"
+#include "sdk/KEMBUtil.h"
+#include "sdk/advertisement/AdvertManager.h"
+#include "tests/ads/AdsFixture.h"
+#include "tests/web/support/WebTestServer.h"
+#include "tools/config-server/ConfigServer.h"
+
+using Kemb::AdvertManager;
+using Kemb::KEMBManager;
+using Kemb::KEMBUtil;
+
+namespace {
+
+constexpr const char* kGbPath = tools::ConfigServer::kGameBoxPath;
+constexpr const char* kAdPath = tools::ConfigServer::kAdPath;
+constexpr const char* kShippedChannel = "googleplay";
+
+void WriteFile(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// An ad configuration whose one placement is named `placement`.
+std::string AdDoc(const std::string& placement) {
+  using adstest::Ad;
+  return adstest::Doc(nlohmann::json::array({adstest::Place(
+                          placement, "Interstitial", nlohmann::json::array({Ad("Admob", "u1", 3600, 1)}))}))
+      .dump();
+}
+
+class FrameCounter : public engine::Component {
+ public:
+  void Update() override { ++frames; }
+  int frames = 0;
+};
+
+class RemoteConfigTest : public adstest::AdsTest {
+ protected:
+  RemoteConfigTest() {
+    options.root = docs.path();
+    options.log = [](const std::string&) {};
+    options.onRequest = [this](const tools::ConfigRequest& r) {
+      std::lock_guard<std::mutex> lock(mutex);
+      requests.push_back(r);
+    };
+  }
+  ~RemoteConfigTest() override { gate.open(); }
+
+  // Serves the configuration server over HTTPS with a certificate the settings trust.
+  void serveDocuments() {
+    auto cert = webtest::MakeSelfSignedCertificate(certs.path(), "config", {"IP:127.0.0.1"});
+    options.certFile = cert.cert;
+    options.keyFile = cert.key;
+    configServer = std::make_unique<tools::ConfigServer>(options);
+    std::string error;
+    ASSERT_TRUE(configServer->start(&error)) << error;
+    settings().set("ca_bundle", cert.cert.string());
+    settings().set("config_server", configServer->baseUrl());
+  }
+  engine::Settings& settings() { return platform_.platform().settings(); }
+
+  // Starts the SDK as a launch of the game does.
+  void launch() {
+    KEMBManager::init();
+    host_->clear();
+  }
+  // Runs KEMBManager::updateRemoteConfig to its end.
+  void refresh() {
+    world.StartCoroutine(KEMBManager::updateRemoteConfig());
+    ASSERT_TRUE(webtest::StepUntil(world, [&] { return world.routineCount() == 0; }));
+  }
+  std::optional<std::string> stored(const char* key) { return KEMBUtil::getPreferenceString(key); }
+  std::vector<tools::ConfigRequest> requestsTo(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<tools::ConfigRequest> out;
+    for (const auto& r : requests)
+      if (r.path == path)
+        out.push_back(r);
+    return out;
+  }
+  static std::string field(const tools::ConfigRequest& r, const std::string& name) {
+    for (const auto& [k, v] : r.fields)
+      if (k == name)
+        return v;
+    return "<absent>";
+  }
+
+  testsupport::TempDir docs;
+  testsupport::TempDir certs;
+  tools::ConfigServerOptions options;
+  std::unique_ptr<tools::ConfigServer> configServer;
+  std::mutex mutex;
+  std::vector<tools::ConfigRequest> requests;
+  webtest::Gate gate;
+  engine::World world;
+};
+
+TEST_F(RemoteConfigTest, FirstRefreshOnAFreshInstallAppliesStoresAndTellsTheHost) {
+  // Even the shipped text itself counts as new while nothing is stored.
+  std::string gb = *KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
+  WriteFile(docs.path() / kShippedChannel / "gbcfg.json", gb);
+  WriteFile(docs.path() / kShippedChannel / "adcfg.json", AdDoc("remote_it"));
+  serveDocuments();
+  launch();
+  ASSERT_EQ(stored("gbconfig"), std::nullopt);
+  refresh();
+
+  EXPECT_TRUE(logged("KEMBMSG KEMBManager adver updateRemoteConfig " + configServer->baseUrl() + kGbPath));
+  EXPECT_TRUE(logged("KEMBMSG KEMBManager adver get remote config " + gb));
+  EXPECT_TRUE(logged("KEMBMSG AdvertManager updateRemoteConfig " + configServer->baseUrl() + kAdPath));
+  EXPECT_EQ(stored("gbconfig"), gb);
+  auto told = host_->callsOf("setGBConfig");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].args, std::vector<std::optional<std::string>>{gb});
+  EXPECT_EQ(stored("adconfig"), AdDoc("remote_it"));
+  ASSERT_NE(AdvertManager::Instance(), nullptr);
+  EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("remote_it")), nullptr);
+  EXPECT_EQ(AdvertManager::Instance()->getPlacement(std::string("levelend_it")), nullptr);
+}
+
+TEST_F(RemoteConfigTest, SameDocumentAgainIsReportedAndTheAdUpdateStillRuns) {
+  WriteFile(docs.path() / kShippedChannel / "gbcfg.json", R"({"channel":"googleplay","appname":"Remote"})");
+  WriteFile(docs.path() / kShippedChannel / "adcfg.json", AdDoc("remote_it"));
+  serveDocuments();
+  launch();
+  refresh();
+  ASSERT_EQ(host_->callsOf("setGBConfig").size(), 1u);
+  refresh();
+  EXPECT_EQ(loggedCount("KEMBMSG KEMBManager adver get remote config same with local"), 1u);
+  EXPECT_EQ(loggedCount("KEMBMSG AdvertManager get remote config same with local"), 1u);
+  EXPECT_EQ(requestsTo(kAdPath).size(), 2u);
+  EXPECT_EQ(host_->callsOf("setGBConfig").size(), 1u) << "an unchanged document is not sent again";
+}
+
+TEST_F(RemoteConfigTest, FormCarriesBaseApplicationIdAndTheNewChannelToTheAdRequest) {
+  WriteFile(docs.path() / kShippedChannel / "gbcfg.json",
+            R"({"channel":"huawei","base_application_id":"com.studio.base"})");
+  WriteFile(docs.path() / "huawei" / "adcfg.json", AdDoc("huawei_it"));
+  serveDocuments();
+  launch();
+  refresh();
+
+  auto gb = requestsTo(kGbPath);
+  auto ad = requestsTo(kAdPath);
+  ASSERT_EQ(gb.size(), 1u);
+  ASSERT_EQ(ad.size(), 1u);
+  // The shipped document has no base id: the application's own identifier is sent.
+  std::vector<std::pair<std::string, std::string>> first = {
+      {"did", KEMBUtil::DeviceID()},
+      {"package_name", platform_.platform().app().identifier()},
+      {"channel", kShippedChannel},
+      {"os", "Android"}};
+  EXPECT_EQ(gb[0].fields, first);
+  EXPECT_EQ(field(ad[0], "package_name"), "com.studio.base");
+  EXPECT_EQ(field(ad[0], "channel"), "huawei");
+  EXPECT_EQ(stored("adconfig"), AdDoc("huawei_it"));
+  EXPECT_EQ(KEMBManager::channel(), std::optional<std::string>("huawei"));
+}
+
+// --- failures: each logs its line and stores nothing ---
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+Handler Status(int status) {
+  return [status](const httplib::Request&, httplib::Response& res) {
+    res.status = status;
+    res.set_content(R"({"channel":"from-an-error-page"})", "application/json");
+  };
+}
+Handler Body(std::string body) {
+  return
+      [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); };
+}
+Handler CutOff() {
+  return [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(400, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+      sink.write(R"({"channel":"cut)", 14);
+      return false;
+    });
+  };
+}
+
+struct FailureCase {
+  const char* name;
+  Handler gb;  // nullptr: the connection is refused
+  Handler ad;
+  bool tls;                        // serve HTTPS with a certificate nobody trusts
+  std::vector<std::string> lines;  // error lines expected, in order
+  bool adRequested;
+  bool placementsKept = true;  // false: the document failed after its placement table was swapped in
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RemoteConfigFailure : public RemoteConfigTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(RemoteConfigFailure, LogsTheErrorAndStoresNothing) {
+  const FailureCase& c = GetParam();
+  testsupport::TempDir dir;
+  std::unique_ptr<webtest::TestServer> server;
+  std::atomic<int> adHits{0};
+  if (c.gb) {
+    server = c.tls ? std::make_unique<webtest::TestServer>(
+                         webtest::MakeSelfSignedCertificate(dir.path(), "untrusted", {"IP:127.0.0.1"}))
+                   : std::make_unique<webtest::TestServer>();
+    server->http().Post(kGbPath, c.gb);
+    server->http().Post(kAdPath, [&](const httplib::Request& q, httplib::Response& r) {
+      ++adHits;
+      c.ad(q, r);
+    });
+    server->start();
+    settings().set("config_server", server->baseUrl());
+  } else {
+    settings().set("config_server", "http://127.0.0.1:" + std::to_string(webtest::UnusedPort()));
+  }
+  launch();
+  platform_.log().clear();
+  refresh();
+
+  std::vector<std::string> errors;
+  for (const auto& e : platform_.log().entries())
+    if (e.level == engine::LogLevel::Error)
+      errors.push_back(e.line);
+  ASSERT_EQ(errors.size(), c.lines.size()) << ::testing::PrintToString(errors);
+  for (size_t i = 0; i < errors.size(); ++i)
+    EXPECT_EQ(errors[i].rfind(c.lines[i], 0), 0u) << errors[i];
+  EXPECT_EQ(stored("gbconfig"), std::nullopt);
+  EXPECT_EQ(stored("adconfig"), std::nullopt);
+  EXPECT_TRUE(host_->callsOf("setGBConfig").empty());
+  EXPECT_EQ(adHits > 0, c.adRequested && c.gb && !c.tls);
+  if (c.placementsKept) {
+    EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("levelend_it")), nullptr)
+        << "the shipped placements stay in use";
+  }
+}
+
+const char* kGbNet = "KEMBMSG KEMBManager adver get remote config netRequest error ";
+const char* kAdNet = "KEMBMSG AdvertManager get remote config netRequest error ";
+const std::string kMalformedAds = R"({"vendorList":[],"placeList":[{"name":"x","show":true,"adList":[]}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RemoteConfigFailure,
+    ::testing::Values(
+        FailureCase{"NotFound",
+                    Status(404),
+                    Status(404),
+                    false,
+                    {std::string(kGbNet) + "HTTP/1.1 404", std::string(kAdNet) + "HTTP/1.1 404"},
+                    true},
+        FailureCase{"ServerError",
+                    Status(500),
+                    Status(500),
+                    false,
+                    {std::string(kGbNet) + "HTTP/1.1 500", std::string(kAdNet) + "HTTP/1.1 500"},
+                    true},
+        FailureCase{"Refused",
+                    nullptr,
+                    nullptr,
+                    false,
+                    {std::string(kGbNet) + "Couldn't connect", std::string(kAdNet) + "Couldn't connect"},
+                    true},
+        FailureCase{"ClosedMidBody",
+                    CutOff(),
+                    CutOff(),
+                    false,
+                    {std::string(kGbNet) + "Transferred a partial file",
+                     std::string(kAdNet) + "Transferred a partial file"},
+                    true},
+        FailureCase{"EmptyBodies",
+                    Body(""),
+                    Body(""),
+                    false,
+                    {"KEMBMSG KEMBManager adver get remote config error",
+                     "KEMBMSG AdvertManager get remote config error"},
+                    true},
+        // A game-box text that is not a JSON object stops the update before the ad request.
+        FailureCase{"GameBoxNotJson",
+                    Body("<html>maintenance</html>"),
+                    Body("{}"),
+                    false,
+                    {"KEMBMSG KEMBManager adver read gbcfg failed"},
+                    false},
+        FailureCase{
+            "AdNotJson",
+            Status(404),
+            Body("<html>maintenance</html>"),
+            false,
+            {std::string(kGbNet) + "HTTP/1.1 404", "KEMBMSG AdvertManager get remote config malformed"},
+            true},
+        FailureCase{
+            "AdMalformed",
+            Status(404),
+            Body(kMalformedAds),
+            false,
+            {std::string(kGbNet) + "HTTP/1.1 404", "KEMBMSG AdvertManager get remote config malformed"},
+            true,
+            false},
+        FailureCase{
+            "UntrustedCertificate",
+            Body(R"({"channel":"x"})"),
+            Body("{}"),
+            true,
+            {std::string(kGbNet) + "SSL peer certificate", std::string(kAdNet) + "SSL peer certificate"},
+            true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RemoteConfigTest, FramesKeepRunningWhileASlowServerAnswers) {
+  webtest::TestServer server;
+  server.http().Post(kGbPath, [&](const httplib::Request&, httplib::Response& res) {
+    gate.wait();
+    res.set_content(R"({"channel":"googleplay","appname":"Slow"})", "application/json");
+  });
+  server.http().Post(kAdPath, Status(404));
+  server.start();
+  settings().set("config_server", server.baseUrl());
+  launch();
+  auto* counter = world.CreateObject("frames")->AddComponent<FrameCounter>();
+  world.StartCoroutine(KEMBManager::updateRemoteConfig());
+  ASSERT_TRUE(webtest::StepUntil(world, [&] { return gate.arrived() == 1; }));
+  for (int i = 0; i < 25; ++i)
+    world.Step(0.02f);
+  EXPECT_GE(counter->frames, 25);
+  EXPECT_EQ(world.routineCount(), 1u);
+  EXPECT_EQ(KEMBManager::m_appname, std::optional<std::string>("Mirrorshot"));
+  gate.open();
+  ASSERT_TRUE(webtest::StepUntil(world, [&] { return world.routineCount() == 0; }));
+  EXPECT_EQ(KEMBManager::m_appname, std::optional<std::string>("Slow"));
+  EXPECT_EQ(stored("gbconfig"), std::optional<std::string>(R"({"channel":"googleplay","appname":"Slow"})"));
+}
+
+// --- the next launch ---
+
+class RemoteConfigNextLaunch : public RemoteConfigTest {
+ protected:
+  void relaunch() {
+    adstest::ResetFacadeState();
+    adstest::ResetAdWorld();
+    platform_.restart();
+    launch();
+  }
+};
+
+TEST_F(RemoteConfigNextLaunch, StoredCopiesOfTheSameChannelWin) {
+  WriteFile(docs.path() / kShippedChannel / "gbcfg.json", R"({"channel":"googleplay","appname":"Remote"})");
+  WriteFile(docs.path() / kShippedChannel / "adcfg.json", AdDoc("remote_it"));
+  serveDocuments();
+  launch();
+  refresh();
+  relaunch();
+  EXPECT_EQ(KEMBManager::m_appname, std::optional<std::string>("Remote"));
+  EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("remote_it")), nullptr);
+  EXPECT_EQ(AdvertManager::Instance()->getPlacement(std::string("levelend_it")), nullptr);
+}
+
+TEST_F(RemoteConfigNextLaunch, StoredGameBoxCopyOfAnotherChannelLosesButTheAdCopyStillWins) {
+  WriteFile(docs.path() / kShippedChannel / "gbcfg.json", R"({"channel":"huawei","appname":"Remote"})");
+  WriteFile(docs.path() / "huawei" / "adcfg.json", AdDoc("huawei_it"));
+  serveDocuments();
+  launch();
+  refresh();
+  ASSERT_EQ(KEMBManager::channel(), std::optional<std::string>("huawei"));
+  relaunch();
+  EXPECT_TRUE(logged("KEMBMSG KEMBManager adver Init with diff channel local huawei assets googleplay"));
+  EXPECT_EQ(KEMBManager::channel(), std::optional<std::string>(kShippedChannel));
+  EXPECT_EQ(KEMBManager::m_appname, std::optional<std::string>("Mirrorshot"));
+  EXPECT_EQ(stored("gbconfig"), std::optional<std::string>(R"({"channel":"huawei","appname":"Remote"})"))
+      << "the stored copy is kept for later launches";
+  EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("huawei_it")), nullptr);
+}
+
+}  // namespace
