@@ -1,0 +1,90 @@
+// Build settings: a flat JSON object of texts, and errors that name the file and the fault.
+#include "engine/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestPlatform.h"
+
+namespace {
+
+using engine::Settings;
+using testsupport::TempDir;
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  std::filesystem::path write(const std::string& text) {
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
+    return file_;
+  }
+  TempDir dir_;
+  std::filesystem::path file_ = dir_.path() / "settings.json";
+};
+
+TEST_F(SettingsTest, AFlatObjectOfTextsLoads) {
+  std::string error = "stale";
+  Settings s = Settings::Load(
+      write(R"({"application_identifier": "com.x", "share_text": "分享 \"quoted\"", "empty": ""})"), &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(s.get("application_identifier"), "com.x");
+  EXPECT_EQ(s.get("share_text"), "分享 \"quoted\"");
+  EXPECT_EQ(s.find("empty"), std::optional<std::string>(""));
+  EXPECT_EQ(s.find("absent"), std::nullopt);
+  EXPECT_EQ(s.get("absent", "fallback"), "fallback");
+  EXPECT_EQ(s.values().size(), 3u);
+}
+
+TEST_F(SettingsTest, TheShippedSettingsLoad) {
+  std::string error;
+  Settings s = Settings::Load(testsupport::SourceAssetsDir() / "settings.json", &error);
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(s.get("application_identifier").empty());
+  EXPECT_FALSE(s.get("config_server").empty());
+}
+
+TEST_F(SettingsTest, FaultsNameTheFileAndWhatIsWrongAndLeaveNoSettings) {
+  struct Case {
+    const char* name;
+    std::string text;                    // written to the file; "<missing>" writes nothing
+    std::vector<std::string> mentioned;  // in the error besides the file name
+  };
+  const std::vector<Case> cases = {
+      {"missing file", "<missing>", {"does not exist"}},
+      {"empty file", "", {"not valid JSON", "line 1, column 1"}},
+      {"bad JSON on line 3", "{\n  \"a\": \"x\",\n  \"b\": oops\n}", {"not valid JSON", "line 3, column"}},
+      {"trailing comma", R"({"a": "x",})", {"not valid JSON", "byte 11"}},
+      {"not an object", R"(["a", "b"])", {"object"}},
+      {"a number value", R"({"a": "x", "application_version": 2})", {"\"application_version\"", "number"}},
+      {"a nested object", R"({"urls": {"privacy": "p"}})", {"\"urls\"", "object"}},
+      {"a null value", R"({"feedback_address": null})", {"\"feedback_address\"", "null"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file_);
+    if (c.text != "<missing>")
+      write(c.text);
+    std::string error;
+    Settings s = Settings::Load(file_, &error);
+    EXPECT_TRUE(s.values().empty());
+    EXPECT_NE(error.find(file_.string()), std::string::npos) << error;
+    for (const auto& m : c.mentioned)
+      EXPECT_NE(error.find(m), std::string::npos) << "'" << m << "' not in: " << error;
+  }
+}
+
+TEST_F(SettingsTest, AFolderIsNotASettingsFile) {
+  std::string error;
+  Settings s = Settings::Load(dir_.path(), &error);
+  EXPECT_TRUE(s.values().empty());
+  EXPECT_NE(error.find(dir_.path().string()), std::string::npos);
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
+
+TEST_F(SettingsTest, LoadingWithoutAnErrorTextStillFailsQuietly) {
+  EXPECT_TRUE(Settings::Load(dir_.path() / "absent.json").values().empty());
+}
+
+}  // namespace
