@@ -106,11 +106,12 @@ struct DesktopFrontend::Impl {
     return f;
   }
 
-  const CachedText* text(const std::string& s, int px, Color c) {
+  const CachedText* text(const std::string& s, int px, Color c, int wrapWidth, engine::TextAlign align) {
     if (s.empty())
       return nullptr;
     SDL_Color sc = ToSdl(c);
-    TextKey key{s, px, (Uint32(sc.r) << 24) | (Uint32(sc.g) << 16) | (Uint32(sc.b) << 8) | sc.a};
+    TextKey key{s + '\x1f' + std::to_string(wrapWidth) + static_cast<char>('0' + static_cast<int>(align)), px,
+                (Uint32(sc.r) << 24) | (Uint32(sc.g) << 16) | (Uint32(sc.b) << 8) | sc.a};
     auto it = texts.find(key);
     if (it != texts.end()) {
       it->second.lastUsed = frame;
@@ -119,7 +120,11 @@ struct DesktopFrontend::Impl {
     TTF_Font* f = font(px);
     if (!f)
       return nullptr;
-    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), sc, 0);
+    TTF_SetFontWrappedAlign(f, align == engine::TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                               : align == engine::TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                   : TTF_WRAPPED_ALIGN_LEFT);
+    SDL_Surface* surf =
+        TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), sc, static_cast<Uint32>(std::max(0, wrapWidth)));
     if (!surf)
       return nullptr;
     CachedText ct;
@@ -196,7 +201,7 @@ struct DesktopFrontend::Impl {
 
   void drawText(const std::string& s, float x, float y, float w, float h, int px, Color c,
                 engine::TextAlign align) {
-    const CachedText* t = text(s, px, c);
+    const CachedText* t = text(s, px, c, static_cast<int>(w), align);
     if (!t || !t->tex)
       return;
     float tx = x;
@@ -268,7 +273,12 @@ bool DesktopFrontend::open(std::string* error) {
       *error = std::string("SDL could not start video: ") + SDL_GetError();
     return false;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  // Sound only where a sound device or server exists (otherwise the audio libraries complain).
+  std::error_code ec;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  bool soundServer = runtime && (std::filesystem::exists(std::filesystem::path(runtime) / "pulse", ec) ||
+                                 std::filesystem::exists(std::filesystem::path(runtime) / "pipewire-0", ec));
+  if ((soundServer || std::filesystem::exists("/dev/snd", ec)) && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
