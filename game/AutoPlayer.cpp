@@ -146,7 +146,7 @@ void AutoPlayer::playBoard(GameManager& gm) {
       fail("board " + board_.file + ": no mirror " + std::to_string(m) + " or no main camera");
       return;
     }
-    press(cam->WorldToScreenPoint(mirror->position()));
+    press(cam->WorldToScreenPoint(BoardPrefab::TapPoint(mirror->gameObject())));
     --pressesLeft_[m];
     return;
   }

@@ -54,6 +54,11 @@ Vec3 BoardPrefab::CellCenter(const Board& board, Cell cell) {
           (static_cast<float>(board.height) - 1) * 0.5f - static_cast<float>(cell.row)};
 }
 
+Vec3 BoardPrefab::TapPoint(const GameObject& mirror) {
+  const auto* plate = mirror.GetComponent<engine::BoxCollider>();
+  return mirror.transform().TransformPoint(plate ? plate->center : Vec3{});
+}
+
 float BoardPrefab::MirrorYaw(Facing facing) {
   return 45.0f + 90.0f * static_cast<float>(static_cast<int>(facing));
 }

@@ -9,6 +9,10 @@
 #include "engine/Prefab.h"
 #include "game/Board.h"
 
+namespace engine {
+class GameObject;
+}
+
 namespace game {
 
 class BoardPrefab {
@@ -25,6 +29,9 @@ class BoardPrefab {
   // Rotation about y of a mirror with this facing (its plate's front normal is local +z).
   static float MirrorYaw(Facing facing);
   static float HeadingYaw(Heading heading);
+  // The point to press to turn a mirror: the middle of its plate (the pivot lies on the plate's
+  // face, where a ray from above may slip past).
+  static engine::Vec3 TapPoint(const engine::GameObject& mirror);
   static std::string MirrorName(int index) { return "Mirror_" + std::to_string(index); }
   static std::string EnemyName(int index) { return "Enemy_" + std::to_string(index); }
 };

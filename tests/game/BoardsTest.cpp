@@ -1,0 +1,152 @@
+// Board files: load errors that name the file and the field; every shipped board solved by the
+// solver and then won by the built-in player through the real input path.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "game/AutoPlayer.h"
+#include "game/BoardLoader.h"
+#include "game/Solver.h"
+#include "tests/game/GameFixture.h"
+
+namespace gametest {
+namespace {
+
+TEST(BoardLoader, ReadsTheMapLegendInReadingOrder) {
+  const game::Board b = game::BoardLoader::Parse(
+      R"({"title":"T","reflections":6,"max_length":12.5,"map":["#E.L","F7J.","..>E"]})", "x.json");
+  EXPECT_EQ(b.file, "x.json");
+  EXPECT_EQ(b.title, "T");
+  EXPECT_EQ(b.width, 4);
+  EXPECT_EQ(b.height, 3);
+  EXPECT_EQ(b.reflections, 6);
+  EXPECT_FLOAT_EQ(b.maxLength, 12.5f);
+  EXPECT_EQ(b.shooter, (game::Cell{2, 2}));
+  EXPECT_EQ(b.heading, game::Heading::East);
+  ASSERT_EQ(b.enemies.size(), 2u);
+  EXPECT_EQ(b.enemies[1], (game::Cell{3, 2}));
+  ASSERT_EQ(b.mirrors.size(), 4u);
+  const game::Facing facings[] = {game::Facing::NE, game::Facing::SE, game::Facing::SW, game::Facing::NW};
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(b.mirrors[i].facing, facings[i]);
+  ASSERT_EQ(b.walls.size(), 1u);
+}
+
+TEST(BoardLoader, AFaultyBoardNamesTheFileAndTheField) {
+  struct Case {
+    const char* doc;
+    const char* field;
+  };
+  const Case cases[] = {
+      {R"({"title":"T","map":["E^"],)", "(document)"},
+      {R"([1,2])", "(document)"},
+      {R"({"map":["E^"]})", "title"},
+      {R"({"title":5,"map":["E^"]})", "title"},
+      {R"({"title":"T"})", "map"},
+      {R"({"title":"T","map":"E^"})", "map"},
+      {R"({"title":"T","map":["E^", 7]})", "map[1]"},
+      {R"({"title":"T","map":["E^", "E"]})", "map[1]"},
+      {R"({"title":"T","map":["E^x"]})", "map[0]"},
+      {R"({"title":"T","map":["E.."]})", "map"},
+      {R"({"title":"T","map":["E^^"]})", "map"},
+      {R"({"title":"T","map":["..^"]})", "map"},
+      {R"({"title":"T","map":["E^"],"reflections":"8"})", "reflections"},
+      {R"({"title":"T","map":["E^"],"reflections":-1})", "reflections"},
+      {R"({"title":"T","map":["E^"],"max_length":0.5e9})", "max_length"},
+      {R"({"title":"T","map":["E^"],"maxlength":10})", "maxlength"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doc);
+    try {
+      game::BoardLoader::Parse(c.doc, "bad.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const game::BoardError& e) {
+      EXPECT_EQ(e.file(), "bad.json");
+      EXPECT_EQ(e.field(), c.field);
+      EXPECT_NE(std::string(e.what()).find("bad.json"), std::string::npos);
+    }
+  }
+}
+
+TEST(BoardLoader, AFolderLoadsInFileNameOrderAndStopsAtTheFirstBadFile) {
+  testsupport::TempDir dir;
+  auto write = [&](const char* name, const char* text) { std::ofstream(dir.path() / name) << text; };
+  write("10-b.json", R"({"title":"B","map":["E^"]})");
+  write("02-a.json", R"({"title":"A","map":["E^"]})");
+  write("notes.txt", "not a board");
+  auto boards = game::BoardLoader::LoadFolder(dir.path());
+  ASSERT_EQ(boards.size(), 2u);
+  EXPECT_EQ(boards[0].file, "02-a.json");
+  EXPECT_EQ(boards[1].file, "10-b.json");
+  write("05-c.json", R"({"title":"C","map":["E^"],"reflections":true})");
+  try {
+    game::BoardLoader::LoadFolder(dir.path());
+    ADD_FAILURE() << "accepted";
+  } catch (const game::BoardError& e) {
+    EXPECT_EQ(e.file(), "05-c.json");
+    EXPECT_EQ(e.field(), "reflections");
+  }
+  testsupport::TempDir empty;
+  EXPECT_THROW(game::BoardLoader::LoadFolder(empty.path()), game::BoardError);
+  EXPECT_THROW(game::BoardLoader::LoadFolder(empty.path() / "missing"), game::BoardError);
+}
+
+TEST(Solver, AnUnsolvableBoardFailsAndNamesTheBoard) {
+  // The enemy sits behind a wall no mirror can reach round.
+  const game::Board b = MapBoard({"..E..", "#####", ".....", "..^.."}, "walled.json");
+  const game::SolveResult r = game::Solver::Solve(b);
+  EXPECT_FALSE(r.solved);
+  EXPECT_NE(r.error.find("walled.json"), std::string::npos);
+}
+
+TEST(Solver, ATightLengthBudgetRulesOutTheLongWayRound) {
+  // As set, the line goes the long way round (four mirrors, 12 units) to the enemy. With a budget
+  // of 4.5 only the short way (mirror 2 turned once, 4 units) offers a shot; with 3 none does.
+  const std::vector<std::string> map = {"F...7", ".....", "E.F.J", ".....", "..^.."};
+  struct Case {
+    float budget;
+    bool solved;
+    std::vector<game::Turn> turns;
+  };
+  const Case cases[] = {{40, true, {}}, {4.5f, true, {{2, 1}}}, {3, false, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.budget);
+    const game::SolveResult r = game::Solver::Solve(MapBoard(map, "t.json", 10, c.budget));
+    ASSERT_EQ(r.solved, c.solved) << r.error;
+    if (!c.solved)
+      continue;
+    ASSERT_EQ(r.solution.shots.size(), 1u);
+    EXPECT_EQ(r.solution.shots[0].turns, c.turns);
+  }
+}
+
+// Every shipped board: the solver finds a way, and the built-in player wins it in a level scene
+// through pointer presses alone.
+class ShippedBoards : public GameFixture {};
+
+TEST_F(ShippedBoards, EveryBoardIsSolvedAndWonByReplayingTheSolution) {
+  const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
+  ASSERT_GE(boards.size(), 40u);
+  Register(boards);
+  for (size_t i = 0; i < boards.size(); ++i) {
+    SCOPED_TRACE(boards[i].file);
+    platform.platform().prefs().setInt(game::kPrefLevel, static_cast<int32_t>(i));
+    world->LoadSceneNow(game::kSceneGame);
+    game::AutoPlayer player(*world);
+    std::string won;
+    player.onWin = [&](const game::AutoPlayer::Win& w) {
+      won = w.file;
+      return false;
+    };
+    for (long f = 0; f < 20000 && !player.stopped(); ++f) {
+      player.beforeFrame();
+      Step();
+    }
+    EXPECT_FALSE(player.failed()) << player.error();
+    EXPECT_EQ(won, boards[i].file) << "board " << boards[i].file << " was not won";
+    EXPECT_EQ(StoredLevel(), static_cast<int>(i) + 1);
+  }
+}
+
+}  // namespace
+}  // namespace gametest
