@@ -18,9 +18,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppContext.h"
+#include "app/DesktopHost.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/World.h"
+#include "engine/adclients/AdSimulator.h"
+#include "sdk/KEMBHostBridge.h"
 #include "sdk/KEMBJson.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
@@ -434,6 +437,183 @@ int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out) {
       allGood = false;
   }
   return allGood ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// config refresh
+
+namespace {
+
+// A refresh with no answer at all (a server that accepts and never replies) gives up after this.
+constexpr auto kRefreshLimit = std::chrono::seconds(120);
+
+std::string Compact(const json& v) {
+  std::string text = v.dump();
+  return text.size() > 100 ? text.substr(0, 97) + "..." : text;
+}
+
+// Elements of an array by their "name" (vendors, placements), when every one has a distinct name.
+std::optional<std::map<std::string, const json*>> ByName(const json& arr) {
+  std::map<std::string, const json*> out;
+  for (const auto& e : arr) {
+    auto n = e.is_object() ? e.find("name") : e.end();
+    if (!e.is_object() || n == e.end() || !n->is_string() || !out.emplace(n->get<std::string>(), &e).second)
+      return std::nullopt;
+  }
+  return out;
+}
+
+// One line per added (+), removed (-) or changed (~) value, placements and vendors matched by name.
+void Diff(std::ostream& out, const std::string& path, const json& a, const json& b, int& budget) {
+  auto line = [&](const std::string& text) {
+    if (budget-- > 0)
+      out << "  " << text << "\n";
+    else if (budget == -1)
+      out << "  ...\n";
+  };
+  if (a.is_object() && b.is_object()) {
+    for (const auto& [key, value] : b.items()) {
+      auto it = a.find(key);
+      if (it == a.end())
+        line("+ " + Child(path, key) + ": " + Compact(value));
+      else if (*it != value)
+        Diff(out, Child(path, key), *it, value, budget);
+    }
+    for (const auto& [key, value] : a.items())
+      if (!b.contains(key))
+        line("- " + Child(path, key) + ": " + Compact(value));
+    return;
+  }
+  if (a.is_array() && b.is_array()) {
+    auto na = ByName(a), nb = ByName(b);
+    if (na && nb) {
+      for (const auto& [name, value] : *nb) {
+        std::string p = path + "[" + json(name).dump() + "]";
+        auto it = na->find(name);
+        if (it == na->end())
+          line("+ " + p + ": " + Compact(*value));
+        else if (*it->second != *value)
+          Diff(out, p, *it->second, *value, budget);
+      }
+      for (const auto& [name, value] : *na)
+        if (!nb->count(name))
+          line("- " + path + "[" + json(name).dump() + "]: " + Compact(*value));
+      return;
+    }
+    if (a.size() == b.size()) {
+      for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+          Diff(out, Index(path, i), a[i], b[i], budget);
+      return;
+    }
+  }
+  line("~ " + path + ": " + Compact(a) + " -> " + Compact(b));
+}
+
+// What changed from the document in use before to the one stored now.
+void PrintChange(std::ostream& out, const char* title, const std::optional<std::string>& before,
+                 const std::optional<std::string>& storedBefore,
+                 const std::optional<std::string>& storedAfter) {
+  if (storedAfter == storedBefore) {
+    out << title << ": not changed\n";
+    return;
+  }
+  out << title << ": updated and stored\n";
+  auto oldDoc = before ? KEMBJson::tryParseObject(*before) : std::nullopt;
+  auto newDoc = storedAfter ? KEMBJson::tryParseObject(*storedAfter) : std::nullopt;
+  if (!newDoc)
+    return;
+  int budget = 40;
+  Diff(out, "$", oldDoc ? *oldDoc : json::object(), *newDoc, budget);
+}
+
+}  // namespace
+
+int RunConfigRefresh(AppContext&, const std::optional<std::string>& server) {
+  return RunConfigRefresh(server, std::cout);
+}
+
+int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out) {
+  using Kemb::KEMBManager;
+  using Kemb::KEMBUtil;
+  engine::Platform& platform = engine::Platform::get();
+  if (server)
+    platform.settings().set("config_server", *server);
+  const std::string base = platform.settings().get("config_server");
+  if (base.empty()) {
+    out << "config refresh: no configuration server: set \"config_server\" in settings.json or pass --server "
+           "URL\n";
+    return 1;
+  }
+
+  // The SDK needs a host to tell about a new game-box configuration.
+  std::shared_ptr<DesktopHost> host;
+  if (!Kemb::KEMBHostBridge::host()) {
+    host = std::make_shared<DesktopHost>(platform.app().dataDir());
+    Kemb::KEMBHostBridge::setHost(host);
+  }
+  engine::adclients::AdSimulator::configure(
+      engine::adclients::AdSimSettings::FromSettings(platform.settings()));
+
+  // Start the SDK as a launch does, except that a refresh is not a launch of the game.
+  const int32_t runCount = KEMBUtil::getPreferenceInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
+  if (!KEMBManager::m_ifInit) {
+    KEMBManager::init();
+    if (runCount < 0)
+      KEMBUtil::delPreference(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
+    else
+      KEMBUtil::setPreferenceInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT, runCount);
+  }
+  const std::optional<std::string> gbStored =
+      KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG);
+  const std::optional<std::string> adStored =
+      KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG);
+  const std::optional<std::string> gbInUse =
+      KEMBManager::m_gbcfgJson ? std::optional<std::string>(KEMBManager::m_gbcfgJson->dump()) : std::nullopt;
+  const std::optional<std::string> adInUse = KEMBUtil::isNullorEmptyString(adStored)
+                                                 ? KEMBUtil::getStringFromStreamingAssets("adcfg.json")
+                                                 : adStored;
+  out << "config refresh: " << base << " channel "
+      << Show(json(std::string(KEMBUtil::orEmpty(KEMBManager::m_channel)))) << "\n";
+
+  auto sink = std::make_shared<engine::MemorySink>();
+  engine::Log::get().addSink(sink);
+  bool finished = false;
+  {
+    engine::World world;
+    world.setDispatcher(&platform.dispatcher());
+    world.StartCoroutine(KEMBManager::updateRemoteConfig());
+    const auto deadline = std::chrono::steady_clock::now() + kRefreshLimit;
+    while (world.routineCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+      world.Step(0.02f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    finished = world.routineCount() == 0;
+  }  // a request still running is aborted here
+  engine::Log::get().removeSink(sink);
+
+  PrintChange(out, "game-box configuration (gbconfig)", gbInUse, gbStored,
+              KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG));
+  PrintChange(out, "ad configuration (adconfig)", adInUse, adStored,
+              KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG));
+  size_t errors = 0;
+  for (const auto& e : sink->entries())
+    if (e.level == engine::LogLevel::Error) {
+      out << "error: " << e.line << "\n";
+      ++errors;
+    }
+  if (!finished) {
+    out << "error: no answer within " << kRefreshLimit.count() << " s\n";
+    ++errors;
+  }
+  out << "config refresh: " << (errors ? "failed" : "done") << "\n";
+
+  engine::adclients::AdSimulator::instance().reset();
+  if (host) {
+    Kemb::KEMBHostBridge::setHost(nullptr);
+    host.reset();
+  }
+  return errors ? 1 : 0;
 }
 
 }  // namespace app

@@ -1,0 +1,83 @@
+// `mirrorshot config refresh`: one update against the data folder, what changed, the exit code,
+// and the launch count left alone.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/ConfigCommand.h"
+#include "sdk/KEMBManager.h"
+#include "sdk/KEMBUtil.h"
+#include "tests/ads/AdsFixture.h"
+#include "tests/web/support/WebTestServer.h"
+#include "tools/config-server/ConfigServer.h"
+
+using Kemb::KEMBUtil;
+
+namespace {
+
+void WriteFile(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class ConfigRefreshCommand : public adstest::AdsTest {
+ protected:
+  ConfigRefreshCommand() {
+    tools::ConfigServerOptions o;
+    o.root = docs.path();
+    o.log = [](const std::string&) {};
+    server = std::make_unique<tools::ConfigServer>(o);
+    server->start(nullptr);
+  }
+  int run(std::optional<std::string> url) {
+    out.str("");
+    return app::RunConfigRefresh(url, out);
+  }
+  testsupport::TempDir docs;
+  std::unique_ptr<tools::ConfigServer> server;
+  std::ostringstream out;
+};
+
+TEST_F(ConfigRefreshCommand, PrintsWhatChangedAndLeavesTheLaunchCountAlone) {
+  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay","appname":"Remote"})");
+  KEMBUtil::AppRunCount(4);
+  ASSERT_EQ(run(server->baseUrl()), 1) << out.str();  // no adcfg.json for the channel: a 404
+  EXPECT_NE(out.str().find("game-box configuration (gbconfig): updated and stored"), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("  ~ $.appname: \"Mirrorshot\" -> \"Remote\""), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("  - $.appdesc: "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("ad configuration (adconfig): not changed"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("error: KEMBMSG AdvertManager get remote config netRequest error HTTP/1.1 404"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(KEMBUtil::AppRunCount(), 4) << "a refresh is not a launch";
+
+  WriteFile(
+      docs.path() / "googleplay" / "adcfg.json",
+      adstest::Doc({adstest::Place("remote_it", "Interstitial", {adstest::Ad("Admob", "u", 60, 1)})}).dump());
+  ASSERT_EQ(run(std::nullopt), 0) << out.str();  // the server given before stays in the settings
+  EXPECT_NE(out.str().find("game-box configuration (gbconfig): not changed"), std::string::npos) << out.str();
+  EXPECT_NE(
+      out.str().find("ad configuration (adconfig): updated and stored\n  + $.placeList[\"remote_it\"]: "),
+      std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("config refresh: done"), std::string::npos) << out.str();
+}
+
+TEST_F(ConfigRefreshCommand, FailsWithoutAServerOrWhenItCannotBeReached) {
+  platform_.platform().settings().set("config_server", "");
+  EXPECT_EQ(run(std::nullopt), 1);
+  EXPECT_NE(out.str().find("no configuration server"), std::string::npos) << out.str();
+
+  EXPECT_EQ(run("http://127.0.0.1:" + std::to_string(webtest::UnusedPort())), 1);
+  EXPECT_NE(
+      out.str().find("error: KEMBMSG KEMBManager adver get remote config netRequest error Couldn't connect"),
+      std::string::npos)
+      << out.str();
+  EXPECT_EQ(KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG), std::nullopt);
+  EXPECT_EQ(KEMBUtil::getPreferenceInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT), -1);
+}
+
+}  // namespace
