@@ -22,8 +22,9 @@ class Assets {
   // The whole file as text; none when it is missing or unreadable (never throws).
   static std::optional<std::string> readFile(const std::filesystem::path& file);
 
-  // Finds the assets folder: an explicit path, else "assets" next to the executable (or one
-  // level up), else the install prefix's share/mirrorshot/assets. Empty when none exists.
+  // Finds the assets folder: an explicit path, else the nearest "assets" folder (holding
+  // settings.json) beside the executable or above it (a build tree), else the install prefix's
+  // share/mirrorshot/assets. Empty when none exists.
   static std::filesystem::path Locate(const std::optional<std::filesystem::path>& explicitPath);
 
  private:

@@ -38,8 +38,8 @@ std::vector<std::string> Only(const std::vector<std::string>& j, const std::stri
 }  // namespace
 
 TEST(WorldOrder, SceneRunsEveryAwakeBeforeAnyStartAndStartBeforeFirstUpdate) {
+  std::vector<std::string> j;  // outlives the world, whose teardown still reports OnDestroy
   World w;
-  std::vector<std::string> j;
   w.RegisterScene("S", [&](World& world) {
     world.CreateObject("a")->AddComponent<Probe>(&j, "a");
     world.CreateObject("b")->AddComponent<Probe>(&j, "b");
@@ -54,8 +54,8 @@ TEST(WorldOrder, SceneRunsEveryAwakeBeforeAnyStartAndStartBeforeFirstUpdate) {
 }
 
 TEST(WorldOrder, FramePhasesRunInTheDocumentedOrder) {
+  std::vector<std::string> j;  // outlives the world, whose teardown still reports OnDestroy
   World w;
-  std::vector<std::string> j;
   struct Phases : Component {
     std::vector<std::string>* j;
     explicit Phases(std::vector<std::string>* jj) : j(jj) {}
@@ -87,8 +87,8 @@ TEST(WorldOrder, FramePhasesRunInTheDocumentedOrder) {
 }
 
 TEST(WorldLifetime, DestroyIsDeferredToTheEndOfTheFrameAndHandlesReadEmptyAfter) {
+  std::vector<std::string> j;  // outlives the world, whose teardown still reports OnDestroy
   World w;
-  std::vector<std::string> j;
   GameObject* parent = w.CreateObject("parent");
   GameObject* child = w.CreateObject("child", &parent->transform());
   auto* probe = child->AddComponent<Probe>(&j, "child");
@@ -151,8 +151,8 @@ TEST(WorldScenes, LoadKeepsOnlyObjectsKeptAliveWithTheirChildren) {
 }
 
 TEST(WorldScenes, ObjectsCreatedDuringUpdateStartNextFrame) {
+  std::vector<std::string> j;  // outlives the world, whose teardown still reports OnDestroy
   World w;
-  std::vector<std::string> j;
   struct Spawner : Component {
     std::vector<std::string>* j;
     bool done = false;
