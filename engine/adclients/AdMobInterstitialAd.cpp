@@ -37,11 +37,9 @@ void AdMobInterstitialAd::Show() {
   loaded_ = false;
   // The ad keeps itself alive while it is on screen.
   auto self = shared_from_this();
-  uint64_t token = sim.openAd({0, "Admob", "Interstitial", unitId_, "", 0}, sim.settings().showSeconds,
-                              [self](bool) { self->deliverClosed(); });
-  (void)token;
-  if (!sim.after(0.0, [self] { self->deliverOpening(); }) && sim.mode() == AdSimMode::Threaded)
-    deliverOpening();
+  sim.showFullScreen(
+      {0, "Admob", "Interstitial", unitId_, "", 0}, [self] { self->deliverOpening(); },
+      [self](bool) { self->deliverClosed(); });
 }
 
 void AdMobInterstitialAd::Destroy() {

@@ -38,14 +38,13 @@ void AdMobRewardedAd::Show() {
     return;
   }
   loaded_ = false;
-  sim.openAd({0, "Admob", "RewardVideo", unitId_, "", 0}, sim.settings().showSeconds,
-             [self](bool closedByUser) {
-               if (!closedByUser)
-                 self->deliverEarnedReward();
-               self->deliverClosed();
-             });
-  if (!sim.after(0.0, [self] { self->deliverOpening(); }) && sim.mode() == AdSimMode::Threaded)
-    deliverOpening();
+  sim.showFullScreen(
+      {0, "Admob", "RewardVideo", unitId_, "", 0}, [self] { self->deliverOpening(); },
+      [self](bool closedByUser) {
+        if (!closedByUser)
+          self->deliverEarnedReward();
+        self->deliverClosed();
+      });
 }
 
 void AdMobRewardedAd::deliverLoaded() {

@@ -161,6 +161,19 @@ uint64_t AdSimulator::openAd(ShownAd ad, double seconds, std::function<void(bool
   return token;
 }
 
+void AdSimulator::showFullScreen(ShownAd ad, std::function<void()> onOpen, std::function<void(bool)> onEnd) {
+  const double seconds = settings().showSeconds;
+  // The ad goes on screen when it opens, so its end is always scheduled after the opening.
+  auto open = [this, ad, seconds, onOpen, onEnd] {
+    openAd(ad, seconds, onEnd);
+    if (onOpen)
+      onOpen();
+  };
+  if (mode() == AdSimMode::Threaded && after(0.0, open))
+    return;
+  openAd(std::move(ad), -1, std::move(onEnd));
+}
+
 void AdSimulator::removeAd(uint64_t token) {
   std::lock_guard<std::mutex> lock(mutex_);
   open_.erase(token);

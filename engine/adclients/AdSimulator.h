@@ -82,6 +82,9 @@ class AdSimulator {
   // Puts an ad on screen. `onEnd(closedByUser)` runs on the main thread when its time is up
   // (Threaded mode, `seconds` >= 0) or when closeShown ends it. Answers the ad's token.
   uint64_t openAd(ShownAd ad, double seconds, std::function<void(bool closedByUser)> onEnd);
+  // Shows a full-screen ad: in Threaded mode it opens on the main thread (`onOpen`) and then
+  // stays up for the show time; in Manual mode it is only put on the list (tests deliver the rest).
+  void showFullScreen(ShownAd ad, std::function<void()> onOpen, std::function<void(bool closedByUser)> onEnd);
   // Takes an ad off the screen without calling its end handler (the client removed it).
   void removeAd(uint64_t token);
   // The window's close button (main thread): ends the ad now; false when it is not showing.

@@ -107,9 +107,9 @@ void TopOnInterstitialService::showInterstitialAd(const std::string& id) {
     return;
   }
   ready_.erase(id);
-  sim.openAd({0, "TopOn", "Interstitial", id, "", 0}, sim.settings().showSeconds,
-             [this, id](bool) { deliverClose(id); });
-  sim.after(0.0, [this, id] { deliverShow(id); });
+  sim.showFullScreen(
+      {0, "TopOn", "Interstitial", id, "", 0}, [this, id] { deliverShow(id); },
+      [this, id](bool) { deliverClose(id); });
 }
 
 void TopOnInterstitialService::deliverLoaded(const std::string& id) {
@@ -164,9 +164,9 @@ void TopOnRewardedVideoService::showAd(const std::string& id) {
     return;
   }
   ready_.erase(id);
-  sim.openAd({0, "TopOn", "RewardVideo", id, "", 0}, sim.settings().showSeconds,
-             [this, id](bool closedByUser) { deliverPlayEnded(id, !closedByUser); });
-  sim.after(0.0, [this, id] { deliverPlayStart(id); });
+  sim.showFullScreen(
+      {0, "TopOn", "RewardVideo", id, "", 0}, [this, id] { deliverPlayStart(id); },
+      [this, id](bool closedByUser) { deliverPlayEnded(id, !closedByUser); });
 }
 
 void TopOnRewardedVideoService::deliverLoaded(const std::string& id) {

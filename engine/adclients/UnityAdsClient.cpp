@@ -66,11 +66,11 @@ void UnityAdsClient::Show(const std::string& id) {
   }
   ready_.erase(id);
   const bool rewarded = id.find("ewarded") != std::string::npos;
-  sim.openAd({0, "Unity", rewarded ? "RewardVideo" : "Interstitial", id, "", 0}, sim.settings().showSeconds,
-             [this, id](bool closedByUser) {
-               deliverFinish(id, closedByUser ? UnityShowResult::Skipped : UnityShowResult::Finished);
-             });
-  sim.after(0.0, [this, id] { deliverStart(id); });
+  sim.showFullScreen(
+      {0, "Unity", rewarded ? "RewardVideo" : "Interstitial", id, "", 0}, [this, id] { deliverStart(id); },
+      [this, id](bool closedByUser) {
+        deliverFinish(id, closedByUser ? UnityShowResult::Skipped : UnityShowResult::Finished);
+      });
 }
 
 void UnityAdsClient::SetBannerPosition(UnityBannerPosition position) {

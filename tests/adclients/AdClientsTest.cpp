@@ -1,0 +1,262 @@
+// The simulated ad clients: answers come from the worker thread through the main-thread
+// dispatcher after the latency, with fill or failure; shown ads are listed for the window, close by
+// themselves or by the close button, and rewarded ads reward only when watched to the end; the
+// manual test mode answers nothing by itself; calls are recorded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/Settings.h"
+#include "engine/adclients/AdMobBannerView.h"
+#include "engine/adclients/AdMobClient.h"
+#include "engine/adclients/AdMobInterstitialAd.h"
+#include "engine/adclients/AdSimulator.h"
+#include "engine/adclients/TopOnClient.h"
+#include "engine/adclients/UnityAdsClient.h"
+#include "tests/support/TestPlatform.h"
+
+namespace {
+
+using namespace engine::adclients;
+
+class Recorder : public TopOnInterstitialListener,
+                 public TopOnRewardedVideoListener,
+                 public UnityAdsListener {
+ public:
+  std::vector<std::string> events;
+  void onInterstitialAdLoad(const std::string& id) override { add("load " + id); }
+  void onInterstitialAdLoadFail(const std::string& id, const std::string& code, const std::string&) override {
+    add("fail " + id + " " + code);
+  }
+  void onInterstitialAdShow(const std::string& id, const TopOnCallbackInfo&) override { add("show " + id); }
+  void onInterstitialAdFailedToShow(const std::string& id) override { add("failedToShow " + id); }
+  void onInterstitialAdClose(const std::string& id, const TopOnCallbackInfo&) override { add("close " + id); }
+  void onInterstitialAdClick(const std::string&, const TopOnCallbackInfo&) override {}
+  void onInterstitialAdStartPlayingVideo(const std::string&, const TopOnCallbackInfo&) override {}
+  void onInterstitialAdEndPlayingVideo(const std::string&, const TopOnCallbackInfo&) override {}
+  void onInterstitialAdFailedToPlayVideo(const std::string&, const std::string&,
+                                         const std::string&) override {}
+
+  void onRewardedVideoAdLoaded(const std::string& id) override { add("rvload " + id); }
+  void onRewardedVideoAdLoadFail(const std::string&, const std::string&, const std::string&) override {}
+  void onRewardedVideoAdPlayStart(const std::string&, const TopOnCallbackInfo&) override { add("start"); }
+  void onRewardedVideoAdPlayEnd(const std::string&, const TopOnCallbackInfo&) override { add("end"); }
+  void onRewardedVideoAdPlayFail(const std::string&, const std::string&, const std::string&) override {
+    add("playfail");
+  }
+  void onRewardedVideoAdPlayClosed(const std::string&, bool isReward, const TopOnCallbackInfo&) override {
+    add(isReward ? "closed rewarded" : "closed");
+  }
+  void onRewardedVideoAdPlayClicked(const std::string&, const TopOnCallbackInfo&) override {}
+  void onReward(const std::string&, const TopOnCallbackInfo&) override { add("reward"); }
+
+  void OnUnityAdsReady(const std::string& id) override { add("ready " + id); }
+  void OnUnityAdsDidError(const std::string& m) override { add("error " + m); }
+  void OnUnityAdsDidStart(const std::string& id) override { add("start " + id); }
+  void OnUnityAdsDidFinish(const std::string& id, UnityShowResult r) override {
+    add("finish " + id + " " + std::to_string(static_cast<int>(r)));
+  }
+
+ private:
+  // Callbacks must arrive on the main (test) thread.
+  void add(std::string e) {
+    EXPECT_EQ(std::this_thread::get_id(), mainThread);
+    events.push_back(std::move(e));
+  }
+  std::thread::id mainThread = std::this_thread::get_id();
+};
+
+class AdClientsTest : public ::testing::Test {
+ protected:
+  AdClientsTest() {
+    AdSimSettings s;
+    s.fillRate = 1.0;
+    s.latencySeconds = 0.0;
+    s.showSeconds = 0.0;
+    AdSimulator::configure(s);
+    AdSimulator::instance().setMode(AdSimMode::Threaded);
+    resetClients();
+  }
+  ~AdClientsTest() override {
+    AdSimulator::instance().setMode(AdSimMode::Manual);
+    resetClients();
+    AdSimulator::configure(AdSimSettings{});
+  }
+  static void resetClients() {
+    AdMobClient::instance().reset();
+    TopOnClient::instance().reset();
+    UnityAdsClient::instance().reset();
+  }
+  // Runs posted callbacks until `done` holds (the worker answers within milliseconds).
+  template <class Pred>
+  bool pumpUntil(Pred done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+      platform_.platform().dispatcher().runPending();
+      if (!done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  testsupport::TestPlatform platform_;
+  Recorder rec_;
+};
+
+TEST_F(AdClientsTest, LoadIsAnsweredOnTheMainThreadThroughTheDispatcher) {
+  TopOnInterstitialService& s = TopOnClient::instance().interstitial();
+  s.setListener(&rec_);
+  s.loadInterstitialAd("it", {});
+  EXPECT_TRUE(rec_.events.empty());  // nothing is delivered without the dispatcher
+  ASSERT_TRUE(pumpUntil([&] { return !rec_.events.empty(); }));
+  EXPECT_EQ(rec_.events, std::vector<std::string>{"load it"});
+  EXPECT_TRUE(s.ready("it"));
+}
+
+TEST_F(AdClientsTest, FillRateZeroFails) {
+  AdSimulator::setFillRate(0.0);
+  TopOnInterstitialService& s = TopOnClient::instance().interstitial();
+  s.setListener(&rec_);
+  s.loadInterstitialAd("it", {});
+  ASSERT_TRUE(pumpUntil([&] { return !rec_.events.empty(); }));
+  EXPECT_EQ(rec_.events, std::vector<std::string>{"fail it 4001"});
+  s.showInterstitialAd("it");  // nothing ready
+  ASSERT_TRUE(pumpUntil([&] { return rec_.events.size() == 2; }));
+  EXPECT_EQ(rec_.events.back(), "failedToShow it");
+}
+
+TEST_F(AdClientsTest, ShownInterstitialIsListedAndClosesByItsTime) {
+  AdSimSettings s = AdSimulator::instance().settings();
+  s.showSeconds = 30;
+  AdSimulator::configure(s);
+  TopOnInterstitialService& svc = TopOnClient::instance().interstitial();
+  svc.setListener(&rec_);
+  svc.loadInterstitialAd("it", {});
+  ASSERT_TRUE(pumpUntil([&] { return svc.ready("it"); }));
+  svc.showInterstitialAd("it");
+  ASSERT_TRUE(pumpUntil([&] { return rec_.events.size() == 2; }));
+  EXPECT_EQ(rec_.events.back(), "show it");
+  auto showing = AdSimulator::instance().showing();
+  ASSERT_EQ(showing.size(), 1u);
+  EXPECT_EQ(showing[0].network, "TopOn");
+  EXPECT_EQ(showing[0].type, "Interstitial");
+  EXPECT_EQ(showing[0].unitId, "it");
+  EXPECT_GT(showing[0].secondsLeft, 0);
+  EXPECT_TRUE(AdSimulator::instance().closeShown(showing[0].token));  // the window's close button
+  EXPECT_EQ(rec_.events.back(), "close it");
+  EXPECT_TRUE(AdSimulator::instance().showing().empty());
+  EXPECT_FALSE(AdSimulator::instance().closeShown(showing[0].token));
+}
+
+TEST_F(AdClientsTest, RewardedVideoRewardsOnlyWhenWatchedToTheEnd) {
+  TopOnRewardedVideoService& svc = TopOnClient::instance().rewardedVideo();
+  svc.setListener(&rec_);
+  svc.loadVideoAd("rv", {});
+  ASSERT_TRUE(pumpUntil([&] { return svc.ready("rv"); }));
+  svc.showAd("rv");  // shows for 0 s: watched to the end at once
+  ASSERT_TRUE(pumpUntil([&] { return rec_.events.size() == 5; }));
+  EXPECT_EQ(rec_.events,
+            (std::vector<std::string>{"rvload rv", "start", "end", "reward", "closed rewarded"}));
+
+  AdSimSettings s = AdSimulator::instance().settings();
+  s.showSeconds = 30;
+  AdSimulator::configure(s);
+  rec_.events.clear();
+  svc.loadVideoAd("rv", {});
+  ASSERT_TRUE(pumpUntil([&] { return svc.ready("rv"); }));
+  svc.showAd("rv");
+  ASSERT_TRUE(pumpUntil([&] { return !AdSimulator::instance().showing().empty(); }));
+  AdSimulator::instance().closeShown(AdSimulator::instance().showing()[0].token);
+  pumpUntil([&] { return rec_.events.size() >= 3; });
+  EXPECT_EQ(rec_.events.back(), "closed");
+  EXPECT_EQ(std::count(rec_.events.begin(), rec_.events.end(), "reward"), 0);
+}
+
+TEST_F(AdClientsTest, AdMobBannerShowsItselfAtItsPositionAndGoesWhenDestroyed) {
+  auto banner = AdMobBannerView::Create("ban", AdMobAdSize::Banner(), AdMobAdPosition::Bottom);
+  bool loaded = false;
+  banner->OnAdLoaded += [&](const void*, const AdEventArgs&) { loaded = true; };
+  banner->LoadAd(AdMobRequest::Builder().Build());
+  ASSERT_TRUE(pumpUntil([&] { return loaded; }));
+  auto showing = AdSimulator::instance().showing();
+  ASSERT_EQ(showing.size(), 1u);
+  EXPECT_EQ(showing[0].position, "Bottom");
+  EXPECT_EQ(showing[0].secondsLeft, -1);
+  banner->Destroy();
+  EXPECT_TRUE(AdSimulator::instance().showing().empty());
+  EXPECT_EQ(AdSimulator::instance().calls("Admob", "banner.create").at(0).detail, "320x50 Bottom");
+}
+
+TEST_F(AdClientsTest, AdMobInterstitialLoadedOnlyUntilShown) {
+  auto ad = AdMobInterstitialAd::Create("u");
+  std::vector<std::string> ev;
+  ad->OnAdLoaded += [&](const void*, const AdEventArgs&) { ev.push_back("loaded"); };
+  ad->OnAdOpening += [&](const void*, const AdEventArgs&) { ev.push_back("opening"); };
+  ad->OnAdClosed += [&](const void*, const AdEventArgs&) { ev.push_back("closed"); };
+  ad->LoadAd(AdMobRequest::Builder().Build());
+  ASSERT_TRUE(pumpUntil([&] { return ad->IsLoaded(); }));
+  ad->Show();
+  EXPECT_FALSE(ad->IsLoaded());
+  ASSERT_TRUE(pumpUntil([&] { return ev.size() == 3; }));
+  EXPECT_EQ(ev, (std::vector<std::string>{"loaded", "opening", "closed"}));
+}
+
+TEST_F(AdClientsTest, UnityPreparesPlacementsItIsAskedAboutAndTellsEveryListener) {
+  Recorder second;
+  UnityAdsClient& u = UnityAdsClient::instance();
+  u.AddListener(&rec_);
+  u.AddListener(&second);
+  EXPECT_FALSE(u.IsReady("video"));  // asked before start-up: prepared once started
+  u.Initialize("1486550", true);
+  ASSERT_TRUE(pumpUntil([&] { return u.IsReady("video"); }));
+  EXPECT_EQ(rec_.events, std::vector<std::string>{"ready video"});
+  EXPECT_EQ(second.events, std::vector<std::string>{"ready video"});
+  u.Show("video");
+  ASSERT_TRUE(pumpUntil([&] { return rec_.events.size() >= 4; }));
+  EXPECT_EQ(rec_.events[1], "start video");
+  EXPECT_EQ(rec_.events[2], "finish video 2");
+  EXPECT_EQ(rec_.events[3], "ready video");  // prepared again by itself after a show
+  u.RemoveListener(&second);
+}
+
+TEST_F(AdClientsTest, ManualModeAnswersNothingAndRecordsCalls) {
+  AdSimulator::instance().setMode(AdSimMode::Manual);
+  TopOnInterstitialService& s = TopOnClient::instance().interstitial();
+  s.setListener(&rec_);
+  s.loadInterstitialAd("it", {});
+  platform_.platform().dispatcher().runPending();
+  EXPECT_TRUE(rec_.events.empty());
+  EXPECT_EQ(platform_.platform().dispatcher().pending(), 0u);
+  s.deliverLoaded("it");  // the test chooses the moment
+  EXPECT_EQ(rec_.events, std::vector<std::string>{"load it"});
+  ASSERT_EQ(AdSimulator::instance().calls().size(), 1u);
+  EXPECT_EQ(AdSimulator::instance().calls()[0].operation, "interstitial.load");
+  AdSimulator::instance().reset();
+  EXPECT_TRUE(AdSimulator::instance().calls().empty());
+}
+
+TEST_F(AdClientsTest, ResetDropsAnswersAlreadyPosted) {
+  TopOnInterstitialService& svc = TopOnClient::instance().interstitial();
+  svc.setListener(&rec_);
+  svc.loadInterstitialAd("it", {});
+  ASSERT_TRUE(pumpUntil([&] { return platform_.platform().dispatcher().pending() > 0; }));
+  AdSimulator::instance().reset();
+  platform_.platform().dispatcher().runPending();
+  EXPECT_TRUE(rec_.events.empty());
+}
+
+TEST(AdSimSettingsTest, ReadFromTheSettingsAndClamped) {
+  engine::Settings settings;
+  settings.set("ad_fill_rate", "1.7");
+  settings.set("ad_latency_seconds", "0.25");
+  settings.set("ad_seed", "42");
+  AdSimSettings s = AdSimSettings::FromSettings(settings);
+  EXPECT_EQ(s.fillRate, 1.0);
+  EXPECT_EQ(s.latencySeconds, 0.25);
+  EXPECT_EQ(s.seed, 42u);
+  EXPECT_EQ(AdSimSettings::FromSettings(engine::Settings{}).fillRate, AdSimSettings{}.fillRate);
+  AdSimulator::setFillRate(-3);
+  EXPECT_EQ(AdSimulator::instance().settings().fillRate, 0.0);
+  AdSimulator::configure(AdSimSettings{});
+}
+
+}  // namespace
