@@ -1,7 +1,11 @@
 // Bullet flight, ricochet and kill.
 #include "game/Bullet.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
@@ -13,9 +17,42 @@
 
 namespace game {
 
+namespace {
+
+// The started bullets of each world, and the frame in which they were last moved.
+struct Flock {
+  std::vector<Bullet*> bullets;
+  uint64_t movedFrame = 0;
+};
+std::unordered_map<const engine::World*, Flock>& Flocks() {
+  static std::unordered_map<const engine::World*, Flock> flocks;
+  return flocks;
+}
+
+}  // namespace
+
 void Bullet::Start() {
   if (engine::GameObject* audio = world().Find("AudioManager2"))
     audioSource = audio->GetComponent<engine::AudioSource>();
+  Flocks()[&world()].bullets.push_back(this);
+  registered_ = true;
+}
+
+void Bullet::OnDestroy() {
+  if (!registered_)
+    return;
+  auto it = Flocks().find(&world());
+  if (it == Flocks().end())
+    return;
+  auto& list = it->second.bullets;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (list.empty())
+    Flocks().erase(it);
+  registered_ = false;
+}
+
+void Bullet::Move() {
+  transform().Translate({0, 0, speed * world().time().deltaTime}, engine::Space::Self);
 }
 
 float Bullet::HeadingOf(engine::Vec3 r) {
@@ -24,8 +61,14 @@ float Bullet::HeadingOf(engine::Vec3 r) {
 
 void Bullet::Update() {
   const float step = speed * world().time().deltaTime;
+  Flock& flock = Flocks()[&world()];
+  if (flock.movedFrame != world().time().frameCount) {
+    flock.movedFrame = world().time().frameCount;
+    for (Bullet* b : flock.bullets)
+      if (b->isActiveAndEnabled() && !b->gameObject().destroyed())
+        b->Move();
+  }
   engine::Transform& t = transform();
-  t.Translate({0, 0, step}, engine::Space::Self);
   const engine::Vec3 forward = t.forward();
   engine::RaycastHit hit;
   if (!world().physics().Raycast({t.position(), forward}, hit, step + 0.01f, CollisionMask))

@@ -22,11 +22,21 @@ class Bullet : public engine::Component {
   engine::AudioSource* audioSource = nullptr;  // kill sound, from "AudioManager2"
 
   void Start() override;
+  // Moves, then casts ahead and turns off what it hits. The first bullet updated in a frame moves
+  // every bullet of its world, so that the physics tree is brought up to date once per frame
+  // rather than once per bullet; each bullet then casts in its own update. Bullets ignore each
+  // other (their layer is outside CollisionMask), so the outcome is the same as move-then-cast
+  // bullet by bullet.
   void Update() override;
   void OnTriggerEnter(engine::Collider& other) override;
+  void OnDestroy() override;
 
   // Heading in degrees about y that points forward along the horizontal part of `r`.
   static float HeadingOf(engine::Vec3 r);
+
+ private:
+  void Move();
+  bool registered_ = false;
 };
 
 }  // namespace game
