@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/Collider.h"
 #include "engine/GameObject.h"
@@ -19,6 +18,8 @@ namespace {
 
 // Refits let the tree's boxes grow loose as things move; rebuild after this many in a row.
 constexpr int kMaxRefits = 32;
+// Rays up to this long gather candidates by their bounds instead of walking the tree in order.
+constexpr float kShortRay = 1.0f;
 
 bool Finite(Vec3 v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -46,12 +47,16 @@ Transform* RaycastHit::transform() const {
 struct Physics::Impl {
   struct Slot {
     Collider* collider = nullptr;
-    const Transform* transform = nullptr;
-    ColliderShape kind = ColliderShape::Box;
     uint32_t id = 0;  // registration order; never reused, so pair keys never alias
-    uint64_t stamp = 0;
-    detail::ShapeParams params;
     detail::WorldShape shape;
+  };
+  // What a shape was last placed from; every query compares it with the live collider.
+  struct Watch {
+    const Transform* transform = nullptr;
+    const Collider* collider = nullptr;
+    uint64_t stamp = 0;
+    ColliderShape kind = ColliderShape::Box;
+    detail::ShapeParams params;
   };
   struct Contact {
     uint64_t key;
@@ -59,8 +64,10 @@ struct Physics::Impl {
     Collider* b;
   };
 
+  // Parallel arrays, one entry per registered collider.
   std::vector<Slot> slots;
-  std::vector<Bounds> bounds;  // padded world bounds, parallel to slots
+  std::vector<Watch> watch;
+  std::vector<Bounds> bounds;  // padded world bounds
   detail::Bvh tree;
   bool rebuild = true;
   int refits = 0;
@@ -69,25 +76,25 @@ struct Physics::Impl {
 
   void place(size_t i) {
     Slot& s = slots[i];
-    s.shape = detail::MakeWorldShape(s.params, *s.transform);
+    Watch& w = watch[i];
+    w.stamp = w.transform->changeCount();
+    w.params = detail::ReadParams(*w.collider, w.kind);
+    s.shape = detail::MakeWorldShape(w.params, *w.transform);
     bounds[i] = s.shape.valid ? Padded(detail::ShapeBounds(s.shape)) : Bounds{};
   }
 
   // Brings every cached shape and the tree up to date with the colliders.
   void sync() {
     bool moved = false;
-    for (size_t i = 0; i < slots.size(); ++i) {
-      Slot& s = slots[i];
-      uint64_t stamp = s.transform->changeCount();
-      detail::ShapeParams p = detail::ReadParams(*s.collider, s.kind);
-      if (stamp == s.stamp && std::memcmp(&p, &s.params, sizeof p) == 0)
+    const size_t n = watch.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Watch& w = watch[i];
+      if (w.transform->changeCount() == w.stamp && detail::SameParams(*w.collider, w.kind, w.params))
         continue;
-      bool wasValid = s.shape.valid;
-      s.stamp = stamp;
-      s.params = p;
+      bool wasValid = slots[i].shape.valid;
       place(i);
       moved = true;
-      if (s.shape.valid != wasValid)
+      if (slots[i].shape.valid != wasValid)
         rebuild = true;  // the set of shapes in the tree changes
     }
     if (rebuild || (moved && ++refits > kMaxRefits)) {
@@ -120,15 +127,9 @@ void Physics::add(Collider* c) {
   if (!c || c->physicsSlot != UINT32_MAX)
     return;
   Impl& m = *impl_;
-  Impl::Slot s;
-  s.collider = c;
-  s.transform = &c->transform();
-  s.kind = c->shape();
-  s.id = m.nextId++;
-  s.stamp = s.transform->changeCount();
-  s.params = detail::ReadParams(*c, s.kind);
   c->physicsSlot = static_cast<uint32_t>(m.slots.size());
-  m.slots.push_back(s);
+  m.slots.push_back({c, m.nextId++, {}});
+  m.watch.push_back({&c->transform(), c, 0, c->shape(), {}});
   m.bounds.push_back({});
   m.place(m.slots.size() - 1);
   m.rebuild = true;
@@ -142,10 +143,12 @@ void Physics::remove(Collider* c) {
   uint32_t last = static_cast<uint32_t>(m.slots.size() - 1);
   if (slot != last) {
     m.slots[slot] = m.slots[last];
+    m.watch[slot] = m.watch[last];
     m.bounds[slot] = m.bounds[last];
     m.slots[slot].collider->physicsSlot = slot;
   }
   m.slots.pop_back();
+  m.watch.pop_back();
   m.bounds.pop_back();
   c->physicsSlot = UINT32_MAX;
   m.rebuild = true;
@@ -169,7 +172,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
   Vec3 bestNormal{};
   Collider* best = nullptr;
   float bestT = maxDistance;
-  m.tree.raycast(o, d, maxDistance, [&](uint32_t i, float& maxT) {
+  auto test = [&](uint32_t i, float& maxT) {
     const Impl::Slot& s = m.slots[i];
     if (!LayerInMask(s.collider->gameObject().layer(), layerMask))
       return;
@@ -183,7 +186,17 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
     maxT = bestT = t;
     bestNormal = n;
     best = s.collider;
-  });
+  };
+  if (maxDistance <= kShortRay) {
+    // A short ray touches few boxes: gather those its own bounds overlap, cheaper than slab tests.
+    Vec3 e = o + d * maxDistance;
+    Bounds seg{{std::min(o.x, e.x), std::min(o.y, e.y), std::min(o.z, e.z)},
+               {std::max(o.x, e.x), std::max(o.y, e.y), std::max(o.z, e.z)}};
+    float maxT = maxDistance;
+    m.tree.overlap(seg, [&](uint32_t i) { test(i, maxT); });
+  } else {
+    m.tree.raycast(o, d, maxDistance, test);
+  }
   if (!found)
     return false;
   hit.point = o + d * bestT;

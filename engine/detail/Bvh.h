@@ -1,5 +1,5 @@
-// A small bounding-volume tree over axis-aligned boxes for the physics queries: built by median
-// splits, refitted in place when boxes move, walked near-child-first by rays with a shrinking
+// A small bounding-volume tree over axis-aligned boxes for the physics queries: built by
+// surface-area splits, refitted in place when boxes move, walked near-child-first by rays with a shrinking
 // maximum distance. Private to the engine.
 #pragma once
 
@@ -39,7 +39,7 @@ class Bvh {
     float o[3], inv[3];
   };
   void buildNode(const std::vector<Bounds>& bounds, uint32_t index, uint32_t begin, uint32_t end,
-                 std::vector<Vec3>& centroids);
+                 std::vector<Vec3>& centroids, int depth);
   static bool enter(const Node& n, const Ray& r, float maxT, float& tEnter) {
     float t0 = 0, t1 = maxT;
     for (int i = 0; i < 3; ++i) {

@@ -109,7 +109,9 @@ float LocalSegmentBoxSq(Vec3 p0, Vec3 p1, Vec3 h) {
         ts[n++] = t;
     }
   }
-  std::sort(ts.begin(), ts.begin() + n);
+  for (int i = 1; i < n; ++i)  // insertion sort: at most eight values
+    for (int j = i; j > 0 && ts[j - 1] > ts[j]; --j)
+      std::swap(ts[j - 1], ts[j]);
   auto at = [&](float t) { return LocalPointBoxSq(p0 + d * t, h); };
   float best = std::min(at(0), at(1));
   for (int k = 0; k + 1 < n; ++k) {

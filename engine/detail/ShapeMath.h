@@ -2,6 +2,7 @@
 // bounds, point containment, ray casts and shape-versus-shape overlap. Private to the engine.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "engine/Collider.h"
@@ -41,6 +42,30 @@ struct WorldShape {
 ShapeParams ReadParams(const Collider& c, ColliderShape kind);
 inline ShapeParams ReadParams(const Collider& c) {
   return ReadParams(c, c.shape());
+}
+// True when the collider's parameters are bit for bit those of the snapshot. Reads the fields in
+// place (no copy), so polling many colliders per query stays cheap.
+inline bool SameParams(const Collider& c, ColliderShape kind, const ShapeParams& s) {
+  auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  auto diff = [&](Vec3 a, Vec3 b) {
+    return (bits(a.x) ^ bits(b.x)) | (bits(a.y) ^ bits(b.y)) | (bits(a.z) ^ bits(b.z));
+  };
+  switch (kind) {
+    case ColliderShape::Box: {
+      const auto& b = static_cast<const BoxCollider&>(c);
+      return (diff(b.center, s.center) | diff(b.size, s.size)) == 0;
+    }
+    case ColliderShape::Sphere: {
+      const auto& p = static_cast<const SphereCollider&>(c);
+      return (diff(p.center, s.center) | (bits(p.radius) ^ bits(s.radius))) == 0;
+    }
+    case ColliderShape::Capsule: {
+      const auto& k = static_cast<const CapsuleCollider&>(c);
+      return (diff(k.center, s.center) | (bits(k.radius) ^ bits(s.radius)) |
+              (bits(k.height) ^ bits(s.height)) | static_cast<uint32_t>(k.direction ^ s.direction)) == 0;
+    }
+  }
+  return false;
 }
 // Places the shape described by `p` at the world pose of `t` (scale included).
 WorldShape MakeWorldShape(const ShapeParams& p, const Transform& t);

@@ -580,7 +580,7 @@ TEST(PhysicsRaycast, RandomScenesAgreeWithASteppedReference) {
         Vec3 origin = rng.vec(-5, 5);
         Vec3 dir = (rng.vec(-2.5f, 2.5f) - origin).normalized();
         Ray ray{origin, dir.sqrLength() > 0 ? dir : rng.direction()};
-        float maxDistance = rng.uniform(1, 12);
+        float maxDistance = rng.pick(4) == 0 ? rng.uniform(0.05f, 1) : rng.uniform(1, 12);
         SCOPED_TRACE(testing::Message() << "scene " << scene << " round " << round << " ray " << r);
         RaycastHit hit;
         bool got = w.physics().Raycast(ray, hit, maxDistance);
@@ -610,7 +610,7 @@ TEST(PhysicsRaycast, RandomScenesAgreeWithASteppedReference) {
       }
     }
   }
-  EXPECT_GT(hits, 200);  // the scenes are dense enough to exercise the hit paths
+  EXPECT_GT(hits, 150);  // the scenes are dense enough to exercise the hit paths
 }
 
 }  // namespace
