@@ -212,8 +212,8 @@ class RemoteConfigFailure : public RemoteConfigTest, public ::testing::WithParam
 TEST_P(RemoteConfigFailure, LogsTheErrorAndStoresNothing) {
   const FailureCase& c = GetParam();
   testsupport::TempDir dir;
-  std::unique_ptr<webtest::TestServer> server;
   std::atomic<int> adHits{0};
+  std::unique_ptr<webtest::TestServer> server;
   if (c.gb) {
     server = c.tls ? std::make_unique<webtest::TestServer>(
                          webtest::MakeSelfSignedCertificate(dir.path(), "untrusted", {"IP:127.0.0.1"}))

@@ -31,7 +31,11 @@ engine::Routine SendAndMark(WebRequest* request, bool* finished) {
 
 class WebRequestTest : public ::testing::Test {
  protected:
-  void TearDown() override { gate.open(); }
+  // Handlers still held by the gate finish before anything they use goes away.
+  void TearDown() override {
+    gate.open();
+    server.stop();
+  }
 
   // Sends `request` from a routine and steps frames until it has ended.
   void RunToEnd(WebRequest& request) {
@@ -43,6 +47,7 @@ class WebRequestTest : public ::testing::Test {
 
   testsupport::TestPlatform platform;
   webtest::Gate gate;
+  std::atomic<bool> answered{false};
   webtest::TestServer server;
   engine::World world;
 };
@@ -202,7 +207,6 @@ TEST_F(WebRequestTest, FrameLoopKeepsRunningWhileTheServerIsSlow) {
 }
 
 TEST_F(WebRequestTest, DestroyingARequestMidTransferAbortsItAtOnce) {
-  std::atomic<bool> answered{false};
   server.http().Get("/doc", [&](const httplib::Request&, httplib::Response& res) {
     gate.wait();
     res.set_content("late", "text/plain");
