@@ -14,6 +14,7 @@
 #include "engine/GameObject.h"
 #include "engine/UIButton.h"
 #include "engine/World.h"
+#include "engine/adclients/AdSimulator.h"
 #include "game/BoardLoader.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -50,11 +51,18 @@ inline void KillByHand(engine::GameObject& enemy) {
 
 class GameFixture : public ::testing::Test {
  protected:
+  // The simulated ad networks answer nothing by themselves here, and nothing of theirs outlives
+  // the test's platform.
   GameFixture() {
+    engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
     world = std::make_unique<engine::World>();
     world->setScreenSize(720, 1280);
   }
-  ~GameFixture() override { world.reset(); }
+  ~GameFixture() override {
+    world.reset();
+    engine::adclients::AdSimulator::instance().reset();
+    engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Threaded);
+  }
 
   void Register(std::vector<game::Board> boards) {
     game::RegisterScenes(*world,
