@@ -90,12 +90,7 @@ std::optional<std::string> KEMBUtil::getStringFromStreamingAssets(std::string_vi
 
 engine::WebForm KEMBUtil::getWebRequestParam(const std::optional<std::string>& channel) {
   std::string did = DeviceID();
-  std::optional<std::string> package;
-  if (KEMBManager::m_gbcfgJson && KEMBManager::m_gbcfgJson->is_object()) {
-    auto it = KEMBManager::m_gbcfgJson->find("base_application_id");
-    if (it != KEMBManager::m_gbcfgJson->end() && !it->is_null())
-      package = it->is_string() ? it->get<std::string>() : it->dump();
-  }
+  std::optional<std::string> package = KEMBManager::getGBConfigString("base_application_id");
   if (!package)
     package = engine::Platform::get().app().identifier();
   engine::WebForm form;
