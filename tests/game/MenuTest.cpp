@@ -32,11 +32,14 @@ TEST_F(Menu, ShowsTheLocalizedTextsAndTheSdkBootObject) {
 }
 
 TEST_F(Menu, StartAndRestartBothLoadTheLevelScene) {
-  for (auto op : {&game::MenuManager::LoadLevel, &game::MenuManager::Restart}) {
+  for (int restart = 0; restart < 2; ++restart) {
     world->LoadSceneNow(game::kSceneMenu);
     Step();
     menu = world->FindObjectOfType<game::MenuManager>();
-    (menu->*op)();
+    if (restart)
+      menu->Restart();
+    else
+      menu->LoadLevel();
     Step();
     EXPECT_EQ(world->activeScene(), game::kSceneGame);
   }
