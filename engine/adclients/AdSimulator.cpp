@@ -111,16 +111,66 @@ bool AdSimulator::after(double seconds, std::function<void()> fn) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (mode_ != AdSimMode::Threaded)
     return false;
-  ensureWorker();
-  timers_.emplace(steadyNow() + std::max(0.0, seconds), Timer{generation_, d, std::move(fn)});
-  wake_.notify_all();
+  timers_.emplace(nowLocked() + std::max(0.0, seconds), Timer{generation_, d, std::move(fn)});
+  if (!frameBase_) {
+    ensureWorker();
+    wake_.notify_all();
+  }
   return true;
+}
+
+void AdSimulator::setFrameTime(double seconds) {
+  std::vector<Timer> due;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frameBase_ = true;
+    frameNow_ = seconds;
+    postDueLocked(due);
+  }
+  for (Timer& t : due)
+    t.dispatcher->post([this, gen = t.generation, fn = std::move(t.fn)] {
+      {
+        std::lock_guard<std::mutex> inner(mutex_);
+        if (gen != generation_)
+          return;
+      }
+      fn();
+    });
+}
+
+void AdSimulator::useRealTime() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!frameBase_)
+    return;
+  // Re-base what is pending so it keeps its remaining delay.
+  std::multimap<double, Timer> rebased;
+  const double shift = steadyNow() - frameNow_;
+  for (auto& [due, t] : timers_)
+    rebased.emplace(due + shift, std::move(t));
+  timers_ = std::move(rebased);
+  for (auto& [token, open] : open_)
+    if (open.endsAt >= 0)
+      open.endsAt += shift;
+  frameBase_ = false;
+  if (!timers_.empty())
+    ensureWorker();
+  wake_.notify_all();
+}
+
+void AdSimulator::postDueLocked(std::vector<Timer>& out) {
+  const double now = nowLocked();
+  while (!timers_.empty() && timers_.begin()->first <= now) {
+    Timer t = std::move(timers_.begin()->second);
+    timers_.erase(timers_.begin());
+    if (t.generation == generation_)
+      out.push_back(std::move(t));
+  }
 }
 
 void AdSimulator::workerLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_) {
-    if (timers_.empty()) {
+    if (timers_.empty() || frameBase_) {
       wake_.wait(lock);
       continue;
     }
@@ -154,7 +204,7 @@ uint64_t AdSimulator::openAd(ShownAd ad, double seconds, std::function<void(bool
     token = nextToken_++;
     ad.token = token;
     timed = seconds >= 0 && mode_ == AdSimMode::Threaded;
-    open_[token] = Open{ad, seconds >= 0 ? steadyNow() + seconds : -1.0, std::move(onEnd)};
+    open_[token] = Open{ad, seconds >= 0 ? nowLocked() + seconds : -1.0, std::move(onEnd)};
   }
   if (timed)
     after(seconds, [this, token] { endAd(token, false); });
@@ -205,7 +255,7 @@ bool AdSimulator::finishShown(uint64_t token) {
 std::vector<ShownAd> AdSimulator::showing() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<ShownAd> out;
-  double now = steadyNow();
+  double now = nowLocked();
   for (const auto& [token, open] : open_) {
     ShownAd ad = open.ad;
     ad.secondsLeft = open.endsAt < 0 ? -1.0 : std::max(0.0, open.endsAt - now);

@@ -72,6 +72,13 @@ class AdSimulator {
   // Drops pending answers, shown ads and the call record (tests, between cases).
   void reset();
 
+  // Measures latencies and show times on the frame clock from now on: the frame loop calls this
+  // with the game time after every frame, and answers that are due are handed to the dispatcher
+  // then (deterministic headless runs, whose frames run faster than real time).
+  void setFrameTime(double seconds);
+  // Back to real time (the worker thread).
+  void useRealTime();
+
   // Draws one fill decision from the seeded generator.
   bool decideFill();
 
@@ -118,6 +125,8 @@ class AdSimulator {
   void workerLoop();
   void ensureWorker();
   static double steadyNow();
+  double nowLocked() const { return frameBase_ ? frameNow_ : steadyNow(); }
+  void postDueLocked(std::vector<Timer>& out);
   bool endAd(uint64_t token, bool closedByUser);
 
   mutable std::mutex mutex_;
@@ -132,6 +141,8 @@ class AdSimulator {
   std::vector<AdCall> calls_;
   std::thread worker_;
   bool stop_ = false;
+  bool frameBase_ = false;
+  double frameNow_ = 0;
 };
 
 }  // namespace engine::adclients

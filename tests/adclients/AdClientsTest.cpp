@@ -260,3 +260,46 @@ TEST(AdSimSettingsTest, ReadFromTheSettingsAndClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace engine::adclients;
+
+TEST(AdFrameClockTest, AnswersFollowTheFrameClock) {
+  testsupport::TestPlatform platform;
+  AdSimSettings s;
+  s.fillRate = 1.0;
+  s.latencySeconds = 0.5;
+  s.showSeconds = 2.0;
+  AdSimulator::configure(s);
+  AdSimulator::instance().setMode(AdSimMode::Threaded);
+  TopOnClient::instance().reset();
+  Recorder rec;
+  TopOnInterstitialService& svc = TopOnClient::instance().interstitial();
+  svc.setListener(&rec);
+  AdSimulator::instance().setFrameTime(10.0);
+  svc.loadInterstitialAd("it", {});
+  auto frame = [&](double t) {
+    AdSimulator::instance().setFrameTime(t);
+    platform.platform().dispatcher().runPending();
+  };
+  frame(10.48);
+  EXPECT_TRUE(rec.events.empty());
+  frame(10.5);
+  EXPECT_EQ(rec.events, std::vector<std::string>{"load it"});
+  svc.showInterstitialAd("it");
+  frame(10.52);
+  EXPECT_EQ(rec.events.back(), "show it");
+  ASSERT_EQ(AdSimulator::instance().showing().size(), 1u);
+  EXPECT_NEAR(AdSimulator::instance().showing()[0].secondsLeft, 2.0, 1e-9);
+  frame(12.5);
+  EXPECT_EQ(rec.events.back(), "show it");
+  frame(12.52);
+  EXPECT_EQ(rec.events.back(), "close it");
+  AdSimulator::instance().useRealTime();
+  AdSimulator::instance().setMode(AdSimMode::Manual);
+  TopOnClient::instance().reset();
+  AdSimulator::configure(AdSimSettings{});
+}
+
+}  // namespace
