@@ -102,7 +102,9 @@ engine::PrefabRef BoardPrefab::Make(const Board& board, engine::PrefabRef bullet
       auto* plate = mirror->AddComponent<engine::BoxCollider>();
       plate->center = {0, 0, -kMirrorThickness * 0.5f};
       plate->size = {kMirrorLength, 1, kMirrorThickness};
-      AddMesh(*mirror, engine::MeshKind::Box, plate->size, "mirror", kMirrorFace);
+      GameObject* face = world.CreateObject("Face", &mirror->transform());
+      face->transform().setLocalPosition(plate->center);
+      AddMesh(*face, engine::MeshKind::Box, plate->size, "mirror", kMirrorFace);
       mirror->AddComponent<RotateRef>();
       // The back of the mirror stops the aim line like a wall (and turns bullets like one).
       GameObject* back = world.CreateObject("Back", &mirror->transform());
