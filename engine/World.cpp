@@ -178,15 +178,7 @@ void World::flushDestroyed() {
   // OnDestroy may have marked more objects; they go in the next flush.
   for (GameObject* o : doomed)
     StopCoroutines(o);
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](const std::unique_ptr<RoutineEntry>& e) {
-                                   if (!e->finished)
-                                     return false;
-                                   if (e->root)
-                                     e->root.destroy();
-                                   return true;
-                                 }),
-                  routines_.end());
+  purgeFinishedRoutines();
   auto gone = [](Component* c) { return c->owner_->destroyPending_; };
   components_.erase(std::remove_if(components_.begin(), components_.end(), gone), components_.end());
   pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone), pendingStart_.end());
@@ -350,6 +342,10 @@ void World::runRoutines(bool endOfFrame) {
     if (ready)
       driveRoutine(e);
   }
+  purgeFinishedRoutines();
+}
+
+void World::purgeFinishedRoutines() {
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
                                  [](const std::unique_ptr<RoutineEntry>& e) {
                                    if (!e->finished)

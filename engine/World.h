@@ -124,6 +124,8 @@ class World {
   GameObject* instantiateAt(const Prefab& prefab, Vec3 localPos, Quat localRot, Transform* parent,
                             bool worldPose);
   void driveRoutine(RoutineEntry& entry);
+  // Destroys the routines that ended or were stopped.
+  void purgeFinishedRoutines();
 
   std::vector<GameObject*> objects_;    // owned; in creation order
   std::vector<Component*> components_;  // in creation order
