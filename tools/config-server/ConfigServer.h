@@ -25,12 +25,12 @@ struct ConfigRequest {
 };
 
 struct ConfigServerOptions {
-  std::filesystem::path root;                           // folder of channel folders
-  std::string host = "127.0.0.1";                       // address to listen on
-  int port = 0;                                         // 0: any free port
-  std::optional<std::filesystem::path> certFile;        // PEM certificate (with its chain): HTTPS
-  std::optional<std::filesystem::path> keyFile;         // PEM private key of the certificate
-  std::function<void(const std::string&)> log;          // one line per request (default: stdout)
+  std::filesystem::path root;                     // folder of channel folders
+  std::string host = "127.0.0.1";                 // address to listen on
+  int port = 0;                                   // 0: any free port
+  std::optional<std::filesystem::path> certFile;  // PEM certificate (with its chain): HTTPS
+  std::optional<std::filesystem::path> keyFile;   // PEM private key of the certificate
+  std::function<void(const std::string&)> log;  // one line per request, on a server thread (default: stdout)
   std::function<void(const ConfigRequest&)> onRequest;  // called on a server thread per request
 };
 
