@@ -76,8 +76,8 @@ TEST(LogSinks, FileSinkKeepsEveryLineWithItsLevel) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
-  EXPECT_EQ(all.str(),
-            std::string("[info] first line\n[error] with\0nul\n[warning] KEMBMSG tag message\n", 62));
+  EXPECT_EQ(all.str(), "[info] first line\n[error] " + std::string("with\0nul", 8) +
+                           "\n[warning] KEMBMSG tag message\n");
 }
 
 TEST(OpenUrl, OnlyWebAndMailAddressesAreOpenedAndNoneThroughAShell) {
