@@ -5,11 +5,13 @@
 #include "engine/Physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/Collider.h"
 #include "engine/GameObject.h"
 #include "engine/detail/Bvh.h"
+#include "engine/detail/Grid.h"
 #include "engine/detail/ShapeMath.h"
 
 namespace engine {
@@ -18,7 +20,8 @@ namespace {
 
 // Refits let the tree's boxes grow loose as things move; rebuild after this many in a row.
 constexpr int kMaxRefits = 32;
-// Rays up to this long gather candidates by their bounds instead of walking the tree in order.
+// Rays up to this long (and no longer than a grid cell) gather candidates from the grid instead of
+// walking the tree in order.
 constexpr float kShortRay = 1.0f;
 
 bool Finite(Vec3 v) {
@@ -69,6 +72,8 @@ struct Physics::Impl {
   std::vector<Watch> watch;
   std::vector<Bounds> bounds;  // padded world bounds
   detail::Bvh tree;
+  detail::Grid grid;  // for short rays; rebuilt on first use after anything moved
+  bool gridStale = true;
   bool rebuild = true;
   int refits = 0;
   uint32_t nextId = 1;
@@ -84,7 +89,80 @@ struct Physics::Impl {
   }
 
   // Brings every cached shape and the tree up to date with the colliders.
+  // Snapshots for the quick check, one list per shape kind so the check needs no dispatch.
+  struct BoxWatch {
+    const BoxCollider* c;
+    Vec3 center, size;
+  };
+  struct SphereWatch {
+    const SphereCollider* c;
+    Vec3 center;
+    float radius;
+  };
+  struct CapsuleWatch {
+    const CapsuleCollider* c;
+    Vec3 center;
+    float radius, height;
+    int direction;
+  };
+  std::vector<const Transform*> quickTransforms;
+  std::vector<uint64_t> quickStamps;
+  std::vector<BoxWatch> quickBoxes;
+  std::vector<SphereWatch> quickSpheres;
+  std::vector<CapsuleWatch> quickCapsules;
+
+  static uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
+  static uint32_t Diff(Vec3 a, Vec3 b) {
+    return (Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z));
+  }
+
+  // True when no transform and no shape parameter changed since the snapshots were taken. Runs
+  // before every query, so it is a few branch-free sweeps over flat arrays.
+  bool unchanged() const {
+    if (rebuild)
+      return false;  // registrations changed: the snapshots may name colliders that are gone
+    uint64_t t = 0;
+    for (size_t i = 0; i < quickTransforms.size(); ++i)
+      t |= quickTransforms[i]->changeCount() ^ quickStamps[i];
+    uint32_t p = 0;
+    for (const BoxWatch& b : quickBoxes)
+      p |= Diff(b.c->center, b.center) | Diff(b.c->size, b.size);
+    for (const SphereWatch& b : quickSpheres)
+      p |= Diff(b.c->center, b.center) | (Bits(b.c->radius) ^ Bits(b.radius));
+    for (const CapsuleWatch& b : quickCapsules)
+      p |= Diff(b.c->center, b.center) | (Bits(b.c->radius) ^ Bits(b.radius)) |
+           (Bits(b.c->height) ^ Bits(b.height)) | static_cast<uint32_t>(b.c->direction ^ b.direction);
+    return t == 0 && p == 0;
+  }
+
+  void retakeSnapshots() {
+    quickTransforms.clear();
+    quickStamps.clear();
+    quickBoxes.clear();
+    quickSpheres.clear();
+    quickCapsules.clear();
+    for (const Watch& w : watch) {
+      quickTransforms.push_back(w.transform);
+      quickStamps.push_back(w.stamp);
+      const detail::ShapeParams& p = w.params;
+      switch (w.kind) {
+        case ColliderShape::Box:
+          quickBoxes.push_back({static_cast<const BoxCollider*>(w.collider), p.center, p.size});
+          break;
+        case ColliderShape::Sphere:
+          quickSpheres.push_back({static_cast<const SphereCollider*>(w.collider), p.center, p.radius});
+          break;
+        case ColliderShape::Capsule:
+          quickCapsules.push_back(
+              {static_cast<const CapsuleCollider*>(w.collider), p.center, p.radius, p.height, p.direction});
+          break;
+      }
+    }
+  }
+
   void sync() {
+    if (unchanged())
+      return;
     bool moved = false;
     const size_t n = watch.size();
     for (size_t i = 0; i < n; ++i) {
@@ -97,18 +175,33 @@ struct Physics::Impl {
       if (slots[i].shape.valid != wasValid)
         rebuild = true;  // the set of shapes in the tree changes
     }
+    if (rebuild || moved)
+      gridStale = true;
     if (rebuild || (moved && ++refits > kMaxRefits)) {
-      std::vector<uint32_t> items;
-      items.reserve(slots.size());
-      for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].shape.valid)
-          items.push_back(static_cast<uint32_t>(i));
-      tree.build(bounds, std::move(items));
+      tree.build(bounds, validItems());
       rebuild = false;
       refits = 0;
     } else if (moved) {
       tree.refit(bounds);
     }
+    retakeSnapshots();
+  }
+
+  std::vector<uint32_t> validItems() const {
+    std::vector<uint32_t> items;
+    items.reserve(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i)
+      if (slots[i].shape.valid)
+        items.push_back(static_cast<uint32_t>(i));
+    return items;
+  }
+
+  detail::Grid& freshGrid() {
+    if (gridStale) {
+      grid.build(bounds, validItems());
+      gridStale = false;
+    }
+    return grid;
   }
 };
 
@@ -187,13 +280,13 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
     bestNormal = n;
     best = s.collider;
   };
-  if (maxDistance <= kShortRay) {
-    // A short ray touches few boxes: gather those its own bounds overlap, cheaper than slab tests.
+  if (maxDistance <= kShortRay && maxDistance <= m.freshGrid().cellSize()) {
+    // A short ray touches a cell or two: gather what its own bounds overlap there.
     Vec3 e = o + d * maxDistance;
     Bounds seg{{std::min(o.x, e.x), std::min(o.y, e.y), std::min(o.z, e.z)},
                {std::max(o.x, e.x), std::max(o.y, e.y), std::max(o.z, e.z)}};
     float maxT = maxDistance;
-    m.tree.overlap(seg, [&](uint32_t i) { test(i, maxT); });
+    m.grid.overlap(seg, m.bounds, [&](uint32_t i) { test(i, maxT); });
   } else {
     m.tree.raycast(o, d, maxDistance, test);
   }
