@@ -1,7 +1,9 @@
 // Physics queries of one world. Each registered collider keeps a cached world-space shape that is
-// recomputed when its transform's change count or its shape parameters differ from the snapshot;
-// a bounding-volume tree over the cached bounds is refitted after moves and rebuilt after
-// registrations, so a ray only tests the shapes whose boxes it enters.
+// recomputed when its transform's change count or its shape parameters differ from the snapshot
+// (nothing notifies the physics of changes, so every query first sweeps the snapshots). Long rays
+// walk a bounding-volume tree over the cached bounds (refitted after moves, rebuilt after
+// registrations); short rays look in a uniform grid. Only shapes whose boxes a ray reaches get the
+// exact test.
 #include "engine/Physics.h"
 
 #include <algorithm>
