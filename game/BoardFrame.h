@@ -13,10 +13,11 @@ class BoardFrame : public engine::Component {
   float height = 0;  // along z
   Board board;       // the data the board was built from (solver, autoplay)
 
-  // Part of the screen height the board may use, and where its middle sits (0 bottom, 1 top).
-  static constexpr float kUsableHeight = 0.72f;
+  // Part of the screen height the board may use, and where its middle sits (0 bottom, 1 top):
+  // between the shoot button (above a bottom banner's strip) and the level label.
+  static constexpr float kUsableHeight = 0.66f;
   static constexpr float kUsableWidth = 0.96f;
-  static constexpr float kCentreY = 0.51f;
+  static constexpr float kCentreY = 0.565f;
 
   void Awake() override;
   // Places and sizes the main camera of this world for the board.

@@ -25,7 +25,7 @@ using engine::Vec3;
 const Color kFloor{0.13f, 0.15f, 0.2f, 1};
 const Color kWall{0.42f, 0.45f, 0.52f, 1};
 const Color kMirrorFace{0.72f, 0.9f, 1.0f, 1};
-const Color kMirrorBack{0.2f, 0.22f, 0.3f, 1};
+const Color kMirrorBack{0.62f, 0.4f, 0.24f, 1};  // the dull side, easy to tell from the face
 const Color kEnemy{0.92f, 0.3f, 0.3f, 1};
 const Color kShooter{0.35f, 0.85f, 0.45f, 1};
 const Color kAimLine{1.0f, 0.85f, 0.3f, 0.9f};

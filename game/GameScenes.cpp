@@ -172,7 +172,7 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   MakeButton(w, names::kRestartButton, {0.8f, 0.915f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "Retry")
       ->AddListener(call(&GameManager::Reload));
 
-  engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.28f, 0.03f, 0.44f, 0.085f},
+  engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.28f, 0.125f, 0.44f, 0.075f},
                                        {0.9f, 0.35f, 0.25f, 1}, 1, ui, &gm->m_shoot);
   shoot->AddListener(call(&GameManager::Shoot));
   gm->ShootBtn = &shoot->gameObject();
