@@ -44,6 +44,21 @@ class SimulatorOverlay : public AdOverlay {
   }
 };
 
+// Headless runs keep the wall clock in step with the frame clock, so pacing and ad lifetimes see
+// the time the game has played rather than the few real milliseconds a fast run takes.
+class FrameWallClock : public engine::WallClock {
+ public:
+  explicit FrameWallClock(const engine::World& world)
+      : world_(world), start_(engine::WallClock().nowTicks()) {}
+  int64_t nowTicks() const override {
+    return start_ + static_cast<int64_t>(world_.time().time * static_cast<double>(engine::kTicksPerSecond));
+  }
+
+ private:
+  const engine::World& world_;
+  int64_t start_;
+};
+
 }  // namespace
 
 int RunPlay(AppContext& ctx, const PlayOptions& options) {
@@ -84,6 +99,12 @@ int RunPlay(AppContext& ctx, const PlayOptions& options) {
     if (o.seed)
       world.random().seed(*o.seed);
     game::RegisterScenes(world, game::GameContent::FromSettings(std::move(boards), platform.settings()));
+    // Headless frames run faster than real time: the simulated networks answer on the frame clock,
+    // from the first load request of the start-up on.
+    if (!window) {
+      engine::adclients::AdSimulator::instance().setFrameTime(world.time().time);
+      platform.setClock(std::make_unique<FrameWallClock>(world));
+    }
     world.LoadSceneNow("Menu");
 
     std::unique_ptr<Autoplay> player;
@@ -121,6 +142,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& options) {
         if (player)
           player->beforeFrame();
         world.Step(0.02f);
+        engine::adclients::AdSimulator::instance().setFrameTime(world.time().time);
         if (done())
           break;
       }
@@ -128,9 +150,11 @@ int RunPlay(AppContext& ctx, const PlayOptions& options) {
     if (player)
       code = player->exitCode();
   }
+  platform.setClock(std::make_unique<engine::WallClock>());  // the frame clock went with the world
   Kemb::KEMBHostBridge::setHost(nullptr);
   host.reset();  // flushes the analytics store
   engine::adclients::AdSimulator::instance().reset();
+  engine::adclients::AdSimulator::instance().useRealTime();
   return code;
 }
 
