@@ -9,8 +9,10 @@
 namespace engine::adclients {
 
 AdMobClient& AdMobClient::instance() {
-  static AdMobClient client;
-  return client;
+  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
+  // the client while the process exits.
+  static AdMobClient* client = new AdMobClient();
+  return *client;
 }
 
 void AdMobClient::Initialize(std::function<void(const AdMobInitStatus&)> onComplete) {

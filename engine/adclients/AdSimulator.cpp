@@ -30,8 +30,10 @@ AdSimSettings AdSimSettings::FromSettings(const engine::Settings& s) {
 }
 
 AdSimulator& AdSimulator::instance() {
-  static AdSimulator sim;
-  return sim;
+  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
+  // the client while the process exits.
+  static AdSimulator* sim = new AdSimulator();
+  return *sim;
 }
 
 AdSimulator::AdSimulator() : rng_(settings_.seed) {}

@@ -208,8 +208,10 @@ void TopOnRewardedVideoService::reset() {
 // ---- client ----
 
 TopOnClient& TopOnClient::instance() {
-  static TopOnClient client;
-  return client;
+  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
+  // the client while the process exits.
+  static TopOnClient* client = new TopOnClient();
+  return *client;
 }
 
 void TopOnClient::setChannel(const std::string& channel) {

@@ -8,8 +8,10 @@
 namespace engine::adclients {
 
 UnityAdsClient& UnityAdsClient::instance() {
-  static UnityAdsClient client;
-  return client;
+  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
+  // the client while the process exits.
+  static UnityAdsClient* client = new UnityAdsClient();
+  return *client;
 }
 
 void UnityAdsClient::Initialize(const std::string& gameId, bool testMode) {

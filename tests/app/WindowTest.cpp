@@ -24,6 +24,10 @@
 #include "engine/World.h"
 #include "tests/support/TestPlatform.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern char** environ;
 
 namespace {
@@ -109,6 +113,10 @@ TEST(DesktopWindow, DrawsMeshesAndUiWhereTheyAreAndClicksButtons) {
     GTEST_SKIP() << "Xvfb is not available";
   testsupport::TestPlatform platform;
   testsupport::TempDir out;
+#if defined(__SANITIZE_ADDRESS__)
+  // The X11 and D-Bus libraries under SDL keep allocations for the life of the process.
+  __lsan::ScopedDisabler systemLibraries;
+#endif
 
   engine::World world;
   engine::GameObject* cam = world.CreateObject("Camera");

@@ -13,8 +13,10 @@ namespace Kemb::advertisement::TopOn {
 using engine::adclients::TopOnClient;
 
 AdvertTopOnRouter& AdvertTopOnRouter::instance() {
-  static AdvertTopOnRouter router;
-  return router;
+  // Never destroyed: controllers owned by the ad manager singleton detach from it during exit,
+  // after function-local statics may already be gone.
+  static AdvertTopOnRouter* router = new AdvertTopOnRouter();
+  return *router;
 }
 
 void AdvertTopOnRouter::attach(AdvertTopOnBannerController* c) {
