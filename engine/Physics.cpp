@@ -109,6 +109,7 @@ struct Physics::Impl {
   };
   std::vector<const Transform*> quickTransforms;
   std::vector<uint64_t> quickStamps;
+  uint64_t quickAnyChange = 0;  // Transform::AnyChangeCount() when the snapshots were taken
   std::vector<BoxWatch> quickBoxes;
   std::vector<SphereWatch> quickSpheres;
   std::vector<CapsuleWatch> quickCapsules;
@@ -124,8 +125,9 @@ struct Physics::Impl {
     if (rebuild)
       return false;  // registrations changed: the snapshots may name colliders that are gone
     uint64_t t = 0;
-    for (size_t i = 0; i < quickTransforms.size(); ++i)
-      t |= quickTransforms[i]->changeCount() ^ quickStamps[i];
+    if (Transform::AnyChangeCount() != quickAnyChange)  // else no transform at all has moved
+      for (size_t i = 0; i < quickTransforms.size(); ++i)
+        t |= quickTransforms[i]->changeCount() ^ quickStamps[i];
     uint32_t p = 0;
     for (const BoxWatch& b : quickBoxes)
       p |= Diff(b.c->center, b.center) | Diff(b.c->size, b.size);
@@ -138,6 +140,7 @@ struct Physics::Impl {
   }
 
   void retakeSnapshots() {
+    quickAnyChange = Transform::AnyChangeCount();
     quickTransforms.clear();
     quickStamps.clear();
     quickBoxes.clear();

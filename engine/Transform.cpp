@@ -11,6 +11,7 @@ namespace engine {
 void Transform::markDirty() {
   dirty_ = true;
   ++changes_;
+  ++anyChanges_;
   for (Transform* c : children_)
     c->markDirty();
 }

@@ -57,6 +57,9 @@ class Transform {
 
   // Counts changes of the world pose (own or an ancestor's); caches compare it.
   uint64_t changeCount() const { return changes_; }
+  // Counts world-pose changes of every transform of the process: a cache over many transforms
+  // that sees this unchanged knows none of them moved.
+  static uint64_t AnyChangeCount() { return anyChanges_; }
 
  private:
   void markDirty();
@@ -73,6 +76,7 @@ class Transform {
   mutable Quat worldRot_{};
   mutable Vec3 worldScale_{1, 1, 1};
   uint64_t changes_ = 0;
+  inline static uint64_t anyChanges_ = 0;
 };
 
 }  // namespace engine
