@@ -10,8 +10,9 @@ namespace app {
 std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::string* error) {
   std::unique_ptr<AppContext> ctx(new AppContext());
   auto& log = engine::Log::get();
-  ctx->stderrSink_ =
-      std::make_shared<engine::StderrSink>(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
+  // The SDK's own lines stay out of the terminal unless asked for; the log file has them all.
+  ctx->stderrSink_ = o.verbose ? std::make_shared<engine::StderrSink>(engine::LogLevel::Info)
+                               : std::make_shared<engine::StderrSink>(engine::LogLevel::Warning, "KEMBMSG ");
   log.addSink(ctx->stderrSink_);
   if (o.logFile) {
     auto fs = std::make_shared<engine::FileSink>(o.logFile->string());
@@ -53,6 +54,21 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   if (ec || !std::filesystem::is_directory(ctx->dataDir_)) {
     *error = "cannot create the data folder " + ctx->dataDir_.string() + (ec ? ": " + ec.message() : "");
     return nullptr;
+  }
+
+  if (!o.logFile && o.logInDataDir) {
+    // Each run's log beside the progress it belongs to; the previous run's is kept as .1.
+    auto file = ctx->dataDir_ / "mirrorshot.log";
+    auto previous = ctx->dataDir_ / "mirrorshot.log.1";
+    std::filesystem::rename(file, previous, ec);
+    auto fs = std::make_shared<engine::FileSink>(file.string());
+    if (fs->ok()) {
+      ctx->fileSink_ = fs;
+      log.addSink(fs);
+      ctx->logFile_ = file;
+    }
+  } else if (o.logFile) {
+    ctx->logFile_ = *o.logFile;
   }
 
   engine::PlatformConfig cfg;

@@ -21,11 +21,14 @@ class AppContext {
 
   const std::filesystem::path& dataDir() const { return dataDir_; }
   const std::filesystem::path& assetsDir() const { return assetsDir_; }
+  // The file that receives every log line (empty when none).
+  const std::filesystem::path& logFile() const { return logFile_; }
 
  private:
   AppContext() = default;
   std::filesystem::path dataDir_;
   std::filesystem::path assetsDir_;
+  std::filesystem::path logFile_;
   std::shared_ptr<engine::LogSink> stderrSink_;
   std::shared_ptr<engine::LogSink> fileSink_;
 };

@@ -13,6 +13,7 @@ struct CommonOptions {
   std::optional<std::filesystem::path> logFile;
   std::optional<std::string> lang;  // "en" or "zh"
   bool verbose = false;             // info lines on stderr too
+  bool logInDataDir = false;        // without --log-file, log into <data>/mirrorshot.log
 };
 
 struct PlayOptions {

@@ -74,6 +74,9 @@ int RunPlay(AppContext& ctx, const PlayOptions& options) {
       o.levels = kDefaultHeadlessBoards;
   }
 
+  if (!window && !ctx.logFile().empty())
+    std::cout << "Log: " << ctx.logFile().string() << "\n";
+
   std::vector<game::Board> boards;
   try {
     boards = game::BoardLoader::LoadFolder(ctx.assetsDir() / "boards");

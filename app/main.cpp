@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     return cli.exit(e);
   }
 
+  common.logInDataDir = !*eventsCmd && !*solveCmd && !*configCmd;  // play keeps its log
   std::string error;
   auto ctx = app::AppContext::Create(common, &error);
   if (!ctx) {

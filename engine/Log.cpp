@@ -46,7 +46,7 @@ void Log::clearSinks() {
 }
 
 void StderrSink::write(LogLevel level, std::string_view line) {
-  if (level < min_)
+  if (level < min_ || (!hidden_.empty() && line.substr(0, hidden_.size()) == hidden_))
     return;
   std::cerr << '[' << LogLevelName(level) << "] " << line << '\n';
 }
@@ -54,11 +54,13 @@ void StderrSink::write(LogLevel level, std::string_view line) {
 FileSink::FileSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
 
 FileSink::~FileSink() {
-  if (file_) std::fclose(file_);
+  if (file_)
+    std::fclose(file_);
 }
 
 void FileSink::write(LogLevel level, std::string_view line) {
-  if (!file_) return;
+  if (!file_)
+    return;
   std::fprintf(file_, "[%s] ", LogLevelName(level));
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputc('\n', file_);

@@ -41,14 +41,17 @@ class Log {
   std::vector<std::shared_ptr<LogSink>> sinks_;
 };
 
-// Lines at or above a level to standard error, as "[level] line".
+// Lines at or above a level to standard error, as "[level] line". Lines that start with
+// `hiddenPrefix` (when not empty) are left to the other sinks.
 class StderrSink : public LogSink {
  public:
-  explicit StderrSink(LogLevel minLevel = LogLevel::Info) : min_(minLevel) {}
+  explicit StderrSink(LogLevel minLevel = LogLevel::Info, std::string hiddenPrefix = "")
+      : min_(minLevel), hidden_(std::move(hiddenPrefix)) {}
   void write(LogLevel level, std::string_view line) override;
 
  private:
   LogLevel min_;
+  std::string hidden_;
 };
 
 // Every line appended to a file, as "[level] line". Warnings and errors are flushed at once;
