@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/Animator.h"
@@ -19,10 +20,12 @@ namespace game {
 
 namespace {
 
-// The started bullets of each world, and the frame in which they were last moved.
+// The started bullets of each world, and the frame in which they last flew.
 struct Flock {
   std::vector<Bullet*> bullets;
-  uint64_t movedFrame = 0;
+  uint64_t flownFrame = 0;
+  std::vector<Bullet*> flying;                   // scratch: the bullets updated this frame
+  std::vector<std::pair<Bullet*, float>> turns;  // scratch: new headings
 };
 std::unordered_map<const engine::World*, Flock>& Flocks() {
   static std::unordered_map<const engine::World*, Flock> flocks;
@@ -55,26 +58,40 @@ void Bullet::Move() {
   transform().Translate({0, 0, speed * world().time().deltaTime}, engine::Space::Self);
 }
 
+bool Bullet::Cast(float& yaw) const {
+  const engine::Transform& t = transform();
+  const engine::Vec3 forward = t.forward();
+  engine::RaycastHit hit;
+  if (!world().physics().Raycast({t.position(), forward}, hit, speed * world().time().deltaTime + 0.01f,
+                                 CollisionMask))
+    return false;
+  yaw = HeadingOf(engine::Reflect(forward, hit.normal));
+  return true;
+}
+
 float Bullet::HeadingOf(engine::Vec3 r) {
   return std::atan2(r.z, r.x) * -57.29578f + 90.0f;
 }
 
 void Bullet::Update() {
-  const float step = speed * world().time().deltaTime;
   Flock& flock = Flocks()[&world()];
-  if (flock.movedFrame != world().time().frameCount) {
-    flock.movedFrame = world().time().frameCount;
-    for (Bullet* b : flock.bullets)
-      if (b->isActiveAndEnabled() && !b->gameObject().destroyed())
-        b->Move();
-  }
-  engine::Transform& t = transform();
-  const engine::Vec3 forward = t.forward();
-  engine::RaycastHit hit;
-  if (!world().physics().Raycast({t.position(), forward}, hit, step + 0.01f, CollisionMask))
-    return;
-  const engine::Vec3 r = engine::Reflect(forward, hit.normal);
-  t.setRotation(engine::Quat::Euler(0, HeadingOf(r), 0));
+  const uint64_t frame = world().time().frameCount;
+  if (flock.flownFrame == frame)
+    return;  // flown already by the first bullet updated in this frame
+  flock.flownFrame = frame;
+  flock.flying.clear();
+  flock.turns.clear();
+  for (Bullet* b : flock.bullets)
+    if (b->isActiveAndEnabled() && !b->gameObject().destroyed())
+      flock.flying.push_back(b);
+  for (Bullet* b : flock.flying)
+    b->Move();
+  for (Bullet* b : flock.flying)
+    if (float yaw = 0; b->Cast(yaw))
+      flock.turns.push_back({b, yaw});
+  // The position is kept: the next frame moves the bullet along its new, level heading.
+  for (auto [b, yaw] : flock.turns)
+    b->transform().setRotation(engine::Quat::Euler(0, yaw, 0));
 }
 
 void Bullet::OnTriggerEnter(engine::Collider& other) {

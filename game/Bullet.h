@@ -22,11 +22,11 @@ class Bullet : public engine::Component {
   engine::AudioSource* audioSource = nullptr;  // kill sound, from "AudioManager2"
 
   void Start() override;
-  // Moves, then casts ahead and turns off what it hits. The first bullet updated in a frame moves
-  // every bullet of its world, so that the physics tree is brought up to date once per frame
-  // rather than once per bullet; each bullet then casts in its own update. Bullets ignore each
-  // other (their layer is outside CollisionMask), so the outcome is the same as move-then-cast
-  // bullet by bullet.
+  // Flight: moves ahead by one frame's travel, casts that far plus 0.01 against CollisionMask
+  // and turns off what it hits. The first bullet updated in a frame flies every bullet of its
+  // world (all moves, then all casts, then all turns), so that the physics is brought up to date
+  // once per frame rather than once per bullet. Bullets ignore each other (their layer is outside
+  // CollisionMask), so the outcome is that of move-cast-turn bullet by bullet.
   void Update() override;
   void OnTriggerEnter(engine::Collider& other) override;
   void OnDestroy() override;
@@ -36,6 +36,8 @@ class Bullet : public engine::Component {
 
  private:
   void Move();
+  // Casts ahead; true with the new heading when a surface turns the bullet.
+  bool Cast(float& yaw) const;
   bool registered_ = false;
 };
 
