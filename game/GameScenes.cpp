@@ -121,7 +121,7 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
   menu->Subject = content.shareSubject;
   menu->Body = content.shareText;
   menu->m_title = MakeText(w, "Title", {0.05f, 0.78f, 0.9f, 0.1f}, 0.075f, ui, kTitle);
-  menu->m_subTitle = MakeText(w, "SubTitle", {0.05f, 0.72f, 0.9f, 0.05f}, 0.032f, ui);
+  menu->m_subTitle = MakeText(w, "SubTitle", {0.06f, 0.6f, 0.88f, 0.14f}, 0.03f, ui);
   menu->CurrentLevelText = MakeText(w, names::kLevelText, {0.05f, 0.33f, 0.9f, 0.05f}, 0.038f, ui);
 
   engine::UIButton* start =
@@ -140,8 +140,10 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
                         {names::kMoreGamesButton, "More games", 0.36f, &MenuManager::MoreGames},
                         {names::kShareButton, "Share", 0.68f, &MenuManager::ShareClick}};
   for (const Side& s : sides) {
+    engine::UIText* label = nullptr;
     engine::UIButton* b =
-        MakeButton(w, s.name, {s.x, 0.06f, 0.28f, 0.07f}, kButtonQuiet, 1, ui, nullptr, s.label);
+        MakeButton(w, s.name, {s.x, 0.06f, 0.28f, 0.07f}, kButtonQuiet, 1, ui, &label, s.label);
+    label->fontSize = 0.024f;
     b->AddListener([h = menu->handle<MenuManager>(), op = s.op] {
       if (h)
         (h.get()->*op)();
