@@ -148,5 +148,17 @@ TEST_F(ShippedBoards, EveryBoardIsSolvedAndWonByReplayingTheSolution) {
   }
 }
 
+TEST_F(ShippedBoards, ThePlayerGivesUpOnAnUnsolvableBoardAndNamesIt) {
+  Register({MapBoard({"..E..", "#####", ".....", "..^.."}, "walled.json")});
+  world->LoadSceneNow(game::kSceneGame);
+  game::AutoPlayer player(*world);
+  for (int f = 0; f < 10 && !player.stopped(); ++f) {
+    player.beforeFrame();
+    Step();
+  }
+  EXPECT_TRUE(player.failed());
+  EXPECT_NE(player.error().find("walled.json"), std::string::npos) << player.error();
+}
+
 }  // namespace
 }  // namespace gametest
