@@ -12,6 +12,36 @@ namespace engine {
 
 enum class ColliderShape { Box, Sphere, Capsule };
 
+// A shape parameter of a collider: reads like a plain value, and every assignment counts as an
+// edit, so the physics can tell in one comparison that no collider's shape changed.
+template <class T>
+class ShapeParam {
+ public:
+  ShapeParam() : value_() {}
+  explicit ShapeParam(const T& value) : value_(value) {}
+  ShapeParam(const ShapeParam& o) : value_(o.value_) {}
+  ShapeParam& operator=(const T& value) {
+    value_ = value;
+    ++edits_;
+    return *this;
+  }
+  ShapeParam& operator=(const ShapeParam& o) { return *this = o.value_; }
+  operator const T&() const { return value_; }  // NOLINT
+  const T& get() const { return value_; }
+
+  // Assignments to any shape parameter of the process so far.
+  static uint64_t Edits() { return edits_; }
+
+ private:
+  T value_;
+  inline static uint64_t edits_ = 0;
+};
+
+// All parameter kinds share one count.
+inline uint64_t ShapeEdits() {
+  return ShapeParam<Vec3>::Edits() + ShapeParam<float>::Edits() + ShapeParam<int>::Edits();
+}
+
 struct Bounds {
   Vec3 min, max;
 };
@@ -38,8 +68,8 @@ class Collider : public Component {
 
 class BoxCollider : public Collider {
  public:
-  Vec3 center{};
-  Vec3 size{1, 1, 1};
+  ShapeParam<Vec3> center{};
+  ShapeParam<Vec3> size{Vec3{1, 1, 1}};
   ColliderShape shape() const override { return ColliderShape::Box; }
   Bounds worldBounds() const override;
   bool ContainsPoint(Vec3 world) const override;
@@ -48,8 +78,8 @@ class BoxCollider : public Collider {
 
 class SphereCollider : public Collider {
  public:
-  Vec3 center{};
-  float radius = 0.5f;
+  ShapeParam<Vec3> center{};
+  ShapeParam<float> radius{0.5f};
   ColliderShape shape() const override { return ColliderShape::Sphere; }
   Bounds worldBounds() const override;
   bool ContainsPoint(Vec3 world) const override;
@@ -58,10 +88,10 @@ class SphereCollider : public Collider {
 
 class CapsuleCollider : public Collider {
  public:
-  Vec3 center{};
-  float radius = 0.5f;
-  float height = 2.0f;  // end to end, caps included
-  int direction = 1;    // axis of the capsule: 0 x, 1 y, 2 z
+  ShapeParam<Vec3> center{};
+  ShapeParam<float> radius{0.5f};
+  ShapeParam<float> height{2.0f};  // end to end, caps included
+  ShapeParam<int> direction{1};    // axis of the capsule: 0 x, 1 y, 2 z
   ColliderShape shape() const override { return ColliderShape::Capsule; }
   Bounds worldBounds() const override;
   bool ContainsPoint(Vec3 world) const override;

@@ -110,6 +110,7 @@ struct Physics::Impl {
   std::vector<const Transform*> quickTransforms;
   std::vector<uint64_t> quickStamps;
   uint64_t quickAnyChange = 0;  // Transform::AnyChangeCount() when the snapshots were taken
+  uint64_t quickEdits = 0;      // ShapeEdits() then
   std::vector<BoxWatch> quickBoxes;
   std::vector<SphereWatch> quickSpheres;
   std::vector<CapsuleWatch> quickCapsules;
@@ -128,6 +129,8 @@ struct Physics::Impl {
     if (Transform::AnyChangeCount() != quickAnyChange)  // else no transform at all has moved
       for (size_t i = 0; i < quickTransforms.size(); ++i)
         t |= quickTransforms[i]->changeCount() ^ quickStamps[i];
+    if (ShapeEdits() == quickEdits)  // no shape parameter of any collider was assigned
+      return t == 0;
     uint32_t p = 0;
     for (const BoxWatch& b : quickBoxes)
       p |= Diff(b.c->center, b.center) | Diff(b.c->size, b.size);
@@ -141,6 +144,7 @@ struct Physics::Impl {
 
   void retakeSnapshots() {
     quickAnyChange = Transform::AnyChangeCount();
+    quickEdits = ShapeEdits();
     quickTransforms.clear();
     quickStamps.clear();
     quickBoxes.clear();

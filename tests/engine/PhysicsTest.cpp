@@ -502,13 +502,13 @@ void Enclosing(const Collider& c, Vec3& centre, float& radius) {
   float extent = 0;
   Vec3 local{};
   if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
-    extent = b->size.length() / 2;
+    extent = b->size.get().length() / 2;
     local = b->center;
   } else if (auto* p = dynamic_cast<const SphereCollider*>(&c)) {
     extent = p->radius;
     local = p->center;
   } else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) {
-    extent = std::max(k->radius, k->height / 2);
+    extent = std::max(k->radius.get(), k->height / 2);
     local = k->center;
   }
   centre = c.transform().TransformPoint(local);
