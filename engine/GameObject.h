@@ -32,7 +32,12 @@ class GameObject {
   void setTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(const std::string& t) const { return tag_ == t; }
   int layer() const { return layer_; }
-  void setLayer(int l) { layer_ = l; }
+  void setLayer(int l) {
+    if (l == layer_)
+      return;
+    layer_ = l;
+    transform_.Touch();  // caches keyed on the pose (the physics) look at the object again
+  }
 
   bool activeSelf() const { return active_; }
   // Active itself and every ancestor active.

@@ -34,6 +34,11 @@ bool LayerInMask(int layer, uint32_t mask) {
   return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0;
 }
 
+// The mask bit of a layer; a layer no mask can name counts as every layer.
+uint32_t LayerBit(int layer) {
+  return layer >= 0 && layer < 32 ? 1u << layer : ~0u;
+}
+
 // Widens the bounds a little so rounding in the tree's slab test never drops a shape it touches.
 Bounds Padded(Bounds b) {
   float m = std::max({std::fabs(b.min.x), std::fabs(b.min.y), std::fabs(b.min.z), std::fabs(b.max.x),
@@ -60,6 +65,7 @@ struct Physics::Impl {
     const Transform* transform = nullptr;
     const Collider* collider = nullptr;
     uint64_t stamp = 0;
+    int layer = 0;  // the object's layer when the shape was placed
     ColliderShape kind = ColliderShape::Box;
     detail::ShapeParams params;
   };
@@ -74,8 +80,11 @@ struct Physics::Impl {
   std::vector<Watch> watch;
   std::vector<Bounds> bounds;  // padded world bounds
   detail::Bvh tree;
-  detail::Grid grid;  // for short rays; rebuilt on first use after anything moved
-  bool gridStale = true;
+  detail::Grid grid;  // for short rays
+  // Layers with a collider placed since the grid was built. A query whose mask names none of them
+  // can use the grid as it is: the stale entries are of layers the query skips anyway.
+  uint32_t gridStaleLayers = ~0u;
+  uint32_t gridMask = 0;  // layers the grid holds
   bool rebuild = true;
   int refits = 0;
   uint32_t nextId = 1;
@@ -85,6 +94,9 @@ struct Physics::Impl {
     Slot& s = slots[i];
     Watch& w = watch[i];
     w.stamp = w.transform->changeCount();
+    gridStaleLayers |= LayerBit(w.layer);
+    w.layer = w.collider->gameObject().layer();
+    gridStaleLayers |= LayerBit(w.layer);
     w.params = detail::ReadParams(*w.collider, w.kind);
     s.shape = detail::MakeWorldShape(w.params, *w.transform);
     bounds[i] = s.shape.valid ? Padded(detail::ShapeBounds(s.shape)) : Bounds{};
@@ -184,8 +196,8 @@ struct Physics::Impl {
       if (slots[i].shape.valid != wasValid)
         rebuild = true;  // the set of shapes in the tree changes
     }
-    if (rebuild || moved)
-      gridStale = true;
+    if (rebuild)
+      gridStaleLayers = ~0u;
     if (rebuild || (moved && ++refits > kMaxRefits)) {
       tree.build(bounds, validItems());
       rebuild = false;
@@ -205,10 +217,19 @@ struct Physics::Impl {
     return items;
   }
 
-  detail::Grid& freshGrid() {
-    if (gridStale) {
-      grid.build(bounds, validItems());
-      gridStale = false;
+  // The grid over the layers queries have asked for so far (so bullets that no short query looks
+  // for neither crowd it nor shrink its cells), rebuilt first when a query asks for a layer it
+  // lacks or a collider of a layer in `mask` was placed since the last build.
+  detail::Grid& freshGrid(uint32_t mask) {
+    if ((mask & ~gridMask) || (gridStaleLayers & mask)) {
+      gridMask |= mask;
+      std::vector<uint32_t> items;
+      items.reserve(slots.size());
+      for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].shape.valid && (LayerBit(watch[i].layer) & gridMask))
+          items.push_back(static_cast<uint32_t>(i));
+      grid.build(bounds, items);
+      gridStaleLayers = 0;
     }
     return grid;
   }
@@ -231,7 +252,7 @@ void Physics::add(Collider* c) {
   Impl& m = *impl_;
   c->physicsSlot = static_cast<uint32_t>(m.slots.size());
   m.slots.push_back({c, m.nextId++, {}});
-  m.watch.push_back({&c->transform(), c, 0, c->shape(), {}});
+  m.watch.push_back({&c->transform(), c, 0, c->gameObject().layer(), c->shape(), {}});
   m.bounds.push_back({});
   m.place(m.slots.size() - 1);
   m.rebuild = true;
@@ -289,7 +310,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
     bestNormal = n;
     best = s.collider;
   };
-  if (maxDistance <= kShortRay && maxDistance <= m.freshGrid().cellSize()) {
+  if (maxDistance <= kShortRay && maxDistance <= m.freshGrid(layerMask).cellSize()) {
     // A short ray touches a cell or two: gather what its own bounds overlap there.
     Vec3 e = o + d * maxDistance;
     Bounds seg{{std::min(o.x, e.x), std::min(o.y, e.y), std::min(o.z, e.z)},

@@ -55,6 +55,9 @@ class Transform {
   Transform* Find(const std::string& childName) const;
   bool IsChildOf(const Transform& other) const;
 
+  // Counts as a change of the world pose without moving, for caches that key on changeCount().
+  void Touch() { markDirty(); }
+
   // Counts changes of the world pose (own or an ancestor's); caches compare it.
   uint64_t changeCount() const { return changes_; }
   // Counts world-pose changes of every transform of the process: a cache over many transforms
