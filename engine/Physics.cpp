@@ -88,7 +88,10 @@ struct Physics::Impl {
   bool rebuild = true;
   int refits = 0;
   uint32_t nextId = 1;
-  std::vector<uint64_t> touching;  // sorted keys of the pairs overlapping at the last beginContacts
+  std::vector<uint64_t> touching;    // sorted keys of the pairs overlapping at the last beginContacts
+  std::vector<uint32_t> sweepOrder;  // slots by the left edge of their bounds, kept between frames
+  std::vector<char> liveBuf;
+  std::vector<Contact> contactBuf;
 
   void place(size_t i) {
     Slot& s = slots[i];
@@ -333,28 +336,53 @@ std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
   Impl& m = *impl_;
   m.sync();
   const size_t n = m.slots.size();
-  std::vector<char> live(n);
+  std::vector<char>& live = m.liveBuf;
+  live.assign(n, 0);
   for (size_t i = 0; i < n; ++i) {
     const Collider& c = *m.slots[i].collider;
     live[i] = m.slots[i].shape.valid && c.isActiveAndEnabled() && !c.gameObject().destroyed();
   }
-  std::vector<Impl::Contact> now;
-  for (size_t i = 0; i < n; ++i) {
-    if (!live[i] || !m.slots[i].collider->isTrigger)
+  // Sweep and prune along x: the order of the last frame is nearly right, so an insertion sort
+  // restores it in about one pass; then each box meets only the boxes that start within its span.
+  std::vector<uint32_t>& order = m.sweepOrder;
+  if (order.size() != n) {
+    order.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      order[i] = static_cast<uint32_t>(i);
+  }
+  for (size_t i = 1; i < n; ++i) {
+    uint32_t v = order[i];
+    float key = m.bounds[v].min.x;
+    size_t j = i;
+    for (; j > 0 && m.bounds[order[j - 1]].min.x > key; --j)
+      order[j] = order[j - 1];
+    order[j] = v;
+  }
+  std::vector<Impl::Contact>& now = m.contactBuf;
+  now.clear();
+  for (size_t oi = 0; oi < n; ++oi) {
+    const uint32_t i = order[oi];
+    if (!live[i])
       continue;
-    const Impl::Slot& a = m.slots[i];
-    m.tree.overlap(m.bounds[i], [&](uint32_t j) {
+    const Bounds& bi = m.bounds[i];
+    const bool triggerI = m.slots[i].collider->isTrigger;
+    for (size_t oj = oi + 1; oj < n; ++oj) {
+      const uint32_t j = order[oj];
+      const Bounds& bj = m.bounds[j];
+      if (bj.min.x > bi.max.x)
+        break;
+      if (!live[j] || !(triggerI || m.slots[j].collider->isTrigger))
+        continue;
+      if (bj.min.y > bi.max.y || bj.max.y < bi.min.y || bj.min.z > bi.max.z || bj.max.z < bi.min.z)
+        continue;
+      const Impl::Slot& a = m.slots[i];
       const Impl::Slot& b = m.slots[j];
-      if (j == i || !live[j])
-        return;
-      if (b.collider->isTrigger && b.id < a.id)
-        return;  // a pair of two triggers is taken from the one registered first
       if (!detail::ShapesOverlap(a.shape, b.shape))
-        return;
+        continue;
       const Impl::Slot& lo = a.id < b.id ? a : b;
       const Impl::Slot& hi = a.id < b.id ? b : a;
       now.push_back({(uint64_t{lo.id} << 32) | hi.id, lo.collider, hi.collider});
-    });
+    }
   }
   std::sort(now.begin(), now.end(),
             [](const Impl::Contact& x, const Impl::Contact& y) { return x.key < y.key; });
