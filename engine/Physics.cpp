@@ -87,6 +87,9 @@ struct Physics::Impl {
   uint32_t gridMask = 0;  // layers the grid holds
   bool rebuild = true;
   int refits = 0;
+  bool treeRebuild = true;
+  uint32_t treeStaleLayers = 0;  // layers with a collider moved since the tree was last refitted
+  std::vector<uint32_t> placed;  // slots placed by the latest sync
   uint32_t nextId = 1;
   std::vector<uint64_t> touching;    // sorted keys of the pairs overlapping at the last beginContacts
   std::vector<uint32_t> sweepOrder;  // slots by the left edge of their bounds, kept between frames
@@ -97,9 +100,11 @@ struct Physics::Impl {
     Slot& s = slots[i];
     Watch& w = watch[i];
     w.stamp = w.transform->changeCount();
-    gridStaleLayers |= LayerBit(w.layer);
+    uint32_t layers = LayerBit(w.layer);
     w.layer = w.collider->gameObject().layer();
-    gridStaleLayers |= LayerBit(w.layer);
+    layers |= LayerBit(w.layer);
+    gridStaleLayers |= layers;
+    treeStaleLayers |= layers;
     w.params = detail::ReadParams(*w.collider, w.kind);
     s.shape = detail::MakeWorldShape(w.params, *w.transform);
     bounds[i] = s.shape.valid ? Padded(detail::ShapeBounds(s.shape)) : Bounds{};
@@ -187,28 +192,51 @@ struct Physics::Impl {
   void sync() {
     if (unchanged())
       return;
-    bool moved = false;
+    const bool registrations = rebuild;
+    bool paramsChanged = false;
+    placed.clear();
     const size_t n = watch.size();
     for (size_t i = 0; i < n; ++i) {
       const Watch& w = watch[i];
-      if (w.transform->changeCount() == w.stamp && detail::SameParams(*w.collider, w.kind, w.params))
+      const bool sameParams = detail::SameParams(*w.collider, w.kind, w.params);
+      if (w.transform->changeCount() == w.stamp && sameParams)
         continue;
+      paramsChanged |= !sameParams;
       bool wasValid = slots[i].shape.valid;
       place(i);
-      moved = true;
+      placed.push_back(static_cast<uint32_t>(i));
       if (slots[i].shape.valid != wasValid)
         rebuild = true;  // the set of shapes in the tree changes
     }
-    if (rebuild)
+    if (rebuild) {
       gridStaleLayers = ~0u;
-    if (rebuild || (moved && ++refits > kMaxRefits)) {
-      tree.build(bounds, validItems());
+      treeRebuild = true;
       rebuild = false;
-      refits = 0;
-    } else if (moved) {
-      tree.refit(bounds);
     }
-    retakeSnapshots();
+    if (registrations || paramsChanged) {
+      retakeSnapshots();
+    } else {
+      // Only poses moved: the snapshots of the shape parameters still hold.
+      for (uint32_t i : placed)
+        quickStamps[i] = watch[i].stamp;
+      quickAnyChange = Transform::AnyChangeCount();
+      quickEdits = ShapeEdits();
+    }
+  }
+
+  // The tree, brought up to date first when it lacks registrations, or when a collider of a layer
+  // in `mask` moved since the last refit (moves of other layers cannot change what `mask` finds).
+  detail::Bvh& freshTree(uint32_t mask) {
+    if (treeRebuild || ((treeStaleLayers & mask) && ++refits > kMaxRefits)) {
+      tree.build(bounds, validItems());
+      treeRebuild = false;
+      treeStaleLayers = 0;
+      refits = 0;
+    } else if (treeStaleLayers & mask) {
+      tree.refit(bounds);
+      treeStaleLayers = 0;
+    }
+    return tree;
   }
 
   std::vector<uint32_t> validItems() const {
@@ -321,7 +349,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
     float maxT = maxDistance;
     m.grid.overlap(seg, m.bounds, [&](uint32_t i) { test(i, maxT); });
   } else {
-    m.tree.raycast(o, d, maxDistance, test);
+    m.freshTree(layerMask).raycast(o, d, maxDistance, test);
   }
   if (!found)
     return false;
@@ -338,9 +366,11 @@ std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
   const size_t n = m.slots.size();
   std::vector<char>& live = m.liveBuf;
   live.assign(n, 0);
+  constexpr char kLive = 1, kTrigger = 2;
   for (size_t i = 0; i < n; ++i) {
     const Collider& c = *m.slots[i].collider;
-    live[i] = m.slots[i].shape.valid && c.isActiveAndEnabled() && !c.gameObject().destroyed();
+    if (m.slots[i].shape.valid && c.isActiveAndEnabled() && !c.gameObject().destroyed())
+      live[i] = static_cast<char>(kLive | (c.isTrigger ? kTrigger : 0));
   }
   // Sweep and prune along x: the order of the last frame is nearly right, so an insertion sort
   // restores it in about one pass; then each box meets only the boxes that start within its span.
@@ -365,13 +395,13 @@ std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
     if (!live[i])
       continue;
     const Bounds& bi = m.bounds[i];
-    const bool triggerI = m.slots[i].collider->isTrigger;
+    const bool triggerI = (live[i] & kTrigger) != 0;
     for (size_t oj = oi + 1; oj < n; ++oj) {
       const uint32_t j = order[oj];
       const Bounds& bj = m.bounds[j];
       if (bj.min.x > bi.max.x)
         break;
-      if (!live[j] || !(triggerI || m.slots[j].collider->isTrigger))
+      if (!live[j] || !(triggerI || (live[j] & kTrigger)))
         continue;
       if (bj.min.y > bi.max.y || bj.max.y < bi.min.y || bj.min.z > bi.max.z || bj.max.z < bi.min.z)
         continue;
