@@ -1,9 +1,11 @@
 // Physics queries of one world. Each registered collider keeps a cached world-space shape that is
-// recomputed when its transform's change count or its shape parameters differ from the snapshot
-// (nothing notifies the physics of changes, so every query first sweeps the snapshots). Long rays
-// walk a bounding-volume tree over the cached bounds (refitted after moves, rebuilt after
-// registrations); short rays look in a uniform grid. Only shapes whose boxes a ray reaches get the
-// exact test.
+// recomputed when its transform's change count or its shape parameters differ from the snapshot.
+// Before a query, two process-wide counters (transform moves, shape-parameter assignments) tell
+// whether anything can have changed at all; only then are the snapshots swept. Long rays walk a
+// bounding-volume tree over the cached bounds and short rays look in a uniform grid; both are
+// brought up to date only for the layers a query asks for, so bullets that no ray looks for cost
+// the queries nothing. Trigger contacts sweep the bounds sorted along x. Only shapes whose boxes a
+// query reaches get the exact test.
 #include "engine/Physics.h"
 
 #include <algorithm>
