@@ -1,31 +1,17 @@
-// AdvertUnityInterstitialController: a Unity Ads interstitial placement. It requests nothing: the client
-// prepares its placements by itself; the controller asks whether its placement is ready, shows it
-// and listens to the client's callbacks for its placement id.
+// AdvertUnityInterstitialController: an interstitial placement of Unity Ads (see
+// AdvertUnityFullscreenController).
 #pragma once
 
-#include "engine/adclients/UnityAdsClient.h"
-#include "sdk/advertisement/AdvertBaseController.h"
+#include "sdk/advertisement/unity/AdvertUnityFullscreenController.h"
 
 namespace Kemb::advertisement::Unity {
 
-class AdvertUnityInterstitialController : public AdvertBaseController,
-                                          public engine::adclients::UnityAdsListener {
+class AdvertUnityInterstitialController : public AdvertUnityFullscreenController {
  public:
   static constexpr const char* TAG = "UnityIntersController adver";
 
   AdvertUnityInterstitialController(const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
                                     const std::optional<std::string>& appDesc, bool ifDebug);
-  ~AdvertUnityInterstitialController() override;
-
-  bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool Loaded() override;
-  bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-
-  void OnUnityAdsReady(const std::string& placementId) override;
-  void OnUnityAdsDidError(const std::string& message) override;
-  void OnUnityAdsDidStart(const std::string& placementId) override;
-  void OnUnityAdsDidFinish(const std::string& placementId,
-                           engine::adclients::UnityShowResult showResult) override;
 };
 
 }  // namespace Kemb::advertisement::Unity

@@ -1,75 +1,14 @@
-// AdvertUnityRewardedVideoController: readiness, show and callback mapping of a Unity Ads
-// rewarded-video placement; only a view finished to the end is rewarded.
+// AdvertUnityRewardedVideoController: a rewarded video placement of Unity Ads.
 #include "sdk/advertisement/unity/AdvertUnityRewardedVideoController.h"
 
-#include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertManager.h"
 
 namespace Kemb::advertisement::Unity {
 
-using namespace engine::adclients;
-
 AdvertUnityRewardedVideoController::AdvertUnityRewardedVideoController(
     const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
     const std::optional<std::string>& appDesc, bool ifDebug)
-    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-  m_type = AdvertManager::ADTYPE_REWARDVIDEO;
-  m_source = AdvertManager::ADSOURCE_UNITY;
-  m_controllerName = TAG;
-  UnityAdsClient::instance().AddListener(this);
-}
-
-AdvertUnityRewardedVideoController::~AdvertUnityRewardedVideoController() {
-  UnityAdsClient::instance().RemoveListener(this);
-}
-
-bool AdvertUnityRewardedVideoController::load(engine::GameObject* gameObject,
-                                              AdvertControllerListener* listener) {
-  m_state = STATE_LOADED;
-  AdvertBaseController::load(gameObject, listener);
-  return true;
-}
-
-bool AdvertUnityRewardedVideoController::Loaded() {
-  const bool base = AdvertBaseController::Loaded();
-  return base && UnityAdsClient::instance().IsReady(std::string(KEMBUtil::orEmpty(ID())));
-}
-
-bool AdvertUnityRewardedVideoController::show(engine::GameObject* gameObject,
-                                              AdvertControllerListener* listener) {
-  if (!AdvertBaseController::show(gameObject, listener))
-    return false;
-  UnityAdsClient::instance().Show(std::string(KEMBUtil::orEmpty(ID())));
-  return true;
-}
-
-void AdvertUnityRewardedVideoController::OnUnityAdsReady(const std::string& placementId) {
-  if (ID() == placementId)
-    baseOnLoaded();
-}
-
-void AdvertUnityRewardedVideoController::OnUnityAdsDidError(const std::string& message) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, TAG, message);
-  baseOnError(message);
-}
-
-void AdvertUnityRewardedVideoController::OnUnityAdsDidStart(const std::string& placementId) {
-  if (ID() == placementId)
-    baseOnShowed();
-}
-
-void AdvertUnityRewardedVideoController::OnUnityAdsDidFinish(const std::string& placementId,
-                                                             UnityShowResult result) {
-  if (ID() != placementId)
-    return;
-  if (result == UnityShowResult::Failed)
-    baseOnError("AdvertUnityInterstitial Failed");
-  else if (result == UnityShowResult::Skipped)
-    baseOnFinish("AdvertUnityInterstitial Skipped");
-  else {
-    baseOnRewarded("AdvertUnityInterstitial Finished");
-    baseOnFinish("AdvertUnityInterstitial Finished");
-  }
-}
+    : AdvertUnityFullscreenController(cfgObj, appName, appDesc, ifDebug, AdvertManager::ADTYPE_REWARDVIDEO,
+                                      TAG, true) {}
 
 }  // namespace Kemb::advertisement::Unity

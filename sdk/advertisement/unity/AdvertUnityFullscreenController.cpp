@@ -1,0 +1,78 @@
+// AdvertUnityFullscreenController: readiness, show and callback mapping of a Unity Ads
+// full-screen placement.
+#include "sdk/advertisement/unity/AdvertUnityFullscreenController.h"
+
+#include "sdk/KEMBUtil.h"
+#include "sdk/advertisement/AdvertManager.h"
+
+namespace Kemb::advertisement::Unity {
+
+using namespace engine::adclients;
+
+AdvertUnityFullscreenController::AdvertUnityFullscreenController(const nlohmann::json& cfgObj,
+                                                                 const std::optional<std::string>& appName,
+                                                                 const std::optional<std::string>& appDesc,
+                                                                 bool ifDebug, int32_t type, const char* tag,
+                                                                 bool rewarded)
+    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug), tag_(tag), rewarded_(rewarded) {
+  m_type = type;
+  m_source = AdvertManager::ADSOURCE_UNITY;
+  m_controllerName = tag;
+  UnityAdsClient::instance().AddListener(this);
+}
+
+AdvertUnityFullscreenController::~AdvertUnityFullscreenController() {
+  UnityAdsClient::instance().RemoveListener(this);
+}
+
+bool AdvertUnityFullscreenController::load(engine::GameObject* gameObject,
+                                           AdvertControllerListener* listener) {
+  m_state = STATE_LOADED;
+  AdvertBaseController::load(gameObject, listener);
+  return true;
+}
+
+bool AdvertUnityFullscreenController::Loaded() {
+  const bool base = AdvertBaseController::Loaded();
+  return base && UnityAdsClient::instance().IsReady(std::string(KEMBUtil::orEmpty(ID())));
+}
+
+bool AdvertUnityFullscreenController::show(engine::GameObject* gameObject,
+                                           AdvertControllerListener* listener) {
+  if (!AdvertBaseController::show(gameObject, listener))
+    return false;
+  UnityAdsClient::instance().Show(std::string(KEMBUtil::orEmpty(ID())));
+  return true;
+}
+
+void AdvertUnityFullscreenController::OnUnityAdsReady(const std::string& placementId) {
+  if (ID() == placementId)
+    baseOnLoaded();
+}
+
+void AdvertUnityFullscreenController::OnUnityAdsDidError(const std::string& message) {
+  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, tag_, message);
+  baseOnError(message);
+}
+
+void AdvertUnityFullscreenController::OnUnityAdsDidStart(const std::string& placementId) {
+  if (ID() == placementId)
+    baseOnShowed();
+}
+
+void AdvertUnityFullscreenController::OnUnityAdsDidFinish(const std::string& placementId,
+                                                          UnityShowResult result) {
+  if (ID() != placementId)
+    return;
+  if (result == UnityShowResult::Failed) {
+    baseOnError("AdvertUnityInterstitial Failed");
+  } else if (result == UnityShowResult::Skipped) {
+    baseOnFinish("AdvertUnityInterstitial Skipped");
+  } else {
+    if (rewarded_)
+      baseOnRewarded("AdvertUnityInterstitial Finished");
+    baseOnFinish("AdvertUnityInterstitial Finished");
+  }
+}
+
+}  // namespace Kemb::advertisement::Unity
