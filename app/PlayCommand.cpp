@@ -66,7 +66,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& options) {
   PlayOptions o = options;
   bool window = !o.headless && DesktopFrontend::DisplayAvailable();
   if (!o.headless && !window) {
-    std::cout << "No display found: the built-in player plays the first " << kDefaultHeadlessBoards
+    std::cout << "No display found: the built-in player plays the next " << kDefaultHeadlessBoards
               << " boards headless.\nTo play in a window, run on a desktop (or under xvfb-run to try it): "
                  "mirrorshot play\n";
     o.autoplay = true;

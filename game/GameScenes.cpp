@@ -19,6 +19,7 @@
 #include "game/MenuManager.h"
 #include "game/Templates.h"
 #include "sdk/Adcontrol.h"
+#include "sdk/KEMBLocalization.h"
 
 namespace game {
 
@@ -52,10 +53,11 @@ engine::UIText* MakeText(engine::World& w, const std::string& name, Rect rect, f
   return t;
 }
 
-// A button with its label as a child text; returns the button, the label through `label`.
+// A button with its label as a child text; returns the button, the label through `label`. A
+// `textId` names the label's localized text; without one the label is left to its owner.
 engine::UIButton* MakeButton(engine::World& w, const std::string& name, Rect rect, Color color, int order,
                              engine::Transform* parent, engine::UIText** label,
-                             const std::string& text = "") {
+                             const std::string& textId = "") {
   GameObject* o = w.CreateObject(name, parent);
   o->setLayer(engine::kLayerUI);
   auto* b = o->AddComponent<engine::UIButton>();
@@ -63,7 +65,8 @@ engine::UIButton* MakeButton(engine::World& w, const std::string& name, Rect rec
   b->color = color;
   b->order = order;
   engine::UIText* t = MakeText(w, name + "Text", rect, rect.h * 0.45f, &o->transform());
-  t->text = text;
+  if (!textId.empty())
+    t->text = Kemb::KEMBLocalization::getString(textId);
   if (label)
     *label = t;
   return b;
@@ -136,9 +139,9 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
     float x;
     void (MenuManager::*op)();
   };
-  const Side sides[] = {{names::kRateUsButton, "Rate us", 0.04f, &MenuManager::RateUs},
-                        {names::kMoreGamesButton, "More games", 0.36f, &MenuManager::MoreGames},
-                        {names::kShareButton, "Share", 0.68f, &MenuManager::ShareClick}};
+  const Side sides[] = {{names::kRateUsButton, "rateus", 0.04f, &MenuManager::RateUs},
+                        {names::kMoreGamesButton, "moregames", 0.36f, &MenuManager::MoreGames},
+                        {names::kShareButton, "share", 0.68f, &MenuManager::ShareClick}};
   for (const Side& s : sides) {
     engine::UIText* label = nullptr;
     engine::UIButton* b =
@@ -169,9 +172,9 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   };
 
   gm->CurrentLevelText = MakeText(w, names::kLevelText, {0.22f, 0.91f, 0.56f, 0.06f}, 0.036f, ui);
-  MakeButton(w, names::kMenuButton, {0.03f, 0.915f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "Menu")
+  MakeButton(w, names::kMenuButton, {0.03f, 0.915f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "menu")
       ->AddListener(call(&GameManager::Menu));
-  MakeButton(w, names::kRestartButton, {0.8f, 0.915f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "Retry")
+  MakeButton(w, names::kRestartButton, {0.8f, 0.915f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "retry")
       ->AddListener(call(&GameManager::Reload));
 
   engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.28f, 0.125f, 0.44f, 0.075f},
@@ -190,7 +193,7 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
              &gm->m_nextmiss)
       ->AddListener(call(&GameManager::Reload));
   MakeButton(w, names::kWinMenuButton, {0.3f, 0.33f, 0.4f, 0.07f}, kButtonQuiet, 11, &win->transform(),
-             nullptr, "Menu")
+             nullptr, "menu")
       ->AddListener(call(&GameManager::Menu));
   gm->GameWinUI = win;
   win->SetActive(false);
