@@ -82,6 +82,15 @@ std::vector<std::string> MemorySink::lines() const {
   return out;
 }
 
+std::vector<MemorySink::Entry> MemorySink::startingWith(std::string_view prefix) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<Entry> out;
+  for (auto& e : entries_)
+    if (std::string_view(e.line).substr(0, prefix.size()) == prefix)
+      out.push_back(e);
+  return out;
+}
+
 bool MemorySink::contains(std::string_view text) const {
   return count(text) > 0;
 }

@@ -84,6 +84,8 @@ class MemorySink : public LogSink {
     return entries_;
   }
   std::vector<std::string> lines() const;
+  // The entries whose line starts with `prefix`, in order.
+  std::vector<Entry> startingWith(std::string_view prefix) const;
   // True when some line contains `text`.
   bool contains(std::string_view text) const;
   size_t count(std::string_view text) const;

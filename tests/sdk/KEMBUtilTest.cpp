@@ -18,11 +18,7 @@ namespace {
 
 // The "KEMBMSG" lines of the log, with their levels.
 std::vector<engine::MemorySink::Entry> KembLines(const engine::MemorySink& sink) {
-  std::vector<engine::MemorySink::Entry> out;
-  for (auto& e : sink.entries())
-    if (e.line.rfind("KEMBMSG", 0) == 0)
-      out.push_back(e);
-  return out;
+  return sink.startingWith("KEMBMSG");
 }
 
 void WriteFile(const std::filesystem::path& file, const std::string& text) {
