@@ -36,6 +36,10 @@ bool LayerInMask(int layer, uint32_t mask) {
   return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0;
 }
 
+float Axis(const Vec3& v, int axis) {
+  return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
 // The mask bit of a layer; a layer no mask can name counts as every layer.
 uint32_t LayerBit(int layer) {
   return layer >= 0 && layer < 32 ? 1u << layer : ~0u;
@@ -93,10 +97,18 @@ struct Physics::Impl {
   uint32_t treeStaleLayers = 0;  // layers with a collider moved since the tree was last refitted
   std::vector<uint32_t> placed;  // slots placed by the latest sync
   uint32_t nextId = 1;
-  std::vector<uint64_t> touching;    // sorted keys of the pairs overlapping at the last beginContacts
-  std::vector<uint32_t> sweepOrder;  // slots by the left edge of their bounds, kept between frames
+  std::vector<uint64_t> touching;  // sorted keys of the pairs overlapping at the last beginContacts
+  std::vector<uint32_t>
+      sweepOrder;  // slots by the low edge of their bounds on sweepAxis, kept between frames
+  int sweepAxis = 0;
   std::vector<char> liveBuf;
   std::vector<Contact> contactBuf;
+  struct Swept {
+    Bounds box;
+    uint32_t slot;
+    bool trigger;
+  };
+  std::vector<Swept> sweptBuf;
 
   void place(size_t i) {
     Slot& s = slots[i];
@@ -374,8 +386,33 @@ std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
     if (m.slots[i].shape.valid && c.isActiveAndEnabled() && !c.gameObject().destroyed())
       live[i] = static_cast<char>(kLive | (c.isTrigger ? kTrigger : 0));
   }
-  // Sweep and prune along x: the order of the last frame is nearly right, so an insertion sort
-  // restores it in about one pass; then each box meets only the boxes that start within its span.
+  // Sweep and prune along the axis on which the boxes overlap least (the sum of their lengths over
+  // the span they cover; with a margin, so the axis does not flip back and forth). The order of
+  // the last frame is nearly right, so an insertion sort restores it in about one pass; then each
+  // box meets only the boxes that start within its span.
+  {
+    float lo[3] = {kInfinity, kInfinity, kInfinity}, hi[3] = {-kInfinity, -kInfinity, -kInfinity};
+    float sum[3] = {0, 0, 0};
+    for (size_t i = 0; i < n; ++i) {
+      if (!live[i])
+        continue;
+      const Bounds& b = m.bounds[i];
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], Axis(b.min, a));
+        hi[a] = std::max(hi[a], Axis(b.max, a));
+        sum[a] += Axis(b.max, a) - Axis(b.min, a);
+      }
+    }
+    float density[3];
+    for (int a = 0; a < 3; ++a)
+      density[a] = hi[a] > lo[a] ? sum[a] / (hi[a] - lo[a]) : kInfinity;
+    int best = m.sweepAxis;
+    for (int a = 0; a < 3; ++a)
+      if (density[a] < 0.8f * density[best])
+        best = a;
+    m.sweepAxis = best;
+  }
+  const int axis = m.sweepAxis;
   std::vector<uint32_t>& order = m.sweepOrder;
   if (order.size() != n) {
     order.resize(n);
@@ -384,31 +421,34 @@ std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
   }
   for (size_t i = 1; i < n; ++i) {
     uint32_t v = order[i];
-    float key = m.bounds[v].min.x;
+    float key = Axis(m.bounds[v].min, axis);
     size_t j = i;
-    for (; j > 0 && m.bounds[order[j - 1]].min.x > key; --j)
+    for (; j > 0 && Axis(m.bounds[order[j - 1]].min, axis) > key; --j)
       order[j] = order[j - 1];
     order[j] = v;
   }
+  // The live boxes in that order, packed, so the inner loop reads memory in sequence.
+  std::vector<Impl::Swept>& swept = m.sweptBuf;
+  swept.clear();
+  for (uint32_t i : order)
+    if (live[i])
+      swept.push_back({m.bounds[i], i, (live[i] & kTrigger) != 0});
   std::vector<Impl::Contact>& now = m.contactBuf;
   now.clear();
-  for (size_t oi = 0; oi < n; ++oi) {
-    const uint32_t i = order[oi];
-    if (!live[i])
-      continue;
-    const Bounds& bi = m.bounds[i];
-    const bool triggerI = (live[i] & kTrigger) != 0;
-    for (size_t oj = oi + 1; oj < n; ++oj) {
-      const uint32_t j = order[oj];
-      const Bounds& bj = m.bounds[j];
-      if (bj.min.x > bi.max.x)
+  const size_t count = swept.size();
+  for (size_t oi = 0; oi < count; ++oi) {
+    const Impl::Swept& si = swept[oi];
+    for (size_t oj = oi + 1; oj < count; ++oj) {
+      const Impl::Swept& sj = swept[oj];
+      if (Axis(sj.box.min, axis) > Axis(si.box.max, axis))
         break;
-      if (!live[j] || !(triggerI || (live[j] & kTrigger)))
+      if (!(si.trigger || sj.trigger))
         continue;
-      if (bj.min.y > bi.max.y || bj.max.y < bi.min.y || bj.min.z > bi.max.z || bj.max.z < bi.min.z)
+      if (sj.box.min.x > si.box.max.x || sj.box.max.x < si.box.min.x || sj.box.min.y > si.box.max.y ||
+          sj.box.max.y < si.box.min.y || sj.box.min.z > si.box.max.z || sj.box.max.z < si.box.min.z)
         continue;
-      const Impl::Slot& a = m.slots[i];
-      const Impl::Slot& b = m.slots[j];
+      const Impl::Slot& a = m.slots[si.slot];
+      const Impl::Slot& b = m.slots[sj.slot];
       if (!detail::ShapesOverlap(a.shape, b.shape))
         continue;
       const Impl::Slot& lo = a.id < b.id ? a : b;
