@@ -67,7 +67,8 @@ TEST(TransformHierarchy, ParentAndDetachKeepWorldPose) {
   child->transform().SetParent(nullptr);
   parent->transform().setPosition({9, 9, 9});
   ExpectNear(child->transform().position(), {0, 0, 2});
-  EXPECT_LT(Angle(child->transform().rotation(), Quat::identity()), 0.01f) << "parenting kept its world rotation";
+  EXPECT_LT(Angle(child->transform().rotation(), Quat::identity()), 0.01f)
+      << "parenting kept its world rotation";
 }
 
 TEST(TransformHierarchy, TranslateInSelfSpaceFollowsHeading) {
