@@ -25,7 +25,7 @@ void AimTrace::Trace(const engine::Physics& physics, const engine::Ray& start, i
   float remaining = maxLength;
   for (int i = 0; i < reflections; ++i) {
     engine::RaycastHit hit;
-    if (physics.Raycast(ray, hit, remaining)) {
+    if (physics.Raycast(ray, hit, remaining, kAimLayerMask)) {
       out.hitSomething = true;
       out.lastHit = hit;
       out.points.push_back(hit.point);

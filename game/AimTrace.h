@@ -28,7 +28,8 @@ struct AimPath {
 
 class AimTrace {
  public:
-  // Traces the line from `start` (unit direction) against the default ray-cast layers.
+  // Traces the line from `start` (unit direction) against the default ray-cast layers, the
+  // mirrors' press areas left out.
   static void Trace(const engine::Physics& physics, const engine::Ray& start, int reflections,
                     float maxLength, AimPath& out);
 };

@@ -1,6 +1,8 @@
 // The built-in player's per-frame decisions.
 #include "game/AutoPlayer.h"
 
+#include <iterator>
+
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Tween.h"
@@ -133,7 +135,8 @@ void AutoPlayer::playBoard(GameManager& gm) {
   // Turn the mirrors one press at a time, each after the previous turn has landed.
   for (size_t m = 0; m < pressesLeft_.size(); ++m) {
     engine::Transform* mirror = root.Find(BoardPrefab::MirrorName(static_cast<int>(m)));
-    if (mirror && engine::Tween::IsRotating(mirror->gameObject()))
+    engine::GameObject* plate = mirror ? BoardPrefab::Plate(mirror->gameObject()) : nullptr;
+    if (plate && engine::Tween::IsRotating(*plate))
       return;
   }
   for (size_t m = 0; m < pressesLeft_.size(); ++m) {
@@ -146,7 +149,11 @@ void AutoPlayer::playBoard(GameManager& gm) {
       fail("board " + board_.file + ": no mirror " + std::to_string(m) + " or no main camera");
       return;
     }
-    press(cam->WorldToScreenPoint(BoardPrefab::TapPoint(mirror->gameObject())));
+    // Presses land where a person's would: on the drawn mirror or anywhere else on its cell.
+    static constexpr float kSpots[][2] = {
+        {0, 0}, {-0.4f, 0.4f}, {0.35f, -0.3f}, {0.1f, 0.42f}, {-0.42f, -0.1f}};
+    const auto& spot = kSpots[mirrorPresses_++ % std::size(kSpots)];
+    press(cam->WorldToScreenPoint(BoardPrefab::CellPoint(mirror->gameObject(), spot[0], spot[1])));
     --pressesLeft_[m];
     return;
   }

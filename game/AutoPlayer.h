@@ -1,8 +1,8 @@
 // A built-in player that plays through the real input path. Before each frame it looks at the
 // scene and pushes pointer presses into the world's input as a person would: the start button
-// in the menu; in a level, presses on the mirrors (at their screen points through the main
-// camera) for the solver's turns, then, once the shoot button has appeared, a press on it; on
-// the win panel, the next-board button.
+// in the menu; in a level, presses on the mirrors' cells (the drawn mirror or the cell around it,
+// at their screen points through the main camera) for the solver's turns, then, once the shoot button has
+// appeared, a press on it; on the win panel, the next-board button.
 #pragma once
 
 #include <functional>
@@ -73,6 +73,7 @@ class AutoPlayer {
   bool fired_ = false;
   int aliveBeforeShot_ = 0;
   long shots_ = 0;
+  size_t mirrorPresses_ = 0;  // every mirror press so far (picks where on the cell to press)
   long frames_ = 0;
   long waitFrames_ = 0;
   bool reported_ = false;

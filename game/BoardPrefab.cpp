@@ -54,9 +54,17 @@ Vec3 BoardPrefab::CellCenter(const Board& board, Cell cell) {
           (static_cast<float>(board.height) - 1) * 0.5f - static_cast<float>(cell.row)};
 }
 
+GameObject* BoardPrefab::Plate(const GameObject& mirror) {
+  engine::Transform* t = mirror.transform().Find("Plate");
+  return t ? &t->gameObject() : nullptr;
+}
+
 Vec3 BoardPrefab::TapPoint(const GameObject& mirror) {
-  const auto* plate = mirror.GetComponent<engine::BoxCollider>();
-  return mirror.transform().TransformPoint(plate ? plate->center : Vec3{});
+  return CellPoint(mirror, 0, 0);
+}
+
+Vec3 BoardPrefab::CellPoint(const GameObject& mirror, float fx, float fz) {
+  return mirror.transform().position() + Vec3{fx, 0.5f, fz};
 }
 
 float BoardPrefab::MirrorYaw(Facing facing) {
@@ -94,25 +102,40 @@ engine::PrefabRef BoardPrefab::Make(const Board& board, engine::PrefabRef bullet
       const MirrorSpec& m = board.mirrors[i];
       GameObject* mirror = world.CreateObject(MirrorName(static_cast<int>(i)), &root.transform());
       mirror->setTag(kTagMirror);
-      mirror->setLayer(kLayerBoard);
+      mirror->setLayer(kLayerPress);
       mirror->transform().setLocalPosition(CellCenter(board, m.cell));
-      mirror->transform().setLocalEulerAngles({0, MirrorYaw(m.facing), 0});
+      auto* area = mirror->AddComponent<engine::BoxCollider>();
+      area->center = {0, (kPressHeight - 1) * 0.5f, 0};
+      area->size = {1, kPressHeight, 1};
+
+      GameObject* turning = world.CreateObject("Plate", &mirror->transform());
+      turning->setTag(kTagMirror);
+      turning->setLayer(kLayerBoard);
+      turning->transform().setLocalEulerAngles({0, MirrorYaw(m.facing), 0});
       // The reflecting face runs through the pivot (the cell's middle), so a bounce neither
       // shifts the line nor depends on the turn.
-      auto* plate = mirror->AddComponent<engine::BoxCollider>();
+      auto* plate = turning->AddComponent<engine::BoxCollider>();
       plate->center = {0, 0, -kMirrorThickness * 0.5f};
       plate->size = {kMirrorLength, 1, kMirrorThickness};
-      GameObject* face = world.CreateObject("Face", &mirror->transform());
+      GameObject* face = world.CreateObject("Face", &turning->transform());
       face->transform().setLocalPosition(plate->center);
-      AddMesh(*face, engine::MeshKind::Box, plate->size, "mirror", kMirrorFace);
-      mirror->AddComponent<RotateRef>();
+      AddMesh(*face, engine::MeshKind::Box, {kMirrorLength, 1.02f, kMirrorThickness * 1.2f}, "mirror",
+              kMirrorFace);
       // The back of the mirror stops the aim line like a wall (and turns bullets like one).
-      GameObject* back = world.CreateObject("Back", &mirror->transform());
+      GameObject* back = world.CreateObject("Back", &turning->transform());
       back->setLayer(kLayerBoard);
       back->transform().setLocalPosition({0, 0, -kMirrorThickness * 1.4f});
       auto* backBox = back->AddComponent<engine::BoxCollider>();
       backBox->size = {kMirrorLength - 0.1f, 0.96f, kMirrorThickness * 0.6f};
-      AddMesh(*back, engine::MeshKind::Box, backBox->size, "mirror_back", kMirrorBack);
+      // Drawn thicker than its collider and in a dull colour of its own, so a turned mirror shows
+      // at a glance which side reflects.
+      GameObject* backLook = world.CreateObject("BackLook", &turning->transform());
+      backLook->transform().setLocalPosition({0, 0, -kMirrorThickness * 2.1f});
+      AddMesh(*backLook, engine::MeshKind::Box, {kMirrorLength - 0.3f, 1, kMirrorThickness * 2.2f},
+              "mirror_back", kMirrorBack);
+
+      auto* turn = mirror->AddComponent<RotateRef>();
+      turn->plate = turning->handle();
     }
 
     for (size_t i = 0; i < board.enemies.size(); ++i) {

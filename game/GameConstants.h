@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/Physics.h"
+
 namespace game {
 
 inline constexpr const char* kTagEnemy = "Enemy";
@@ -16,11 +18,16 @@ inline constexpr const char* kSceneGame = "Game";
 
 inline constexpr const char* kPrefLevel = "Level";
 
-// Walls and mirrors sit on the default layer; enemies on their own layer so bullets fly through
-// them (they are killed by contact, not bounced off); bullets ignore ray casts.
+// Walls and mirror plates sit on the default layer; enemies on their own layer so bullets fly
+// through them (they are killed by contact, not bounced off); bullets ignore ray casts. A
+// mirror's press area (its whole cell) has a layer of its own: the camera's press ray sees it,
+// the aim line and the bullets mask it out.
 inline constexpr int kLayerBoard = 0;
 inline constexpr int kLayerEnemy = 8;
+inline constexpr int kLayerPress = 9;
 inline constexpr int kLayerBullet = 2;
 inline constexpr uint32_t kBulletCollisionMask = 1u << kLayerBoard;
+// The default ray-cast layers without the press areas.
+inline constexpr uint32_t kAimLayerMask = engine::kDefaultRaycastLayers & ~(1u << kLayerPress);
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "engine/Physics.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "game/UiPointer.h"
 
 namespace game {
 
@@ -20,8 +21,8 @@ void RotateRef::Update() {
   if (!input.GetMouseButtonDown(0))
     return;
   engine::Camera* cam = engine::Camera::main();
-  if (!cam)
-    return;
+  if (!cam || UiPointer::Over(world(), input.mousePosition()))
+    return;  // a press on the overlay belongs to the overlay
   engine::RaycastHit hit;
   if (!world().physics().Raycast(cam->ScreenPointToRay(input.mousePosition()), hit))
     return;
@@ -32,7 +33,11 @@ void RotateRef::Update() {
 void RotateRef::RotateR() {
   if (audioSource)
     audioSource->Play();
-  engine::Tween::RotateBy(gameObject(), {0, 0.25f, 0}, kTurnSeconds);
+  engine::Tween::RotateBy(turning(), {0, 0.25f, 0}, kTurnSeconds);
+}
+
+engine::GameObject& RotateRef::turning() {
+  return plate ? *plate.get() : gameObject();
 }
 
 }  // namespace game

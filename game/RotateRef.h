@@ -1,17 +1,23 @@
 // A mirror: a press on it (seen through the main camera) turns it a quarter turn with a click.
+// The press must hit the mirror's own object (on a board, its cell-sized press area); what turns
+// is `plate` when one is set (a board's mirror keeps its cell and turns its plate), else the
+// object itself.
 #pragma once
 
 #include "engine/Component.h"
+#include "engine/Handle.h"
 
 namespace engine {
 class AudioSource;
-}
+class GameObject;
+}  // namespace engine
 
 namespace game {
 
 class RotateRef : public engine::Component {
  public:
   engine::AudioSource* audioSource = nullptr;  // turn sound, from "AudioManager"
+  engine::Handle<engine::GameObject> plate;    // the part that turns (empty: the object itself)
 
   static constexpr float kTurnSeconds = 0.5f;
 
@@ -19,6 +25,8 @@ class RotateRef : public engine::Component {
   void Update() override;
   // Plays the turn sound and starts a quarter turn about y over half a second.
   void RotateR();
+  // The object a turn rotates.
+  engine::GameObject& turning();
 };
 
 }  // namespace game

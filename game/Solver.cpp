@@ -46,7 +46,8 @@ class Search {
     world_.CreateObject("AudioManager2")->AddComponent<engine::AudioSource>();
     root_ = world_.Instantiate(*BoardPrefab::Make(board, Templates::Bullet()));
     for (size_t i = 0; i < board.mirrors.size(); ++i) {
-      engine::Transform* t = root_->transform().Find(BoardPrefab::MirrorName(static_cast<int>(i)));
+      engine::Transform* m = root_->transform().Find(BoardPrefab::MirrorName(static_cast<int>(i)));
+      engine::Transform* t = &BoardPrefab::Plate(m->gameObject())->transform();
       mirrors_.push_back(&t->gameObject());
       // Both the plate and its back belong to the mirror: a turn changes what either does.
       colliderToMirror_[t->gameObject().GetComponent<engine::BoxCollider>()] = static_cast<int>(i);
