@@ -2,12 +2,16 @@
 // runs them in a window or headless.
 #include "app/PlayCommand.h"
 
+#include <stdlib.h>
+
 #include <iostream>
 
 #include "app/AdOverlay.h"
 #include "app/Autoplay.h"
+#include "app/CommandLine.h"
 #include "app/DesktopFrontend.h"
 #include "app/DesktopHost.h"
+#include "app/DisplayProbe.h"
 #include "engine/Platform.h"
 #include "engine/World.h"
 #include "engine/adclients/AdSimulator.h"
@@ -61,20 +65,67 @@ class FrameWallClock : public engine::WallClock {
 
 }  // namespace
 
-int RunPlay(AppContext& ctx, const PlayOptions& options) {
-  engine::Platform& platform = engine::Platform::get();
-  PlayOptions o = options;
-  bool window = !o.headless && DesktopFrontend::DisplayAvailable();
-  if (!o.headless && !window) {
-    std::cout << "No display found: the built-in player plays the next " << kDefaultHeadlessBoards
-              << " boards headless.\nTo play in a window, run on a desktop (or under xvfb-run to try it): "
-                 "mirrorshot play\n";
-    o.autoplay = true;
-    if (o.levels < 0)
-      o.levels = kDefaultHeadlessBoards;
-  }
+std::optional<std::string> CheckPlayOptions(const PlayOptions& o) {
+  if (o.headless && !o.autoplay && o.frames < 0)
+    return std::string(
+        "play --headless needs --autoplay or --frames N (headless, nothing would ever end the run)");
+  return std::nullopt;
+}
 
-  if (!window && !ctx.logFile().empty())
+int RunPlay(const CommonOptions& common, const PlayOptions& options) {
+  CommonOptions c = common;
+  PlayOptions o = options;
+  bool window = false;
+  std::filesystem::path throwAway;
+  if (!o.headless) {
+    DisplayProbe display = ProbeDisplay();
+    window = display.available;
+    if (!window) {
+      // The fallback is a demonstration: unless a data folder was named, it plays on a fresh
+      // temporary one, so the player's own progress, launches and events stay as they were.
+      o.autoplay = true;
+      if (o.levels < 0)
+        o.levels = kDefaultHeadlessBoards;
+      if (!c.dataDir) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mirrorshot-demo-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+          std::cerr << "mirrorshot: cannot make a temporary data folder in "
+                    << std::filesystem::temp_directory_path().string() << "\n";
+          return kExitFailed;
+        }
+        throwAway = pattern;
+        c.dataDir = throwAway;
+      }
+      std::cout << "No display: " << display.reason << ".\nThe built-in player plays " << o.levels
+                << (o.levels == 1 ? " board" : " boards") << " headless, "
+                << (throwAway.empty()
+                        ? "in the data folder " + c.dataDir->string()
+                        : std::string("on a throw-away data folder (your progress is not touched)"))
+                << ".\nTo play in a window, run it on a desktop session (or try one under Xvfb: "
+                   "xvfb-run -a mirrorshot play).\n";
+    }
+  }
+  int code = kExitOk;
+  {
+    std::string error;
+    auto ctx = AppContext::Create(c, &error);
+    if (!ctx) {
+      std::cerr << "mirrorshot: " << error << "\n";
+      code = kExitUsage;
+    } else {
+      code = RunPlay(*ctx, o, window, throwAway.empty());
+    }
+  }
+  if (!throwAway.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(throwAway, ec);
+  }
+  return code;
+}
+
+int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath) {
+  engine::Platform& platform = engine::Platform::get();
+  if (!window && showLogPath && !ctx.logFile().empty())
     std::cout << "Log: " << ctx.logFile().string() << "\n";
 
   std::vector<game::Board> boards;
@@ -82,7 +133,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& options) {
     boards = game::BoardLoader::LoadFolder(ctx.assetsDir() / "boards");
   } catch (const std::exception& e) {
     std::cerr << "mirrorshot: " << e.what() << "\n";
-    return 2;
+    return kExitUsage;
   }
 
   auto sim = engine::adclients::AdSimSettings::FromSettings(platform.settings());
@@ -133,13 +184,11 @@ int RunPlay(AppContext& ctx, const PlayOptions& options) {
       std::string error;
       if (!frontend.open(&error)) {
         std::cerr << "mirrorshot: " << error << "\n";
-        code = 1;
+        code = kExitFailed;
       } else {
         frontend.run();
       }
     } else {
-      if (!o.autoplay && o.frames < 0)
-        std::cout << "Headless without --autoplay or --frames: running until the game quits.\n";
       world.setScreenSize(720, 1280);
       for (long frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
         if (player)

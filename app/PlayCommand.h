@@ -1,12 +1,23 @@
-// `mirrorshot play`: the game in a window or headless, on an installed platform.
+// `mirrorshot play`: the game in a window or headless.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "app/AppContext.h"
 #include "app/AppOptions.h"
 
 namespace app {
 
-// Plays: a window where a display exists, else headless (autoplaying the first five boards
-// when no window was asked for explicitly). Answers the exit code.
-int RunPlay(AppContext& ctx, const PlayOptions& options);
+// A usage fault of the play options (such as --headless with nothing to end the run), or none.
+std::optional<std::string> CheckPlayOptions(const PlayOptions& options);
+
+// Plays: a window where a display exists, else headless. Without a display (and without
+// --headless) the built-in player plays --levels boards (default five) and says why there is no
+// window; unless --data-dir was given it plays on a throw-away data folder. Sets up the process
+// (AppContext) itself and answers the exit code.
+int RunPlay(const CommonOptions& common, const PlayOptions& options);
+// Plays on an installed platform: in a window when `window`, else headless.
+int RunPlay(AppContext& ctx, const PlayOptions& options, bool window, bool showLogPath = true);
+
 }  // namespace app

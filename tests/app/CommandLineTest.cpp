@@ -1,0 +1,145 @@
+// The mirrorshot executable as a user runs it: common options anywhere on the line, help,
+// version, messages for bad values, exit codes, and the fallback without a display.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestPlatform.h"
+
+namespace {
+
+using testsupport::RunProgram;
+using testsupport::TempDir;
+
+const std::filesystem::path kExe = MS_MIRRORSHOT_EXE;
+
+// A run on throw-away folders: the data folder, and a home and XDG_DATA_HOME that would show any
+// write to the default data folder.
+class CommandLineTest : public ::testing::Test {
+ protected:
+  testsupport::ProgramResult run(std::vector<std::string> args,
+                                 std::map<std::string, std::optional<std::string>> env = {}) {
+    env.emplace("HOME", home_.path().string());
+    env.emplace("XDG_DATA_HOME", (home_.path() / "xdg").string());
+    env.emplace("DISPLAY", std::nullopt);
+    env.emplace("WAYLAND_DISPLAY", std::nullopt);
+    env.emplace("SDL_VIDEODRIVER", std::nullopt);
+    for (auto& a : args)
+      if (a == "DATA")
+        a = data_.path().string();
+      else if (a == "ASSETS")
+        a = testsupport::SourceAssetsDir().string();
+    return RunProgram(kExe, args, env);
+  }
+  bool defaultDataDirTouched() const {
+    return std::filesystem::exists(home_.path() / "xdg") || std::filesystem::exists(home_.path() / ".local");
+  }
+  TempDir home_;
+  TempDir data_;
+};
+
+TEST_F(CommandLineTest, CommonOptionsAreTakenBeforeOrAfterTheCommand) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;  // a text the output holds
+  } cases[] = {
+      {{"play", "--lang", "zh", "--headless", "--autoplay", "--levels", "1", "--data-dir", "DATA"},
+       "board 1"},
+      {{"--data-dir", "DATA", "play", "-v", "--headless", "--frames", "3"}, ""},
+      {{"--headless", "--frames", "2", "--data-dir", "DATA", "--assets", "ASSETS"}, ""},
+      {{"events", "--data-dir", "DATA", "--json"}, ""},
+      {{"--data-dir", "DATA", "solve", "--assets", "ASSETS", "01-first-light"}, "01-first-light"},
+      {{"config", "--data-dir", "DATA", "check", "-v", "ASSETS/StreamingAssets/gbcfg.json"}, "gbcfg.json"},
+  };
+  for (auto& c : cases) {
+    for (auto& a : c.args)
+      if (a.rfind("ASSETS/", 0) == 0)
+        a = (testsupport::SourceAssetsDir() / a.substr(7)).string();
+    auto r = run(c.args);
+    std::string line;
+    for (auto& a : c.args)
+      line += a + " ";
+    EXPECT_EQ(r.exitCode, 0) << line << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.err.find("not expected"), std::string::npos) << line << "\n" << r.err;
+  }
+  EXPECT_FALSE(defaultDataDirTouched());
+}
+
+TEST_F(CommandLineTest, EveryCommandListsTheCommonOptionsInItsHelp) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{{"--help"},
+                                                                             {"play", "--help"},
+                                                                             {"events", "--help"},
+                                                                             {"solve", "--help"},
+                                                                             {"config", "--help"},
+                                                                             {"config", "refresh", "--help"},
+                                                                             {"config", "check", "--help"}}) {
+    auto r = run(args);
+    EXPECT_EQ(r.exitCode, 0) << args[0];
+    for (const char* option : {"--data-dir", "--assets", "--log-file", "--lang", "-v,--verbose"})
+      EXPECT_NE(r.out.find(option), std::string::npos)
+          << args.front() << " " << args.back() << ": " << option;
+  }
+  auto r = run({"config", "refresh", "--help"});
+  EXPECT_NE(r.out.find("--server"), std::string::npos) << r.out;
+}
+
+TEST_F(CommandLineTest, VersionIsPrinted) {
+  auto r = run({"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "mirrorshot " MS_PROJECT_VERSION "\n");
+}
+
+TEST_F(CommandLineTest, BadUsageExitsWithTwoAndAReadableMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--levels", "0"}, "--levels: expected a whole number of 1 or more, got '0'"},
+      {{"play", "--levels", "abc"}, "--levels: expected a whole number of 1 or more, got 'abc'"},
+      {{"play", "--frames", "-3"}, "--frames: expected a whole number of 1 or more, got '-3'"},
+      {{"play", "--levels", "99999999999999999999999"}, "is too large"},
+      {{"play", "--ad-fill", "2"}, "--ad-fill"},
+      {{"play", "--lang", "fr"}, "--lang"},
+      {{"play", "--headless"}, "--headless needs --autoplay or --frames"},
+      {{"dance"}, "dance"},
+      {{"config"}, "subcommand"},
+      {{"--assets", "/nonexistent/assets", "events"}, "/nonexistent/assets"},
+      {{"solve", "--data-dir", "DATA", "no-such-board"}, "no-such-board"},
+  };
+  for (const auto& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args.back() << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 400u) << r.err;  // no range of a type spelled out
+  }
+}
+
+TEST_F(CommandLineTest, WithoutADisplayTheFallbackPlaysTheAskedBoardsOnAThrowAwayFolder) {
+  // A DISPLAY with no server behind it: SDL falls back to its offscreen driver, which is no display.
+  auto r = run({"--levels", "2"}, {{"DISPLAY", ":87"}, {"XDG_DATA_HOME", ""}});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("No display: SDL found no display server"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("DISPLAY=:87"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("plays 2 boards headless, on a throw-away data folder"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("xvfb-run"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("board 2 "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("board 3 "), std::string::npos) << r.out;
+  EXPECT_FALSE(defaultDataDirTouched());
+
+  // Without any display variable the reason says so; a named data folder is used as given.
+  r = run({"play", "--levels", "1", "--data-dir", "DATA"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("plays 1 board headless, in the data folder"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::is_empty(data_.path()));
+}
+
+TEST_F(CommandLineTest, AnEmptyXdgDataHomeCountsAsUnset) {
+  auto r = run({"play", "--headless", "--frames", "2"}, {{"XDG_DATA_HOME", ""}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_directory(home_.path() / ".local" / "share" / "mirrorshot"));
+}
+
+}  // namespace
