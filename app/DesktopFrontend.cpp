@@ -433,7 +433,7 @@ long DesktopFrontend::run() {
 
 void DesktopFrontend::draw(engine::World& w) {
   Impl& d = *impl_;
-  engine::Camera* cam = engine::Camera::main();
+  engine::Camera* cam = engine::Camera::main(w);
   Color bg = cam ? cam->background : Color{0.08f, 0.09f, 0.12f, 1};
   d.fillRect(0, 0, kLogicalW, kLogicalH, bg);
   if (cam) {

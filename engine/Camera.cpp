@@ -33,10 +33,12 @@ Vec3 Camera::WorldToScreenPoint(Vec3 p) const {
 }
 
 Camera* Camera::main() {
-  World* w = World::current();
-  if (!w)
-    return nullptr;
-  for (GameObject* o : w->FindGameObjectsWithTag("MainCamera"))
+  const World* w = World::current();
+  return w ? main(*w) : nullptr;
+}
+
+Camera* Camera::main(const World& w) {
+  for (GameObject* o : w.FindGameObjectsWithTag("MainCamera"))
     if (o->activeInHierarchy())
       if (auto* c = o->GetComponent<Camera>())
         return c;

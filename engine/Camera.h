@@ -18,7 +18,9 @@ class Camera : public Component {
   Vec3 WorldToScreenPoint(Vec3 world) const;
   float aspect() const;
 
-  // The first camera of the current world tagged "MainCamera", or nullptr.
+  // The first active camera of `world` tagged "MainCamera", or nullptr.
+  static Camera* main(const World& world);
+  // The same for the current world (World::current); nullptr outside a frame or scene build.
   static Camera* main();
 };
 

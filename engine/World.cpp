@@ -15,6 +15,19 @@ namespace {
 World* g_current = nullptr;
 }
 
+// Makes a world current for one span (a frame, a scene or template build, a routine's first
+// step) and puts back the one before, which is alive: its span encloses this one.
+class World::CurrentScope {
+ public:
+  explicit CurrentScope(World* world) : previous_(g_current) { g_current = world; }
+  ~CurrentScope() { g_current = previous_; }
+  CurrentScope(const CurrentScope&) = delete;
+  CurrentScope& operator=(const CurrentScope&) = delete;
+
+ private:
+  World* previous_;
+};
+
 struct World::RoutineEntry {
   Routine::Handle root;
   ObjectId owner;
@@ -22,9 +35,7 @@ struct World::RoutineEntry {
   bool finished = false;
 };
 
-World::World() : physics_(std::make_unique<Physics>()), previous_(g_current) {
-  g_current = this;
-}
+World::World() : physics_(std::make_unique<Physics>()) {}
 
 World::~World() {
   for (auto& e : routines_)
@@ -40,8 +51,6 @@ World::~World() {
     delete o;
   objects_.clear();
   components_.clear();
-  if (g_current == this)
-    g_current = previous_;
 }
 
 World* World::current() {
@@ -84,6 +93,7 @@ void World::flushAwake() {
 
 GameObject* World::instantiateAt(const Prefab& prefab, Vec3 pos, Quat rot, Transform* parent,
                                  bool worldPose) {
+  CurrentScope scope(this);
   ++buildDepth_;
   GameObject* o = CreateObject(prefab.name.empty() ? "Object" : prefab.name);
   Transform& t = o->transform();
@@ -222,6 +232,7 @@ void World::buildScene(const std::string& name) {
     Log::get().error("Scene '" + name + "' couldn't be loaded: it is not registered");
     return;
   }
+  CurrentScope scope(this);
   for (GameObject* o : objects_) {
     bool keep = false;
     for (const Transform* t = &o->transform(); t; t = t->parent())
@@ -253,6 +264,7 @@ void World::StartCoroutine(Routine routine, GameObject* owner) {
   }
   RoutineEntry* raw = e.get();
   routines_.push_back(std::move(e));
+  CurrentScope scope(this);
   driveRoutine(*raw);
 }
 
@@ -424,7 +436,7 @@ void World::runContacts() {
 }
 
 void World::Step(float deltaTime) {
-  g_current = this;
+  CurrentScope scope(this);
   ++time_.frameCount;
   time_.deltaTime = deltaTime;
   time_.time += deltaTime;

@@ -33,7 +33,8 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world being stepped, or else the one created last and still alive.
+  // The world being stepped, building a scene or template, or starting a routine; nullptr
+  // between those spans (so it never names a world that has gone away).
   static World* current();
 
   // --- objects ---
@@ -110,6 +111,7 @@ class World {
   friend class GameObject;
   friend class Component;
   struct RoutineEntry;
+  class CurrentScope;
 
   void componentAdded(Component* c);
   void flushAwake();
@@ -149,7 +151,6 @@ class World {
   int screenW_ = 720;
   int screenH_ = 1280;
   bool quit_ = false;
-  World* previous_ = nullptr;
 };
 
 }  // namespace engine

@@ -20,7 +20,7 @@ void RotateRef::Update() {
   const engine::Input& input = world().input();
   if (!input.GetMouseButtonDown(0))
     return;
-  engine::Camera* cam = engine::Camera::main();
+  engine::Camera* cam = engine::Camera::main(world());
   if (!cam || UiPointer::Over(world(), input.mousePosition()))
     return;  // a press on the overlay belongs to the overlay
   engine::RaycastHit hit;

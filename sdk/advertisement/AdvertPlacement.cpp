@@ -127,8 +127,7 @@ bool AdvertPlacement::internalLoad(engine::GameObject* gameObject, AdvertListene
     log(KEMBUtil::LOG_TYPE_ERROR, "load no controller ");
     return false;
   }
-  if (listener)
-    m_listener = listener;
+  keepListener(listener);
   for (auto& c : m_controllerList) {
     if (ifLoadAndShow)
       c->loadAndShow(gameObject, this);
@@ -136,6 +135,11 @@ bool AdvertPlacement::internalLoad(engine::GameObject* gameObject, AdvertListene
       c->load(gameObject, this);
   }
   return true;
+}
+
+void AdvertPlacement::keepListener(AdvertListener* listener) {
+  if (listener)
+    m_listener = engine::Watched<AdvertListener>(listener, listener->lifeWatch());
 }
 
 bool AdvertPlacement::load(engine::GameObject* gameObject, AdvertListener* listener) {
@@ -169,8 +173,7 @@ bool AdvertPlacement::show(engine::GameObject* gameObject, AdvertListener* liste
     log(KEMBUtil::LOG_TYPE_ERROR, "AdvertPlacement show isLoaded false");
     return false;
   }
-  if (listener)
-    m_listener = listener;
+  keepListener(listener);
   int32_t index = CurrentShowIndexByShowType();
   log(KEMBUtil::LOG_TYPE_DEBUG, "AdvertPlacement show get show index " + std::to_string(index));
   for (size_t tries = 0; tries < m_controllerList.size(); ++tries) {
@@ -226,27 +229,27 @@ int32_t AdvertPlacement::CurrentShowIndexByShowType() {
 
 void AdvertPlacement::onAdLoaded(AdvertBaseController*) {
   log(KEMBUtil::LOG_TYPE_DEBUG, " placement " + m_position + " onAdLoaded");
-  if (m_listener)
-    m_listener->onAdLoaded(m_type, m_position);
+  if (AdvertListener* listener = m_listener.get())
+    listener->onAdLoaded(m_type, m_position);
 }
 
 void AdvertPlacement::onAdShowed(AdvertBaseController*) {
   log(KEMBUtil::LOG_TYPE_DEBUG, " placement " + m_position + " onAdShowed");
-  if (m_listener)
-    m_listener->onAdShowed(m_type, m_position);
+  if (AdvertListener* listener = m_listener.get())
+    listener->onAdShowed(m_type, m_position);
 }
 
 void AdvertPlacement::onAdClicked(AdvertBaseController*) {
   log(KEMBUtil::LOG_TYPE_DEBUG, " placement " + m_position + " onAdClicked");
-  if (m_listener)
-    m_listener->onAdClicked(m_type, m_position);
+  if (AdvertListener* listener = m_listener.get())
+    listener->onAdClicked(m_type, m_position);
 }
 
 void AdvertPlacement::onAdRewarded(AdvertBaseController*, const std::optional<std::string>&) {
   log(KEMBUtil::LOG_TYPE_DEBUG, " placement " + m_position + " onAdRewarded");
   m_ifRewarded = true;
-  if (m_listener)
-    m_listener->onAdRewarded(m_type, m_position);
+  if (AdvertListener* listener = m_listener.get())
+    listener->onAdRewarded(m_type, m_position);
 }
 
 void AdvertPlacement::onAdError(AdvertBaseController*, const std::optional<std::string>& error) {
@@ -257,8 +260,8 @@ void AdvertPlacement::onAdError(AdvertBaseController*, const std::optional<std::
 
 void AdvertPlacement::onAdFinish(AdvertBaseController*) {
   log(KEMBUtil::LOG_TYPE_DEBUG, " placement " + m_position + " onAdFinish");
-  if (m_listener)
-    m_listener->onAdFinished(m_type, m_position);
+  if (AdvertListener* listener = m_listener.get())
+    listener->onAdFinished(m_type, m_position);
 }
 
 }  // namespace Kemb

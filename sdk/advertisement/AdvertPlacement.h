@@ -62,7 +62,8 @@ class AdvertPlacement : public AdvertControllerListener {
   int32_t lastIndex() const { return m_lastIndex; }
   const std::optional<std::string>& lastError() const { return m_error; }
   bool rewarded() const { return m_ifRewarded; }
-  AdvertListener* listener() const { return m_listener; }
+  // The game's listener, or nullptr when none was handed in or it has been destroyed since.
+  AdvertListener* listener() const { return m_listener.get(); }
   size_t controllerCount() const { return m_controllerList.size(); }
   AdvertBaseController* controller(size_t index) const { return m_controllerList.at(index).get(); }
   // Index of the first controller that Equals the given one; -1 when none.
@@ -77,6 +78,7 @@ class AdvertPlacement : public AdvertControllerListener {
   int32_t getNextControllerIndex(int32_t currentIndex) const;
   int32_t CurrentShowIndexByShowType();
   bool launchGateClosed(const char* what) const;
+  void keepListener(AdvertListener* listener);
   void log(int type, const std::string& msg) const;
 
   int32_t m_type;
@@ -85,7 +87,7 @@ class AdvertPlacement : public AdvertControllerListener {
   int32_t m_validLaunchTimes;
   bool m_ifShow;
   bool m_ifDebug;
-  AdvertListener* m_listener = nullptr;
+  engine::Watched<AdvertListener> m_listener;  // reads as none once the listener is destroyed
   int32_t m_lastIndex = -1;
   std::optional<std::string> m_error;
   bool m_ifRewarded = false;

@@ -8,6 +8,7 @@
 #include "engine/adclients/TopOnClient.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
+#include "sdk/advertisement/AdvertPlacement.h"
 #include "tests/ads/AdsFixture.h"
 
 namespace {
@@ -232,6 +233,39 @@ TEST_F(PacingTest, ListenerIsTakenFromTheSceneObject) {
   EXPECT_TRUE(KEMBManager::loadAdvertment("levelend_it", go, nullptr));
   TopOnClient::instance().interstitial().deliverLoaded("it");
   EXPECT_EQ(listener->events, std::vector<std::string>{"onAdLoaded 3 levelend_it"});
+}
+
+// The placement keeps the game's listener past the call; a listener that dies with its scene object
+// must not be called afterwards (it would be freed memory), and a later listener takes its place.
+TEST_F(PacingTest, ListenerDestroyedWithItsObjectIsNoLongerCalled) {
+  struct Journal : engine::Component, Kemb::AdvertListener {
+    std::vector<std::string>* out;
+    std::string name;
+    Journal(std::vector<std::string>* o, std::string n) : out(o), name(std::move(n)) {}
+    void onAdLoaded(int32_t, const std::string& p) override { out->push_back(name + " loaded " + p); }
+    void onAdShowed(int32_t, const std::string& p) override { out->push_back(name + " showed " + p); }
+    void onAdClicked(int32_t, const std::string&) override {}
+    void onAdRewarded(int32_t, const std::string&) override {}
+    void onAdError(int32_t, const std::string&, const std::optional<std::string>&) override {}
+    void onAdFinished(int32_t, const std::string&) override {}
+  };
+  setUp("{}", false);
+  std::vector<std::string> heard;  // outlives the listeners
+  engine::World world;
+  engine::GameObject* go = world.CreateObject("Hint");
+  go->AddComponent<Journal>(&heard, "first");
+  ASSERT_TRUE(KEMBManager::loadAdvertment("levelend_it", go, nullptr));
+  world.Destroy(go);
+  world.Step(0.02f);
+  TopOnClient::instance().interstitial().deliverLoaded("it");
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(Kemb::AdvertManager::Instance()->getPlacement(std::string("levelend_it"))->listener(), nullptr);
+
+  engine::GameObject* next = world.CreateObject("Hint2");
+  next->AddComponent<Journal>(&heard, "second");
+  ASSERT_TRUE(KEMBManager::showAdvertment("levelend_it", next, nullptr));
+  TopOnClient::instance().interstitial().deliverShow("it");
+  EXPECT_EQ(heard, std::vector<std::string>{"second showed levelend_it"});
 }
 
 TEST_F(PacingTest, CallbackParamParsing) {

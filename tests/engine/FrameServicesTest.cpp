@@ -23,20 +23,20 @@ TEST(CameraRays, ScreenPointRayAndWorldToScreenPointAgree) {
   cam->transform().setPosition({1, 20, -2});
   cam->transform().setRotation(Quat::Euler(90, 0, 0));
   cam->AddComponent<Camera>()->orthographicSize = 8;
-  ASSERT_EQ(Camera::main(), cam->GetComponent<Camera>());
+  ASSERT_EQ(Camera::main(w), cam->GetComponent<Camera>());
   for (Vec3 p : {Vec3{1, 0, -2}, Vec3{-3, 0, 4}, Vec3{4.5f, 0.5f, -7}}) {
-    Vec3 s = Camera::main()->WorldToScreenPoint(p);
-    Ray r = Camera::main()->ScreenPointToRay(s);
+    Vec3 s = Camera::main(w)->WorldToScreenPoint(p);
+    Ray r = Camera::main(w)->ScreenPointToRay(s);
     EXPECT_NEAR(r.direction.y, -1, 1e-5);
     // The ray passes straight over the point.
     Vec3 at = r.at(r.origin.y - p.y);
     EXPECT_NEAR(at.x, p.x, 1e-3);
     EXPECT_NEAR(at.z, p.z, 1e-3);
   }
-  Vec3 centre = Camera::main()->WorldToScreenPoint({1, 0, -2});
+  Vec3 centre = Camera::main(w)->WorldToScreenPoint({1, 0, -2});
   EXPECT_NEAR(centre.x, 360, 1e-3);
   EXPECT_NEAR(centre.y, 640, 1e-3);
-  Vec3 top = Camera::main()->WorldToScreenPoint({1, 0, 6});  // +z is screen up, 8 units = half height
+  Vec3 top = Camera::main(w)->WorldToScreenPoint({1, 0, 6});  // +z is screen up, 8 units = half height
   EXPECT_NEAR(top.y, 1280, 1e-2);
 }
 

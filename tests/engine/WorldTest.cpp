@@ -1,9 +1,11 @@
 // Frame order, object lifetime, scene loads and routines of the world.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/UIButton.h"
 #include "engine/World.h"
@@ -127,6 +129,51 @@ TEST(WorldLifetime, HandleOfAReusedSlotStaysEmpty) {
   GameObject* b = w.CreateObject("b");  // may take a's slot
   EXPECT_FALSE(ha);
   EXPECT_TRUE(b->handle());
+}
+
+// Two worlds created one after the other and deleted in creation order: nothing may keep naming
+// the first one (Camera::main reads the current world).
+TEST(WorldCurrent, NoWorldIsCurrentOutsideAFrameSoADeletedOneIsNeverNamed) {
+  auto a = std::make_unique<World>();
+  auto b = std::make_unique<World>();
+  EXPECT_EQ(World::current(), nullptr);
+  a.reset();
+  b.reset();
+  EXPECT_EQ(World::current(), nullptr);
+  EXPECT_EQ(Camera::main(), nullptr);
+}
+
+// Each span names its own world, and a world stepped inside another's frame hands the outer one
+// back when it is done.
+TEST(WorldCurrent, FramesSceneBuildsAndRoutinesNameTheirOwnWorld) {
+  struct Seen : Component {
+    std::vector<const World*>* seen;
+    World* inner = nullptr;
+    explicit Seen(std::vector<const World*>* s, World* i = nullptr) : seen(s), inner(i) {}
+    void Awake() override { seen->push_back(World::current()); }
+    void Update() override {
+      if (inner)
+        inner->Step(0.02f);
+      seen->push_back(World::current());
+    }
+  };
+  std::vector<const World*> seen;
+  World outer;
+  World inner;
+  inner.CreateObject("i")->AddComponent<Seen>(&seen);  // Awake outside any span
+  outer.RegisterScene("S", [&](World& w) { w.CreateObject("o")->AddComponent<Seen>(&seen, &inner); });
+  outer.LoadSceneNow("S");  // Awake during the build
+  outer.Step(0.02f);        // outer Update steps inner (its Update), then records
+  EXPECT_EQ(seen, (std::vector<const World*>{nullptr, &outer, &inner, &outer}));
+  EXPECT_EQ(World::current(), nullptr);
+
+  double wake = -1;
+  auto r = [&]() -> Routine {
+    wake = World::current() ? World::current()->time().time : -2;
+    co_await WaitForSeconds{1};
+  };
+  outer.StartCoroutine(r());  // started between frames: its first step still sees its world
+  EXPECT_NEAR(wake, 0.02, 1e-9);
 }
 
 TEST(WorldScenes, LoadKeepsOnlyObjectsKeptAliveWithTheirChildren) {

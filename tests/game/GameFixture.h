@@ -81,7 +81,7 @@ class GameFixture : public ::testing::Test {
     Step();
     world->input().pushPointerUp({screen.x, screen.y});
   }
-  void PressWorld(engine::Vec3 p) { PressAt(engine::Camera::main()->WorldToScreenPoint(p)); }
+  void PressWorld(engine::Vec3 p) { PressAt(engine::Camera::main(*world)->WorldToScreenPoint(p)); }
   void PressButton(const std::string& name) {
     auto* b = Find(name)->GetComponent<engine::UIButton>();
     PressAt({(b->rect.x + b->rect.w / 2) * 720, (b->rect.y + b->rect.h / 2) * 1280, 0});

@@ -127,7 +127,7 @@ TEST_F(Mirrors, FourQuarterTurnsBringItBack) {
 }
 
 TEST_F(Mirrors, HoldingThePointerDownTurnsOnlyOnce) {
-  const engine::Vec3 p = engine::Camera::main()->WorldToScreenPoint(BoardPrefab::TapPoint(*mirrors[2]));
+  const engine::Vec3 p = engine::Camera::main(*world)->WorldToScreenPoint(BoardPrefab::TapPoint(*mirrors[2]));
   world->input().pushPointerDown({p.x, p.y});
   Step(60);
   EXPECT_NEAR(TurnedSinceLast()[2], 90, 0.01f);

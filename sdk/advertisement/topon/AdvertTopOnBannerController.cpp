@@ -35,7 +35,7 @@ bool AdvertTopOnBannerController::load(engine::GameObject* gameObject, AdvertCon
   if (m_state == STATE_LOADING)
     return true;
   m_state = STATE_LOADING;
-  const engine::World* world = engine::World::current();
+  const engine::World* world = gameObject ? &gameObject->world() : engine::World::current();
   std::map<std::string, std::any> extras;
   extras[TopOnBannerService::kBannerSizeKey] =
       TopOnSize{world ? world->screenWidth() : 720, BANNER_HEIGHT_PX, true};
