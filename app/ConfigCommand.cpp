@@ -19,8 +19,10 @@
 
 #include "app/AppContext.h"
 #include "app/DesktopHost.h"
+#include "engine/JsonReader.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/TextFile.h"
 #include "engine/World.h"
 #include "engine/adclients/AdSimulator.h"
 #include "sdk/KEMBHostBridge.h"
@@ -46,7 +48,9 @@ std::string Child(const std::string& path, const std::string& key) {
       plain = false;
   if (plain)
     return path + "." + key;
-  return path + "[" + json(key).dump() + "]";
+  return path + "[" +
+         json(engine::JsonReader::Truncate(key, 60)).dump(-1, ' ', false, json::error_handler_t::replace) +
+         "]";
 }
 
 std::string Index(const std::string& path, size_t i) {
@@ -54,8 +58,7 @@ std::string Index(const std::string& path, size_t i) {
 }
 
 std::string Show(const json& v) {
-  std::string text = v.dump();
-  return text.size() > 60 ? text.substr(0, 57) + "..." : text;
+  return engine::JsonReader::Summary(v, 60);
 }
 
 const char* TypeName(const json& v) {
@@ -103,11 +106,10 @@ class Checker {
     }
     json doc;
     try {
-      doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-      std::string what = e.what();
-      auto pos = what.find("] ");
-      error("$", "not valid JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2)));
+      doc = engine::JsonReader::Parse(text, "$");
+    } catch (const engine::JsonReadError& e) {
+      error("$",
+            (e.position() ? "at byte " + std::to_string(*e.position()) + ": " : std::string()) + e.reason());
       return std::nullopt;
     }
     if (!doc.is_object()) {
@@ -412,15 +414,14 @@ int RunConfigCheck(AppContext&, const std::vector<std::string>& files) {
 int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out) {
   bool allGood = !files.empty();
   for (const auto& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      out << file << ": cannot read the file\n";
+    std::string why;
+    std::optional<std::string> read = engine::TextFile::Read(file, engine::JsonLimits{}.maxBytes, &why);
+    if (!read) {
+      out << file << ": cannot read the file: " << why << "\n";
       allGood = false;
       continue;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text = std::move(*read);
     ConfigKind kind = GuessConfigKind(file, text);
     auto faults = CheckConfigDocument(kind, text);
     size_t errors = 0, warnings = 0;
@@ -448,8 +449,7 @@ namespace {
 constexpr auto kRefreshLimit = std::chrono::seconds(120);
 
 std::string Compact(const json& v) {
-  std::string text = v.dump();
-  return text.size() > 100 ? text.substr(0, 97) + "..." : text;
+  return engine::JsonReader::Summary(v, 100);
 }
 
 // Elements of an array by their "name" (vendors, placements), when every one has a distinct name.

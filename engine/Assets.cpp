@@ -3,8 +3,7 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include "engine/TextFile.h"
 
 #ifndef MS_INSTALL_PREFIX
 #define MS_INSTALL_PREFIX "/usr/local"
@@ -29,17 +28,7 @@ std::string Assets::streamingAssetsPath() const {
 }
 
 std::optional<std::string> Assets::readFile(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec))
-    return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    return std::nullopt;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad())
-    return std::nullopt;
-  return buf.str();
+  return TextFile::Read(file);
 }
 
 std::filesystem::path Assets::Locate(const std::optional<std::filesystem::path>& explicitPath) {

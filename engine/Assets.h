@@ -19,7 +19,8 @@ class Assets {
   std::optional<std::string> loadTextResource(std::string_view name) const;
   // The streaming-assets folder as a path text (no trailing slash).
   std::string streamingAssetsPath() const;
-  // The whole file as text; none when it is missing or unreadable (never throws).
+  // The whole file as text (a leading byte-order mark dropped, at most TextFile's default limit);
+  // none when it is missing, unreadable or too large (never throws).
   static std::optional<std::string> readFile(const std::filesystem::path& file);
 
   // Finds the assets folder: an explicit path, else the nearest "assets" folder (holding

@@ -2,10 +2,8 @@
 #include "game/BoardLoader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
-#include <nlohmann/json.hpp>
+#include "engine/JsonReader.h"
 
 namespace game {
 
@@ -49,15 +47,29 @@ float ReadFloat(const json& doc, const std::string& key, float fallback, float l
   return static_cast<float>(v);
 }
 
+// A document the bounded reader refused, as a board error on the whole document.
+BoardError DocumentError(const std::string& file, const engine::JsonReadError& e) {
+  std::string where = e.position() ? "at byte " + std::to_string(*e.position()) + ": " : "";
+  return BoardError(file, "(document)", where + e.reason());
+}
+
+Board FromDocument(const json& doc, const std::string& file);
+
 }  // namespace
 
 Board BoardLoader::Parse(const std::string& text, const std::string& file) {
   json doc;
   try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw BoardError(file, "(document)", std::string("not valid JSON: ") + e.what());
+    doc = engine::JsonReader::Parse(text, file);
+  } catch (const engine::JsonReadError& e) {
+    throw DocumentError(file, e);
   }
+  return FromDocument(doc, file);
+}
+
+namespace {
+
+Board FromDocument(const json& doc, const std::string& file) {
   if (!doc.is_object())
     throw BoardError(file, "(document)", "expected a JSON object");
 
@@ -65,7 +77,8 @@ Board BoardLoader::Parse(const std::string& text, const std::string& file) {
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return it.key() == k; }) ==
         std::end(kKnown))
-      throw BoardError(file, it.key(), "unknown field (known: title, map, reflections, max_length)");
+      throw BoardError(file, engine::JsonReader::Truncate(it.key()),
+                       "unknown field (known: title, map, reflections, max_length)");
 
   Board b;
   b.file = file;
@@ -84,8 +97,8 @@ Board BoardLoader::Parse(const std::string& text, const std::string& file) {
   if (!map->is_array() || map->empty())
     throw BoardError(file, "map", "expected a non-empty list of texts");
   b.height = static_cast<int>(map->size());
-  if (b.height > kMaxHeight)
-    throw BoardError(file, "map", "more than " + std::to_string(kMaxHeight) + " rows");
+  if (b.height > BoardLoader::kMaxHeight)
+    throw BoardError(file, "map", "more than " + std::to_string(BoardLoader::kMaxHeight) + " rows");
   int shooters = 0;
   for (int r = 0; r < b.height; ++r) {
     const json& rowValue = (*map)[static_cast<size_t>(r)];
@@ -95,8 +108,9 @@ Board BoardLoader::Parse(const std::string& text, const std::string& file) {
     const std::string row = rowValue.get<std::string>();
     if (r == 0) {
       b.width = static_cast<int>(row.size());
-      if (b.width == 0 || b.width > kMaxWidth)
-        throw BoardError(file, field, "rows must hold 1.." + std::to_string(kMaxWidth) + " cells");
+      if (b.width == 0 || b.width > BoardLoader::kMaxWidth)
+        throw BoardError(file, field,
+                         "rows must hold 1.." + std::to_string(BoardLoader::kMaxWidth) + " cells");
     } else if (static_cast<int>(row.size()) != b.width) {
       throw BoardError(file, field,
                        "has " + std::to_string(row.size()) + " cells, row 0 has " + std::to_string(b.width));
@@ -152,13 +166,20 @@ Board BoardLoader::Parse(const std::string& text, const std::string& file) {
   return b;
 }
 
+}  // namespace
+
 Board BoardLoader::LoadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    throw BoardError(file.filename().string(), "(file)", "cannot be read");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), file.filename().string());
+  const std::string name = file.filename().string();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec))
+    throw BoardError(name, "(file)", "cannot be read");
+  json doc;
+  try {
+    doc = engine::JsonReader::ReadFile(file);
+  } catch (const engine::JsonReadError& e) {
+    throw DocumentError(name, e);
+  }
+  return FromDocument(doc, name);
 }
 
 std::vector<Board> BoardLoader::LoadFolder(const std::filesystem::path& folder) {

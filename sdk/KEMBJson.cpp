@@ -6,31 +6,33 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/JsonReader.h"
+
 namespace Kemb {
 
 namespace {
 std::string describe(const nlohmann::json& v) {
-  std::string text = v.dump();
-  if (text.size() > 40)
-    text = text.substr(0, 37) + "...";
-  return text;
+  return engine::JsonReader::Summary(v, 40);
 }
 }  // namespace
 
-nlohmann::json KEMBJson::parseObject(std::string_view text) {
-  nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded())
-    throw KEMBJsonError("", "the document is not valid JSON");
-  if (!doc.is_object())
-    throw KEMBJsonError("", "the document is not a JSON object");
-  return doc;
+nlohmann::json KEMBJson::parseObject(std::string_view text, std::string_view source) {
+  try {
+    return engine::JsonReader::ParseObject(text, source);
+  } catch (const engine::JsonReadError& e) {
+    throw KEMBJsonError("", e.what());
+  }
 }
 
-std::optional<nlohmann::json> KEMBJson::tryParseObject(std::string_view text) {
-  nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object())
+std::optional<nlohmann::json> KEMBJson::tryParseObject(std::string_view text, std::string_view source,
+                                                       std::string* why) {
+  try {
+    return engine::JsonReader::ParseObject(text, source);
+  } catch (const engine::JsonReadError& e) {
+    if (why)
+      *why = e.what();
     return std::nullopt;
-  return doc;
+  }
 }
 
 const nlohmann::json* KEMBJson::member(const nlohmann::json& obj, std::string_view key) {

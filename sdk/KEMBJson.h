@@ -1,6 +1,7 @@
 // KEMBJson: the SDK's small JSON reader helpers over nlohmann-json. Parse a document into an
-// object, look a member up, and convert a member to text, 32-bit integer or boolean; a required
-// member that is missing or cannot be converted fails with KEMBJsonError naming the member.
+// object (through the engine's bounded reader: size, depth and number limits), look a member up,
+// and convert a member to text, 32-bit integer or boolean; a required member that is missing or
+// cannot be converted fails with KEMBJsonError naming the member.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +30,14 @@ class KEMBJson {
  public:
   KEMBJson() = delete;
 
-  // Parses text that must hold a JSON object; throws KEMBJsonError otherwise.
-  static nlohmann::json parseObject(std::string_view text);
-  // Parses text into an object; none when it is not valid JSON or not an object.
-  static std::optional<nlohmann::json> tryParseObject(std::string_view text);
+  // Parses text that must hold a JSON object within the reader's limits; throws KEMBJsonError
+  // (whose message names `source` and the byte at fault) otherwise.
+  static nlohmann::json parseObject(std::string_view text, std::string_view source = "document");
+  // Parses text into an object; none when it cannot be read as one, with the reason (naming
+  // `source`) in `*why` when given.
+  static std::optional<nlohmann::json> tryParseObject(std::string_view text,
+                                                      std::string_view source = "document",
+                                                      std::string* why = nullptr);
 
   // The member `key` of an object, or nullptr when absent (or `obj` is not an object).
   static const nlohmann::json* member(const nlohmann::json& obj, std::string_view key);

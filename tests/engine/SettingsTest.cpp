@@ -60,6 +60,11 @@ TEST_F(SettingsTest, FaultsNameTheFileAndWhatIsWrongAndLeaveNoSettings) {
       {"a number value", R"({"a": "x", "application_version": 2})", {"\"application_version\"", "number"}},
       {"a nested object", R"({"urls": {"privacy": "p"}})", {"\"urls\"", "object"}},
       {"a null value", R"({"feedback_address": null})", {"\"feedback_address\"", "null"}},
+      {"a number out of range", R"({"a": "x", "b": 1e309})", {"number out of range", "at byte 21"}},
+      {"nesting too deep",
+       "{\"a\": " + std::string(10000, '[') + std::string(10000, ']') + "}",
+       {"nesting deeper"}},
+      {"an 8 MB key", "{\"" + std::string(8 << 20, 'k') + "\": 1}", {"more than the limit"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,8 +76,16 @@ TEST_F(SettingsTest, FaultsNameTheFileAndWhatIsWrongAndLeaveNoSettings) {
     EXPECT_TRUE(s.values().empty());
     EXPECT_NE(error.find(file_.string()), std::string::npos) << error;
     for (const auto& m : c.mentioned)
-      EXPECT_NE(error.find(m), std::string::npos) << "'" << m << "' not in: " << error;
+      EXPECT_NE(error.find(m), std::string::npos) << "'" << m << "' not in: " << error.substr(0, 500);
+    EXPECT_LT(error.size(), 500u) << "the error must not echo the document";
   }
+}
+
+TEST_F(SettingsTest, AByteOrderMarkAtTheStartIsNotPartOfTheDocument) {
+  std::string error;
+  Settings s = Settings::Load(write("\xEF\xBB\xBF{\"a\": \"x\"}"), &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(s.get("a"), "x");
 }
 
 TEST_F(SettingsTest, AFolderIsNotASettingsFile) {

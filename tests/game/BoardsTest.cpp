@@ -54,6 +54,9 @@ TEST(BoardLoader, AFaultyBoardNamesTheFileAndTheField) {
       {R"({"title":"T","map":["E^"],"reflections":-1})", "reflections"},
       {R"({"title":"T","map":["E^"],"max_length":0.5e9})", "max_length"},
       {R"({"title":"T","map":["E^"],"maxlength":10})", "maxlength"},
+      {R"({"title":"T","map":["E^"],"max_length":1e309})", "(document)"},
+      {R"({"title":"T","map":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]})",
+       "(document)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.doc);
@@ -65,6 +68,26 @@ TEST(BoardLoader, AFaultyBoardNamesTheFileAndTheField) {
       EXPECT_EQ(e.field(), c.field);
       EXPECT_NE(std::string(e.what()).find("bad.json"), std::string::npos);
     }
+  }
+}
+
+TEST(BoardLoader, AnUnknownKeyIsEchoedShortened) {
+  const std::string key(8 << 20, 'k');
+  try {
+    game::BoardLoader::Parse("{\"title\":\"T\",\"map\":[\"E^\"],\"" + key + "\":1}", "big.json");
+    ADD_FAILURE() << "accepted";
+  } catch (const game::BoardError& e) {
+    // Over the reader's size limit: refused as a document, never echoed.
+    EXPECT_EQ(e.field(), "(document)");
+    EXPECT_LT(std::string(e.what()).size(), 300u);
+  }
+  try {
+    game::BoardLoader::Parse("{\"title\":\"T\",\"map\":[\"E^\"],\"" + key.substr(0, 500'000) + "\":1}",
+                             "big.json");
+    ADD_FAILURE() << "accepted";
+  } catch (const game::BoardError& e) {
+    EXPECT_EQ(e.field().substr(0, 80), key.substr(0, 80));
+    EXPECT_LT(std::string(e.what()).size(), 300u);
   }
 }
 
