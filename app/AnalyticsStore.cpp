@@ -20,9 +20,20 @@ constexpr const char* kSchema =
     " time_ms INTEGER NOT NULL,"
     " vendor TEXT NOT NULL,"
     " name TEXT,"
-    " param TEXT NOT NULL)";
-constexpr const char* kInsert = "INSERT INTO events (time_ms, vendor, name, param) VALUES (?1, ?2, ?3, ?4)";
-constexpr const char* kSelect = "SELECT seq, time_ms, vendor, name, param FROM events ORDER BY seq";
+    " param TEXT NOT NULL,"
+    " launch INTEGER)";
+// One row per launch that reported something; its id is the `launch` of that launch's events.
+constexpr const char* kLaunchSchema =
+    "CREATE TABLE IF NOT EXISTS launches ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " started_ms INTEGER NOT NULL)";
+constexpr const char* kInsert =
+    "INSERT INTO events (time_ms, vendor, name, param, launch) VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kInsertLaunch = "INSERT INTO launches (started_ms) VALUES (?1)";
+// Files written before launches were recorded have no launch column; their events read as launch 0.
+constexpr const char* kSelect = "SELECT seq, time_ms, vendor, name, param, launch FROM events ORDER BY seq";
+constexpr const char* kSelectWithoutLaunch =
+    "SELECT seq, time_ms, vendor, name, param, NULL FROM events ORDER BY seq";
 
 // The worker wakes at this queue length, or after kMaxLatency with anything queued.
 constexpr size_t kWakeBatch = 512;
@@ -49,6 +60,20 @@ bool Exec(sqlite3* db, const char* sql, std::string* error) {
   return false;
 }
 
+// Whether `table` has a column named `column`.
+bool HasColumn(sqlite3* db, const char* table, const char* column) {
+  Statement info;
+  const std::string sql = std::string("PRAGMA table_info(") + table + ")";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info.st, nullptr) != SQLITE_OK)
+    return false;
+  while (sqlite3_step(info.st) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.st, 1));
+    if (name && std::string_view(name) == column)
+      return true;
+  }
+  return false;
+}
+
 std::string ColumnText(sqlite3_stmt* st, int col) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
   return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(st, col))) : std::string();
@@ -69,6 +94,7 @@ struct AnalyticsStore::Impl {
   size_t wakeAt;  // queue length that wakes the worker at once
   sqlite3* db = nullptr;
   sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* insertLaunch = nullptr;
   sqlite3_stmt* begin = nullptr;
   sqlite3_stmt* commit = nullptr;
 
@@ -84,6 +110,8 @@ struct AnalyticsStore::Impl {
   uint64_t handled = 0;      // events the worker has finished with (written or failed)
   uint64_t writtenCount = 0;
   uint64_t droppedCount = 0;
+  int64_t startedMs = 0;  // when this launch opened the store
+  int64_t launch = 0;     // id of this launch's row, taken with its first committed batch (worker only)
   std::thread worker;
 
   bool open(std::string* error);
@@ -103,9 +131,13 @@ bool AnalyticsStore::Impl::openFile(std::string* error) {
   sqlite3_busy_timeout(db, 2000);
   // WAL, synchronous NORMAL: a commit survives a killed process; batches keep fsyncs rare.
   if (!Exec(db, "PRAGMA journal_mode=WAL", error) || !Exec(db, "PRAGMA synchronous=NORMAL", error) ||
-      !Exec(db, kSchema, error))
+      !Exec(db, kSchema, error) || !Exec(db, kLaunchSchema, error))
+    return false;
+  // A file from before launches were recorded gains the column; its old events keep launch NULL.
+  if (!HasColumn(db, "events", "launch") && !Exec(db, "ALTER TABLE events ADD COLUMN launch INTEGER", error))
     return false;
   if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, kInsertLaunch, -1, &insertLaunch, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK) {
     *error = sqlite3_errmsg(db);
@@ -116,9 +148,10 @@ bool AnalyticsStore::Impl::openFile(std::string* error) {
 
 void AnalyticsStore::Impl::closeDb() {
   sqlite3_finalize(insert);
+  sqlite3_finalize(insertLaunch);
   sqlite3_finalize(begin);
   sqlite3_finalize(commit);
-  insert = begin = commit = nullptr;
+  insert = insertLaunch = begin = commit = nullptr;
   if (db)
     sqlite3_close(db);
   db = nullptr;
@@ -153,6 +186,26 @@ bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* 
     return false;
   }
   sqlite3_reset(begin);
+  // The launch's row is made with its first batch, so a launch that reports nothing leaves none.
+  const bool newLaunch = launch == 0;
+  if (newLaunch) {
+    sqlite3_bind_int64(insertLaunch, 1, startedMs);
+    int rc = sqlite3_step(insertLaunch);
+    sqlite3_reset(insertLaunch);
+    if (rc != SQLITE_DONE) {
+      *error = sqlite3_errmsg(db);
+      Exec(db, "ROLLBACK", nullptr);
+      return false;
+    }
+    launch = sqlite3_last_insert_rowid(db);
+  }
+  auto fail = [&] {
+    *error = sqlite3_errmsg(db);
+    Exec(db, "ROLLBACK", nullptr);
+    if (newLaunch)
+      launch = 0;  // rolled back with the batch
+    return false;
+  };
   for (const Pending& e : batch) {
     sqlite3_bind_int64(insert, 1, e.timeMs);
     sqlite3_bind_text(insert, 2, e.vendor.data(), static_cast<int>(e.vendor.size()), SQLITE_STATIC);
@@ -161,20 +214,16 @@ bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* 
     else
       sqlite3_bind_null(insert, 3);
     sqlite3_bind_text(insert, 4, e.param.data(), static_cast<int>(e.param.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 5, launch);
     int rc = sqlite3_step(insert);
     sqlite3_reset(insert);
     sqlite3_clear_bindings(insert);
-    if (rc != SQLITE_DONE) {
-      *error = sqlite3_errmsg(db);
-      Exec(db, "ROLLBACK", nullptr);
-      return false;
-    }
+    if (rc != SQLITE_DONE)
+      return fail();
   }
   if (sqlite3_step(commit) != SQLITE_DONE) {
-    *error = sqlite3_errmsg(db);
     sqlite3_reset(commit);
-    Exec(db, "ROLLBACK", nullptr);
-    return false;
+    return fail();
   }
   sqlite3_reset(commit);
   return true;
@@ -227,6 +276,7 @@ void AnalyticsStore::Impl::drop(const char* why) {
 AnalyticsStore::AnalyticsStore(std::filesystem::path file, size_t capacity)
     : impl_(std::make_unique<Impl>()) {
   impl_->file = std::move(file);
+  impl_->startedMs = NowMs();
   impl_->capacity = capacity == 0 ? 1 : capacity;
   impl_->wakeAt = std::min(kWakeBatch, impl_->capacity);
   impl_->queue.reserve(std::min<size_t>(impl_->capacity, kWakeBatch * 4));
@@ -316,8 +366,24 @@ bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<Anal
     return false;
   }
   sqlite3* db = nullptr;
-  // Read-write without create: a write-ahead log left by a killed writer is recovered on open.
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // Reading leaves the folder as it was. Without a write-ahead log beside the file (no writer
+  // running, none killed) the file is opened as immutable, so no -wal or -shm file is made;
+  // otherwise read-only through the existing log, which holds the newest events.
+  auto wal = file;
+  wal += "-wal";
+  std::string uri = "file:";
+  for (char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789abcdef";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[c & 15];
+    } else {
+      uri += c;
+    }
+  }
+  uri += std::filesystem::exists(wal, ec) ? "?mode=ro" : "?immutable=1";
+  int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   struct Closer {
     sqlite3* db;
     ~Closer() { sqlite3_close(db); }
@@ -329,7 +395,8 @@ bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<Anal
   }
   sqlite3_busy_timeout(db, 2000);
   Statement select;
-  if (sqlite3_prepare_v2(db, kSelect, -1, &select.st, nullptr) != SQLITE_OK) {
+  const char* sql = HasColumn(db, "events", "launch") ? kSelect : kSelectWithoutLaunch;
+  if (sqlite3_prepare_v2(db, sql, -1, &select.st, nullptr) != SQLITE_OK) {
     *error = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
     return false;
   }
@@ -341,6 +408,7 @@ bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<Anal
     if (sqlite3_column_type(select.st, 3) != SQLITE_NULL)
       e.name = ColumnText(select.st, 3);
     e.param = ColumnText(select.st, 4);
+    e.launch = sqlite3_column_int64(select.st, 5);  // NULL reads as 0
     out->push_back(std::move(e));
   }
   if (rc != SQLITE_DONE) {

@@ -2,7 +2,8 @@
 // folder (analytics.sqlite), in report order. Reports are handed to a worker thread through a
 // bounded queue, so append() on the main thread only takes a lock and moves the texts; the
 // worker commits them in batches with prepared statements. Closing (or flush()) commits
-// everything queued; a killed process loses at most what was still queued.
+// everything queued; a killed process loses at most what was still queued. Each process that
+// reports something is one launch of the file: its events carry that launch's number.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct AnalyticsEvent {
   std::string vendor;
   std::optional<std::string> name;
   std::string param;
+  int64_t launch = 0;  // launch that reported it: 1, 2, ... per store file; 0 for events stored before
+                       // launches were recorded
 };
 
 class AnalyticsStore {

@@ -1,6 +1,8 @@
 // Command-independent start-up: folders, settings, log sinks, platform.
 #include "app/AppContext.h"
 
+#include <cstdlib>
+
 #include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -50,8 +52,20 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
 
   ctx->dataDir_ = o.dataDir ? *o.dataDir : engine::Platform::DefaultDataDir();
   std::error_code ec;
-  std::filesystem::create_directories(ctx->dataDir_, ec);
-  if (ec || !std::filesystem::is_directory(ctx->dataDir_)) {
+  std::filesystem::path platformDataDir = ctx->dataDir_;
+  if (o.readOnly) {
+    // Nothing a read-only command starts (preference store, device id, SDK folders) may land in
+    // the player's data folder.
+    std::string tmpl = (std::filesystem::temp_directory_path(ec) / "mirrorshot-readonly-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+      *error = "cannot create a scratch folder in " + std::filesystem::temp_directory_path(ec).string();
+      return nullptr;
+    }
+    ctx->scratchDir_ = platformDataDir = tmpl;
+  } else {
+    std::filesystem::create_directories(ctx->dataDir_, ec);
+  }
+  if (!o.readOnly && (ec || !std::filesystem::is_directory(ctx->dataDir_))) {
     *error = "cannot create the data folder " + ctx->dataDir_.string() + (ec ? ": " + ec.message() : "");
     return nullptr;
   }
@@ -72,7 +86,7 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   }
 
   engine::PlatformConfig cfg;
-  cfg.dataDir = ctx->dataDir_;
+  cfg.dataDir = platformDataDir;
   cfg.assetsDir = ctx->assetsDir_;
   cfg.language = lang;
   cfg.settings = std::move(settings);
@@ -87,6 +101,10 @@ AppContext::~AppContext() {
     log.removeSink(stderrSink_);
   if (fileSink_)
     log.removeSink(fileSink_);
+  if (!scratchDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(scratchDir_, ec);
+  }
 }
 
 }  // namespace app

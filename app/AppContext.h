@@ -29,6 +29,7 @@ class AppContext {
   std::filesystem::path dataDir_;
   std::filesystem::path assetsDir_;
   std::filesystem::path logFile_;
+  std::filesystem::path scratchDir_;  // platform data folder of a read-only command
   std::shared_ptr<engine::LogSink> stderrSink_;
   std::shared_ptr<engine::LogSink> fileSink_;
 };

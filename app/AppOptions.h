@@ -14,6 +14,9 @@ struct CommonOptions {
   std::optional<std::string> lang;  // "en" or "zh"
   bool verbose = false;             // info lines on stderr too
   bool logInDataDir = false;        // without --log-file, log into <data>/mirrorshot.log
+  // A command that only reads (events, solve, board, config check): the data folder is neither
+  // created nor written; the platform's own files go to a scratch folder removed at exit.
+  bool readOnly = false;
 };
 
 struct PlayOptions {

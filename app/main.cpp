@@ -21,9 +21,8 @@ int main(int argc, char** argv) {
   app::AddPlayOptions(playCmd, play);
   app::AddPlayOptions(&cli, play);  // `mirrorshot --headless` means `mirrorshot play --headless`
 
-  bool eventsJson = false;
-  CLI::App* eventsCmd = cl.addCommand("events", "list the recorded analytics events in order");
-  eventsCmd->add_flag("--json", eventsJson, "one JSON object a line");
+  app::EventsOptions events;
+  CLI::App* eventsCmd = app::AddEventsCommand(cl, events);
 
   std::vector<std::string> boards;
   CLI::App* solveCmd = cl.addCommand("solve", "solve boards and print the mirror turns and shots");
@@ -53,6 +52,7 @@ int main(int argc, char** argv) {
     common.logInDataDir = true;  // play keeps its log beside the progress
     return app::RunPlay(common, play);
   }
+  common.readOnly = *eventsCmd || *solveCmd || *checkCmd;
   std::string error;
   auto ctx = app::AppContext::Create(common, &error);
   if (!ctx) {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     return app::kExitUsage;
   }
   if (*eventsCmd)
-    return app::RunEventsCommand(ctx->dataDir(), eventsJson, std::cout, std::cerr);
+    return app::RunEventsCommand(ctx->dataDir(), events, std::cout, std::cerr);
   if (*solveCmd)
     return app::SolveBoards(boards, ctx->assetsDir() / "boards", std::cout, std::cerr);
   if (*refreshCmd)
