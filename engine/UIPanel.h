@@ -10,7 +10,8 @@ class UIPanel : public Component {
  public:
   Rect rect{};
   Color color{0, 0, 0, 0.6f};
-  int order = 0;  // higher draws above lower
+  int order = 0;              // higher draws above lower
+  bool raycastTarget = true;  // a press on it belongs to the overlay (false: it lets presses through)
 };
 
 }  // namespace engine

@@ -14,10 +14,11 @@ class BoardFrame : public engine::Component {
   Board board;       // the data the board was built from (solver, autoplay)
 
   // Part of the screen height the board may use, and where its middle sits (0 bottom, 1 top):
-  // between the shoot button (above a bottom banner's strip) and the level label.
-  static constexpr float kUsableHeight = 0.66f;
+  // between the shoot button (above a bottom banner's strip) and the top bar (below a top
+  // banner's strip).
+  static constexpr float kUsableHeight = 0.6f;
   static constexpr float kUsableWidth = 0.96f;
-  static constexpr float kCentreY = 0.565f;
+  static constexpr float kCentreY = 0.535f;
 
   void Awake() override;
   // Places and sizes the main camera of this world for the board.

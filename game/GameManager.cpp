@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/AudioSource.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -56,10 +57,20 @@ void GameManager::Start() {
     engine::Log::get().error("GameManager: no board to build");
   }
   GameEnd = false;
+  if (engine::GameObject* o = world().Find("AudioShoot"))
+    if (auto* a = o->GetComponent<engine::AudioSource>())
+      shootSound_ = a->handle<engine::AudioSource>();
+  backArmed_ = !world().input().GetKey(engine::KeyCode::Escape);
   LevelHooks::Start(&gameObject(), std::to_string(CurrentLevel), CurrentLevel, "0");
 }
 
 void GameManager::Update() {
+  const bool back = world().input().GetKey(engine::KeyCode::Escape);
+  if (back && backArmed_) {
+    backArmed_ = false;
+    Menu();
+  }
+  backArmed_ = backArmed_ || !back;
   targets = world().CountActiveWithTag(kTagEnemy);
   engine::Log::get().info(std::to_string(targets) + "    Enemy");
   if (targets == 0 && !GameEnd) {
@@ -82,6 +93,8 @@ void GameManager::Shoot() {
     return;
   if (auto* player = shooter->GetComponent<Player>())
     player->Spawn();
+  if (engine::AudioSource* a = shootSound_.get())
+    a->Play();
 }
 
 void GameManager::Reload() {

@@ -1,6 +1,7 @@
 // The level manager of the "Game" scene: builds the stored board, sets the scene's texts, tells
 // the SDK the level started, counts the enemies each frame and, once none is left, waits one
-// second, reports the success, shows the win panel and stores the next board index.
+// second, reports the success, shows the win panel and stores the next board index. The back
+// key (Escape) returns to the menu.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "engine/Routine.h"
 
 namespace engine {
+class AudioSource;
 class GameObject;
 class UIText;
 }  // namespace engine
@@ -55,6 +57,8 @@ class GameManager : public engine::Component {
 
  private:
   engine::Handle<engine::GameObject> board_;
+  engine::Handle<engine::AudioSource> shootSound_;  // "AudioShoot", when the scene has one
+  bool backArmed_ = false;                          // the back key was seen up in this scene
 };
 
 }  // namespace game

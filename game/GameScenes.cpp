@@ -17,9 +17,15 @@
 #include "game/GameManager.h"
 #include "game/MaterialChanger.h"
 #include "game/MenuManager.h"
+#include "game/PopIn.h"
+#include "game/SceneFade.h"
 #include "game/Templates.h"
+#include "game/Toast.h"
+#include "game/WinPanelShow.h"
 #include "sdk/Adcontrol.h"
 #include "sdk/KEMBLocalization.h"
+#include "sdk/KembAbout.h"
+#include "sdk/KembShare.h"
 
 namespace game {
 
@@ -87,6 +93,7 @@ GameContent GameContent::FromSettings(std::vector<Board> boards, const engine::S
   c.moreGamesUrl = settings.get("more_games_url");
   c.shareSubject = settings.get("share_subject");
   c.shareText = settings.get("share_text");
+  c.privacyUrl = settings.get("privacy_url");
   return c;
 }
 
@@ -98,9 +105,86 @@ std::vector<engine::PrefabRef> MakeBoardTemplates(const std::vector<Board>& boar
   return out;
 }
 
+namespace {
+
+// A full-screen panel of the camera's background colour that fades the new scene in.
+void AddFade(engine::World& w, engine::Transform* ui) {
+  GameObject* o = w.CreateObject(names::kFade, ui);
+  o->setLayer(engine::kLayerUI);
+  auto* p = o->AddComponent<engine::UIPanel>();
+  p->rect = {0, 0, 1, 1};
+  p->color = engine::Camera{}.background;
+  p->order = 100;
+  p->raycastTarget = false;
+  o->AddComponent<SceneFade>();
+}
+
+// A toast: a dark pill with a text, hidden until shown.
+Toast* AddToast(engine::World& w, engine::Transform* ui, Rect rect) {
+  GameObject* o = w.CreateObject(names::kToast, ui);
+  o->setLayer(engine::kLayerUI);
+  auto* p = o->AddComponent<engine::UIPanel>();
+  p->rect = rect;
+  p->color = {0.02f, 0.02f, 0.04f, 0.9f};
+  p->order = 30;
+  p->raycastTarget = false;
+  MakeText(w, "ToastText", {rect.x + 0.02f, rect.y, rect.w - 0.04f, rect.h}, 0.026f, &o->transform());
+  auto* t = o->AddComponent<Toast>();
+  o->SetActive(false);
+  return t;
+}
+
+// An invisible button over a panel's body: a press on the panel stays on it and does not reach
+// a button beneath (the world clicks the topmost button only).
+void AddPressCatcher(engine::World& w, GameObject& panel, Rect rect, int order) {
+  GameObject* o = w.CreateObject(panel.name() + "Body", &panel.transform());
+  o->setLayer(engine::kLayerUI);
+  auto* b = o->AddComponent<engine::UIButton>();
+  b->rect = rect;
+  b->color = {0, 0, 0, 0};
+  b->order = order;
+}
+
+// The SDK's About panel: app name and version, privacy page, feedback mail, share, close.
+Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
+  GameObject* o = w.CreateObject(names::kAboutPanel, ui);
+  o->setLayer(engine::kLayerUI);
+  const Rect body{0.08f, 0.2f, 0.84f, 0.58f};
+  auto* panel = o->AddComponent<engine::UIPanel>();
+  panel->rect = body;
+  panel->color = {0.07f, 0.08f, 0.13f, 0.97f};
+  panel->order = 20;
+  AddPressCatcher(w, *o, body, 20);
+  auto* about = o->AddComponent<Kemb::KembAbout>();
+  about->appNameText =
+      MakeText(w, "AboutAppName", {0.1f, 0.67f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle)
+          ->handle<engine::UIText>();
+  about->appVersionText = MakeText(w, "AboutVersion", {0.1f, 0.62f, 0.8f, 0.04f}, 0.026f, &o->transform(),
+                                   {0.75f, 0.78f, 0.85f, 1})
+                              ->handle<engine::UIText>();
+  auto button = [&](const char* name, float y, const std::string& textId, Color color) {
+    return MakeButton(w, name, {0.18f, y, 0.64f, 0.07f}, color, 21, &o->transform(), nullptr, textId);
+  };
+  about->privacyButton =
+      button(names::kAboutPrivacyButton, 0.51f, "", kButtonQuiet)->handle<engine::UIButton>();
+  about->feedbackButton =
+      button(names::kAboutFeedbackButton, 0.42f, "", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* share = button(names::kAboutShareButton, 0.33f, "share", kButtonQuiet);
+  share->gameObject().AddComponent<Kemb::KembShare>();
+  about->shareButton = share->handle<engine::UIButton>();
+  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.235f, 0.4f, 0.065f}, kButton, 21,
+                                       &o->transform(), nullptr, "close");
+  about->closeButton = close->handle<engine::UIButton>();
+  o->SetActive(false);
+  return about;
+}
+
+}  // namespace
+
 void BuildMenuScene(engine::World& w, const GameContent& content) {
   w.CreateObject("Adcontrol")->AddComponent<Kemb::Adcontrol>();
   MakeCamera(w);
+  MakeAudio(w, "AudioButton", "button");
 
   // Decoration: three mirrors in random looks.
   const std::vector<engine::Material> looks = {{"mirror_sky", {0.55f, 0.8f, 1.0f, 1}},
@@ -123,12 +207,14 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
   menu->MoreGamesURL = content.moreGamesUrl;
   menu->Subject = content.shareSubject;
   menu->Body = content.shareText;
+  menu->PrivacyUrl = content.privacyUrl;
   menu->m_title = MakeText(w, "Title", {0.05f, 0.78f, 0.9f, 0.1f}, 0.075f, ui, kTitle);
-  menu->m_subTitle = MakeText(w, "SubTitle", {0.06f, 0.6f, 0.88f, 0.14f}, 0.03f, ui);
-  menu->CurrentLevelText = MakeText(w, names::kLevelText, {0.05f, 0.33f, 0.9f, 0.05f}, 0.038f, ui);
+  menu->m_subTitle = MakeText(w, "SubTitle", {0.06f, 0.64f, 0.88f, 0.12f}, 0.03f, ui);
+  menu->CurrentLevelText = MakeText(w, names::kLevelText, {0.05f, 0.41f, 0.9f, 0.05f}, 0.038f, ui);
 
+  // Every button lies clear of the banner strips at the top and the bottom of the screen.
   engine::UIButton* start =
-      MakeButton(w, names::kStartButton, {0.25f, 0.2f, 0.5f, 0.1f}, kButton, 1, ui, &menu->m_start);
+      MakeButton(w, names::kStartButton, {0.25f, 0.28f, 0.5f, 0.1f}, kButton, 1, ui, &menu->m_start);
   start->AddListener([h = menu->handle<MenuManager>()] {
     if (h)
       h->LoadLevel();
@@ -136,28 +222,36 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
   struct Side {
     const char* name;
     const char* label;
-    float x;
+    Rect rect;
     void (MenuManager::*op)();
   };
-  const Side sides[] = {{names::kRateUsButton, "rateus", 0.04f, &MenuManager::RateUs},
-                        {names::kMoreGamesButton, "moregames", 0.36f, &MenuManager::MoreGames},
-                        {names::kShareButton, "share", 0.68f, &MenuManager::ShareClick}};
+  const Side sides[] = {
+      {names::kRateUsButton, "rateus", {0.04f, 0.17f, 0.28f, 0.075f}, &MenuManager::RateUs},
+      {names::kMoreGamesButton, "moregames", {0.36f, 0.17f, 0.28f, 0.075f}, &MenuManager::MoreGames},
+      {names::kShareButton, "share", {0.68f, 0.17f, 0.28f, 0.075f}, &MenuManager::ShareClick},
+      {names::kAboutButton, "about", {0.34f, 0.1f, 0.32f, 0.055f}, &MenuManager::About}};
   for (const Side& s : sides) {
     engine::UIText* label = nullptr;
-    engine::UIButton* b =
-        MakeButton(w, s.name, {s.x, 0.06f, 0.28f, 0.07f}, kButtonQuiet, 1, ui, &label, s.label);
-    label->fontSize = 0.024f;
+    engine::UIButton* b = MakeButton(w, s.name, s.rect, kButtonQuiet, 1, ui, &label, s.label);
+    label->fontSize = 0.026f;
     b->AddListener([h = menu->handle<MenuManager>(), op = s.op] {
       if (h)
         (h.get()->*op)();
     });
   }
+  menu->about = AddAboutPanel(w, ui)->handle<Kemb::KembAbout>();
+  menu->toast = AddToast(w, ui, {0.06f, 0.47f, 0.88f, 0.09f})->handle<Toast>();
+  AddFade(w, ui);
 }
 
 void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boards) {
   MakeCamera(w);
   MakeAudio(w, "AudioManager", "click");
   MakeAudio(w, "AudioManager2", "explode");
+  MakeAudio(w, "AudioShoot", "shoot");
+  MakeAudio(w, "AudioRicochet", "ricochet");
+  MakeAudio(w, "AudioWin", "win");
+  MakeAudio(w, "AudioButton", "button");
 
   GameObject* canvas = w.CreateObject("Canvas");
   engine::Transform* ui = &canvas->transform();
@@ -171,23 +265,28 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
     };
   };
 
-  gm->CurrentLevelText = MakeText(w, names::kLevelText, {0.22f, 0.91f, 0.56f, 0.06f}, 0.036f, ui);
-  MakeButton(w, names::kMenuButton, {0.03f, 0.915f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "menu")
+  // The top bar sits below a top banner's strip; the board is fitted between it and the shoot
+  // button (see BoardFrame).
+  gm->CurrentLevelText = MakeText(w, names::kLevelText, {0.22f, 0.85f, 0.56f, 0.055f}, 0.036f, ui);
+  MakeButton(w, names::kMenuButton, {0.03f, 0.85f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "menu")
       ->AddListener(call(&GameManager::Menu));
-  MakeButton(w, names::kRestartButton, {0.8f, 0.915f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "retry")
-      ->AddListener(call(&GameManager::Reload));
+  engine::UIButton* retry = MakeButton(w, names::kRestartButton, {0.8f, 0.85f, 0.17f, 0.055f}, kButtonQuiet,
+                                       1, ui, nullptr, "retry");
+  retry->AddListener(call(&GameManager::Reload));
 
   engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.28f, 0.125f, 0.44f, 0.075f},
                                        {0.9f, 0.35f, 0.25f, 1}, 1, ui, &gm->m_shoot);
   shoot->AddListener(call(&GameManager::Shoot));
+  shoot->gameObject().AddComponent<PopIn>();
   gm->ShootBtn = &shoot->gameObject();
 
   GameObject* win = w.CreateObject(names::kWinPanel, ui);
   win->setLayer(engine::kLayerUI);
   auto* panel = win->AddComponent<engine::UIPanel>();
   panel->rect = {0.08f, 0.3f, 0.84f, 0.4f};
-  panel->color = {0.05f, 0.06f, 0.1f, 0.88f};
+  panel->color = {0.05f, 0.06f, 0.1f, 0.9f};
   panel->order = 10;
+  AddPressCatcher(w, *win, panel->rect, 10);
   gm->m_wintitle = MakeText(w, "WinTitle", {0.1f, 0.57f, 0.8f, 0.09f}, 0.06f, &win->transform(), kTitle);
   MakeButton(w, names::kNextButton, {0.2f, 0.44f, 0.6f, 0.09f}, kButton, 11, &win->transform(),
              &gm->m_nextmiss)
@@ -195,8 +294,13 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   MakeButton(w, names::kWinMenuButton, {0.3f, 0.33f, 0.4f, 0.07f}, kButtonQuiet, 11, &win->transform(),
              nullptr, "menu")
       ->AddListener(call(&GameManager::Menu));
+  win->AddComponent<PopIn>()->fromScale = 0.7f;
+  auto* show = win->AddComponent<WinPanelShow>();
+  show->retry = retry->handle<engine::UIButton>();
+  show->title = gm->m_wintitle->handle<engine::UIText>();
   gm->GameWinUI = win;
   win->SetActive(false);
+  AddFade(w, ui);
 }
 
 void RegisterScenes(engine::World& world, const GameContent& content) {

@@ -21,6 +21,7 @@ struct GameContent {
   std::string moreGamesUrl;  // setting "more_games_url"
   std::string shareSubject;  // setting "share_subject"
   std::string shareText;     // setting "share_text"
+  std::string privacyUrl;    // setting "privacy_url" (About panel)
 
   // The boards with the menu's addresses and share texts taken from the build's settings.
   static GameContent FromSettings(std::vector<Board> boards, const engine::Settings& settings);
@@ -39,7 +40,19 @@ inline constexpr const char* kLevelText = "LevelText";
 inline constexpr const char* kRateUsButton = "RateUsButton";
 inline constexpr const char* kMoreGamesButton = "MoreGamesButton";
 inline constexpr const char* kShareButton = "ShareButton";
+inline constexpr const char* kAboutButton = "AboutButton";
+inline constexpr const char* kAboutPanel = "AboutPanel";
+inline constexpr const char* kAboutShareButton = "AboutShareButton";
+inline constexpr const char* kAboutPrivacyButton = "AboutPrivacyButton";
+inline constexpr const char* kAboutFeedbackButton = "AboutFeedbackButton";
+inline constexpr const char* kAboutCloseButton = "AboutCloseButton";
+inline constexpr const char* kToast = "Toast";
+inline constexpr const char* kFade = "Fade";
 }  // namespace names
+
+// The screen strips a banner covers (top and bottom, as a fraction of the screen height): the
+// scenes keep every button out of both, and the window draws banners into them.
+inline constexpr float kBannerStrip = 0.086f;
 
 // Registers "Menu" (first scene, holding the SDK's boot object) and "Game" on the world.
 void RegisterScenes(engine::World& world, const GameContent& content);

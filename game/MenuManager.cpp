@@ -1,11 +1,14 @@
 // Menu start-up, back key and button operations.
 #include "game/MenuManager.h"
 
+#include "engine/GameObject.h"
 #include "engine/Platform.h"
 #include "engine/UIText.h"
 #include "engine/World.h"
 #include "game/GameConstants.h"
+#include "game/Toast.h"
 #include "sdk/KEMBLocalization.h"
+#include "sdk/KembAbout.h"
 
 namespace game {
 
@@ -21,10 +24,18 @@ void MenuManager::Start() {
     m_subTitle->text = Kemb::KEMBLocalization::getString("appsubtitle");
   if (m_start)
     m_start->text = Kemb::KEMBLocalization::getString("start");
+  if (Kemb::KembAbout* panel = about.get())
+    panel->setAboutParam(Subject, Body, PrivacyUrl, std::nullopt);
+  backArmed_ = !world().input().GetKey(engine::KeyCode::Escape);
 }
 
 void MenuManager::Update() {
-  if (world().input().GetKey(engine::KeyCode::Escape)) {
+  const bool back = world().input().GetKey(engine::KeyCode::Escape);
+  if (!backArmed_) {
+    backArmed_ = !back;
+    return;
+  }
+  if (back) {
     engine::Platform::get().app().Quit();
     world().RequestQuit();
   }
@@ -42,12 +53,24 @@ void MenuManager::Home() {
   world().LoadScene(kSceneMenu);
 }
 
+void MenuManager::openPage(const std::string& url) {
+  engine::Platform::get().app().OpenURL(url);
+  // Where no browser opens (or while it starts) the player still sees where the page lives.
+  if (Toast* t = toast.get())
+    t->Show(url);
+}
+
 void MenuManager::RateUs() {
-  engine::Platform::get().app().OpenURL(RateUsUrl);
+  openPage(RateUsUrl);
 }
 
 void MenuManager::MoreGames() {
-  engine::Platform::get().app().OpenURL(MoreGamesURL);
+  openPage(MoreGamesURL);
+}
+
+void MenuManager::About() {
+  if (Kemb::KembAbout* panel = about.get())
+    panel->gameObject().SetActive(true);
 }
 
 void MenuManager::ShareClick() {
@@ -57,6 +80,8 @@ void MenuManager::ShareClick() {
 engine::Routine MenuManager::StartShare() {
   co_await engine::EndOfFrame{};
   engine::Platform::get().share().share(Subject, Body);
+  if (Toast* t = toast.get())
+    t->Show(Kemb::KEMBLocalization::getString("sharedtoast"));
 }
 
 }  // namespace game

@@ -1,18 +1,24 @@
 // The title screen: localized title, subtitle, start label and reached level; buttons to play,
-// rate, see more games and share; the back key ends the app.
+// rate, see more games, share and open the SDK's About panel; the back key ends the app.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/Handle.h"
 #include "engine/Routine.h"
 
 namespace engine {
 class UIText;
 }
+namespace Kemb {
+class KembAbout;
+}
 
 namespace game {
+
+class Toast;
 
 class MenuManager : public engine::Component {
  public:
@@ -24,7 +30,10 @@ class MenuManager : public engine::Component {
   engine::UIText* m_start = nullptr;
   std::string Subject;
   std::string Body;
-  int32_t CurrentLevel = 0;  // stored level as read at start-up
+  int32_t CurrentLevel = 0;               // stored level as read at start-up
+  std::string PrivacyUrl;                 // the About panel's privacy page
+  engine::Handle<Kemb::KembAbout> about;  // the About panel (hidden until About)
+  engine::Handle<Toast> toast;            // short confirmations (share copied, page addresses)
 
   void Start() override;
   void Update() override;
@@ -41,8 +50,16 @@ class MenuManager : public engine::Component {
   void MoreGames();
   // Starts the share routine.
   void ShareClick();
+  // Shows the About panel.
+  void About();
   // Waits for the end of the frame, then shares Subject and Body through the share sheet.
   engine::Routine StartShare();
+
+ private:
+  void openPage(const std::string& url);
+  // The back key quits only once it has been seen up in this scene: a press that brought the
+  // player back from a level does not also end the app.
+  bool backArmed_ = false;
 };
 
 }  // namespace game

@@ -16,7 +16,7 @@ bool UiPointer::Over(const engine::World& world, engine::Vec3 screen) {
     if (b->isActiveAndEnabled() && b->rect.contains(nx, ny))
       return true;
   for (auto* p : world.FindObjectsOfType<engine::UIPanel>())
-    if (p->isActiveAndEnabled() && p->rect.contains(nx, ny))
+    if (p->isActiveAndEnabled() && p->raycastTarget && p->rect.contains(nx, ny))
       return true;
   return false;
 }

@@ -179,5 +179,22 @@ TEST_F(LevelFlow, ABoardWithoutEnemiesIsWonInTheFirstFrame) {
   EXPECT_EQ(StoredLevel(), 1);
 }
 
+TEST_F(LevelFlow, WhileTheWinPanelShowsRetryCannotBePressedAndThePanelHoldsPresses) {
+  StartGame();
+  KillAll();
+  Step(60);
+  ASSERT_TRUE(Find(game::names::kWinPanel));
+  PressButton(game::names::kRestartButton);
+  // A press on the panel's body (left of its buttons) reaches nothing beneath.
+  PressAt({0.12f * 720, 0.5f * 1280, 0});
+  Step(2);
+  EXPECT_TRUE(Find(game::names::kWinPanel)) << "no reload";
+  EXPECT_EQ(StoredLevel(), 1);
+  EXPECT_EQ(BoardFile(), "a.json");
+  PressButton(game::names::kNextButton);
+  Step();
+  EXPECT_EQ(BoardFile(), "b.json");
+}
+
 }  // namespace
 }  // namespace gametest

@@ -1,0 +1,43 @@
+// Grows an overlay element (its object and every UI child) from a smaller size to its own each
+// time it appears, with a slight overshoot, so buttons and panels arrive rather than blink in.
+#pragma once
+
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Math.h"
+
+namespace engine {
+class Component;
+}
+
+namespace game {
+
+class PopIn : public engine::Component {
+ public:
+  float duration = 0.25f;
+  float fromScale = 0.6f;
+
+  void Update() override;
+  // True while the element is still growing.
+  bool popping() const { return popping_; }
+
+ private:
+  struct Part {
+    engine::Handle<engine::Component> element;
+    engine::Rect rect;
+    float fontSize = 0;
+  };
+  void collect();
+  void apply(float scale);
+
+  std::vector<Part> parts_;
+  bool collected_ = false;
+  bool popping_ = false;
+  uint64_t lastFrame_ = 0;
+  float elapsed_ = 0;
+  engine::Vec2 centre_{};
+};
+
+}  // namespace game
