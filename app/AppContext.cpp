@@ -12,9 +12,9 @@ namespace app {
 std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::string* error) {
   std::unique_ptr<AppContext> ctx(new AppContext());
   auto& log = engine::Log::get();
-  // The SDK's own lines stay out of the terminal unless asked for; the log file has them all.
-  ctx->stderrSink_ = o.verbose ? std::make_shared<engine::StderrSink>(engine::LogLevel::Info)
-                               : std::make_shared<engine::StderrSink>(engine::LogLevel::Warning, "KEMBMSG ");
+  // Warnings and errors (the SDK's included) always reach the terminal; information lines with -v.
+  ctx->stderrSink_ =
+      std::make_shared<engine::StderrSink>(o.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
   log.addSink(ctx->stderrSink_);
   if (o.logFile) {
     auto fs = std::make_shared<engine::FileSink>(o.logFile->string());
@@ -71,10 +71,10 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   }
 
   if (!o.logFile && o.logInDataDir) {
-    // Each run's log beside the progress it belongs to; the previous run's is kept as .1.
+    // Each run's log beside the progress it belongs to; earlier runs' (and parts of a long run
+    // rotated by size) are kept as .1, .2, ...
     auto file = ctx->dataDir_ / "mirrorshot.log";
-    auto previous = ctx->dataDir_ / "mirrorshot.log.1";
-    std::filesystem::rename(file, previous, ec);
+    engine::FileSink::Rotate(file.string(), engine::FileSink::kDefaultKeep);
     auto fs = std::make_shared<engine::FileSink>(file.string());
     if (fs->ok()) {
       ctx->fileSink_ = fs;

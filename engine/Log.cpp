@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 
 namespace engine {
@@ -46,24 +48,66 @@ void Log::clearSinks() {
 }
 
 void StderrSink::write(LogLevel level, std::string_view line) {
-  if (level < min_ || (!hidden_.empty() && line.substr(0, hidden_.size()) == hidden_))
+  if (level < min_)
     return;
   std::cerr << '[' << LogLevelName(level) << "] " << line << '\n';
 }
 
-FileSink::FileSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+FileSink::FileSink(const std::string& path, uint64_t maxBytes, int keep)
+    : path_(path), maxBytes_(maxBytes), keep_(std::max(keep, 0)), file_(std::fopen(path.c_str(), "a")) {
+  std::error_code ec;
+  if (file_) {
+    auto size = std::filesystem::file_size(path_, ec);
+    size_ = ec ? 0 : size;
+  }
+}
 
 FileSink::~FileSink() {
   if (file_)
     std::fclose(file_);
 }
 
+void FileSink::Rotate(const std::string& path, int keep) {
+  std::error_code ec;
+  if (keep <= 0) {
+    std::filesystem::remove(path, ec);
+    return;
+  }
+  std::filesystem::remove(path + "." + std::to_string(keep), ec);
+  for (int i = keep - 1; i >= 1; --i)
+    std::filesystem::rename(path + "." + std::to_string(i), path + "." + std::to_string(i + 1), ec);
+  std::filesystem::rename(path, path + ".1", ec);
+}
+
+std::string FileSink::UtcTimestamp(std::chrono::system_clock::time_point when) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(((ms % 1000) + 1000) % 1000));
+  return text;
+}
+
 void FileSink::write(LogLevel level, std::string_view line) {
   if (!file_)
     return;
-  std::fprintf(file_, "[%s] ", LogLevelName(level));
+  const std::string head = UtcTimestamp(std::chrono::system_clock::now()) + " [" + LogLevelName(level) + "] ";
+  const uint64_t bytes = head.size() + line.size() + 1;
+  if (size_ > 0 && size_ + bytes > maxBytes_) {
+    std::fclose(file_);
+    Rotate(path_, keep_);
+    file_ = std::fopen(path_.c_str(), "a");
+    size_ = 0;
+    if (!file_)
+      return;
+  }
+  std::fwrite(head.data(), 1, head.size(), file_);
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputc('\n', file_);
+  size_ += bytes;
   int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                     std::chrono::steady_clock::now().time_since_epoch())
                     .count();

@@ -2,6 +2,7 @@
 // (stderr, a file, memory for tests). Safe to call from any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -41,30 +42,42 @@ class Log {
   std::vector<std::shared_ptr<LogSink>> sinks_;
 };
 
-// Lines at or above a level to standard error, as "[level] line". Lines that start with
-// `hiddenPrefix` (when not empty) are left to the other sinks.
+// Lines at or above a level to standard error, as "[level] line".
 class StderrSink : public LogSink {
  public:
-  explicit StderrSink(LogLevel minLevel = LogLevel::Info, std::string hiddenPrefix = "")
-      : min_(minLevel), hidden_(std::move(hiddenPrefix)) {}
+  explicit StderrSink(LogLevel minLevel = LogLevel::Info) : min_(minLevel) {}
   void write(LogLevel level, std::string_view line) override;
 
  private:
   LogLevel min_;
-  std::string hidden_;
 };
 
-// Every line appended to a file, as "[level] line". Warnings and errors are flushed at once;
-// information lines at the latest 100 ms after the previous flush, and at close.
+// Every line appended to a file, as "2026-01-31T12:00:00.123Z [level] line" (UTC). Warnings and
+// errors are flushed at once; information lines at the latest 100 ms after the previous flush,
+// and at close. When a line would take the file past `maxBytes`, the file is rotated: it becomes
+// <path>.1, the older <path>.1 becomes <path>.2 and so on, keeping `keep` old files, so a long
+// session stays bounded at about (keep + 1) * maxBytes.
 class FileSink : public LogSink {
  public:
-  explicit FileSink(const std::string& path);
+  static constexpr uint64_t kDefaultMaxBytes = 4 * 1024 * 1024;
+  static constexpr int kDefaultKeep = 3;
+
+  explicit FileSink(const std::string& path, uint64_t maxBytes = kDefaultMaxBytes, int keep = kDefaultKeep);
   ~FileSink() override;
   bool ok() const { return file_ != nullptr; }
   void write(LogLevel level, std::string_view line) override;
 
+  // Moves <path> to <path>.1, <path>.1 to <path>.2, ..., dropping what would become <path>.<keep+1>.
+  static void Rotate(const std::string& path, int keep);
+  // "YYYY-MM-DDTHH:MM:SS.mmmZ" of a time since the epoch.
+  static std::string UtcTimestamp(std::chrono::system_clock::time_point when);
+
  private:
+  std::string path_;
+  uint64_t maxBytes_;
+  int keep_;
   std::FILE* file_ = nullptr;
+  uint64_t size_ = 0;
   int64_t lastFlushNs_ = 0;
 };
 

@@ -1,6 +1,9 @@
 // Camera rays, the main-thread dispatcher in the frame, the file log sink and address opening.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <regex>
+
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -61,9 +64,10 @@ TEST(FrameDispatcher, CallbacksPostedFromAnotherThreadRunAtTheStartOfTheNextFram
   EXPECT_EQ(order, (std::vector<std::string>{"posted0", "posted1", "posted2", "update"}));
 }
 
-TEST(LogSinks, FileSinkKeepsEveryLineWithItsLevel) {
+TEST(LogSinks, FileSinkKeepsEveryLineWithAUtcTimestampAndItsLevel) {
   testsupport::TempDir dir;
   auto file = dir.path() / "log.txt";
+  const auto before = std::chrono::system_clock::now();
   {
     auto sink = std::make_shared<FileSink>(file.string());
     ASSERT_TRUE(sink->ok());
@@ -74,10 +78,63 @@ TEST(LogSinks, FileSinkKeepsEveryLineWithItsLevel) {
     Log::get().removeSink(sink);
   }
   std::ifstream in(file, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  EXPECT_EQ(all.str(), "[info] first line\n[error] " + std::string("with\0nul", 8) +
-                           "\n[warning] KEMBMSG tag message\n");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::regex stamp(R"(^(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z) )");
+  const std::string expected[] = {"[info] first line", "[error] " + std::string("with\0nul", 8),
+                                  "[warning] KEMBMSG tag message"};
+  for (size_t i = 0; i < 3; ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(lines[i], m, stamp)) << lines[i];
+    EXPECT_EQ(lines[i].substr(m.length(0)), expected[i]);
+    // The stamp is UTC: it reads back as the time of writing, whatever the local zone.
+    EXPECT_GE(m.str(1).substr(0, 16), FileSink::UtcTimestamp(before).substr(0, 16));
+  }
+}
+
+TEST(LogSinks, UtcTimestampsAreIso8601WithMilliseconds) {
+  using namespace std::chrono;
+  EXPECT_EQ(FileSink::UtcTimestamp(system_clock::time_point{}), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(FileSink::UtcTimestamp(system_clock::time_point{milliseconds(1798030186123)}),
+            "2026-12-23T12:49:46.123Z");
+  EXPECT_EQ(FileSink::UtcTimestamp(system_clock::time_point{milliseconds(-1)}), "1969-12-31T23:59:59.999Z");
+}
+
+TEST(LogSinks, FileSinkRotatesBySizeAndKeepsTheLastFew) {
+  testsupport::TempDir dir;
+  const std::string file = (dir.path() / "run.log").string();
+  auto sink = std::make_shared<FileSink>(file, 1000, 2);
+  ASSERT_TRUE(sink->ok());
+  const std::string payload(100, 'x');
+  for (int i = 0; i < 100; ++i)  // about 13 KB in all
+    sink->write(LogLevel::Warning, std::to_string(i) + payload);
+  sink.reset();
+  uint64_t total = 0;
+  for (const char* suffix : {"", ".1", ".2"}) {
+    ASSERT_TRUE(std::filesystem::exists(file + suffix)) << suffix;
+    const auto size = std::filesystem::file_size(file + suffix);
+    EXPECT_LE(size, 1000u) << suffix;
+    if (*suffix) {
+      EXPECT_GT(size, 700u) << suffix;  // rotated files are full
+    }
+    total += size;
+  }
+  EXPECT_FALSE(std::filesystem::exists(file + ".3"));
+  EXPECT_LE(total, 3000u);
+  // The newest lines are in the file itself, the last one last.
+  std::ifstream in(file);
+  std::string line, last;
+  while (std::getline(in, line))
+    last = line;
+  EXPECT_NE(last.find("] 99" + payload), std::string::npos) << last;
+
+  // A sink opened on an existing file counts what it holds already.
+  auto again = std::make_shared<FileSink>(file, 1000, 2);
+  again->write(LogLevel::Warning, payload + payload + payload);
+  again.reset();
+  EXPECT_LE(std::filesystem::file_size(file), 1000u);
 }
 
 TEST(OpenUrl, OnlyWebAndMailAddressesAreOpenedAndNoneThroughAShell) {
