@@ -1,8 +1,11 @@
 // The built-in player of `mirrorshot play --autoplay`: plays board after board through the real
 // input path (game::AutoPlayer) and prints one line per board won, with the shots, the frames
-// and the ads shown; stops after the asked number of wins.
+// and the ads that opened on the way, by network; stops after the asked number of wins. It reads
+// the simulated networks' counters, so a long session costs the same per win.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -30,12 +33,14 @@ class Autoplay {
   const std::string& error() const { return player_.error(); }
 
  private:
-  static long AdsShownSoFar();
+  // Full-screen ads opened so far, per network (Admob, TopOn, Unity).
+  using Opened = std::array<uint64_t, 3>;
+  static Opened AdsOpenedSoFar();
 
   game::AutoPlayer player_;
   long levels_;
   std::ostream& out_;
-  long adsAtStart_ = 0;
+  Opened adsAtStart_{};
   bool reportedFailure_ = false;
 };
 

@@ -122,7 +122,7 @@ bool KEMBManager::init() {
     readGbConfig(chosen);
 
   try {
-    m_adManager = AdvertManager::getInstance(m_appname, m_appdesc, m_ifDebug);
+    m_adManager = AdvertManager::getInstance(m_appname, m_appdesc, m_ifDebug, m_channel);
   } catch (const AdvertConfigError& e) {
     // What was applied before the fault stays; the SDK goes on without the rest.
     managerLog(KEMBUtil::LOG_TYPE_ERROR,
@@ -146,13 +146,16 @@ void KEMBManager::readGbConfig(const std::optional<std::string>& cfgString) {
   m_appname = KEMBJson::getText(*m_gbcfgJson, "appname");
   m_appdesc = KEMBJson::getText(*m_gbcfgJson, "appdesc");
   m_channel = KEMBJson::getText(*m_gbcfgJson, "channel");
-  try {
-    if (const nlohmann::json* debug = KEMBJson::member(*m_gbcfgJson, "debug"))
-      m_ifDebug = KEMBJson::toBool(debug, "debug");
-    if (const nlohmann::json* local = KEMBJson::member(*m_gbcfgJson, "uselocal"))
-      m_ifLocal = KEMBJson::toBool(local, "uselocal");
-  } catch (const KEMBJsonError& e) {
-    managerLog(KEMBUtil::LOG_TYPE_ERROR, std::string("read gbcfg ") + e.what());
+  if (m_adManager)
+    m_adManager->setChannel(m_channel);
+  // Each flag on its own: a "debug" that is not a boolean must not keep "uselocal" from being read.
+  for (auto [key, flag] : {std::pair<const char*, bool*>{"debug", &m_ifDebug}, {"uselocal", &m_ifLocal}}) {
+    try {
+      if (const nlohmann::json* member = KEMBJson::member(*m_gbcfgJson, key))
+        *flag = KEMBJson::toBool(member, key);
+    } catch (const KEMBJsonError& e) {
+      managerLog(KEMBUtil::LOG_TYPE_ERROR, std::string("read gbcfg ") + e.what());
+    }
   }
 }
 

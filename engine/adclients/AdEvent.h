@@ -37,6 +37,7 @@ struct AdEventArgs {
 // The argument of a failure event.
 struct AdErrorEventArgs {
   std::string Message;
+  std::string Code;  // the network's error code, empty where none was given
   std::string toString() const { return "AdErrorEventArgs: " + Message; }
 };
 

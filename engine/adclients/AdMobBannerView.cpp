@@ -21,15 +21,46 @@ void AdMobBannerView::LoadAd(const AdMobRequest&) {
   if (destroyed_)
     return;
   std::weak_ptr<AdMobBannerView> weak = weak_from_this();
-  sim.after(sim.settings().latencySeconds, [weak] {
+  const AdLoadAnswer answer = sim.decideLoad("Admob", unitId_, AdMobClient::instance().initialized());
+  sim.after(answer.delaySeconds, [weak, answer] {
     auto self = weak.lock();
     if (!self || self->destroyed_ || self->loadAnswered_)
       return;
-    if (AdSimulator::instance().decideFill())
+    if (answer.filled) {
       self->deliverLoaded();
-    else
-      self->deliverFailedToLoad("Request Error: No ad to show.");
+      self->scheduleRefresh();
+    } else {
+      const AdFailureText text = DescribeAdFailure("Admob", answer.failure, self->unitId_);
+      self->deliverFailedToLoad(text.message, text.code);
+    }
   });
+}
+
+void AdMobBannerView::scheduleRefresh() {
+  AdSimulator& sim = AdSimulator::instance();
+  const double every = sim.settings().bannerRefreshSeconds;
+  if (every <= 0)
+    return;
+  std::weak_ptr<AdMobBannerView> weak = weak_from_this();
+  sim.after(every, [weak] {
+    auto self = weak.lock();
+    if (!self || self->destroyed_ || !self->token_)
+      return;
+    self->deliverRefresh();
+    self->scheduleRefresh();
+  });
+}
+
+void AdMobBannerView::deliverRefresh() {
+  // A refreshed banner raises the loaded event again, a failed refresh the failure event; the
+  // banner shown so far stays on screen either way.
+  const AdLoadAnswer answer = AdSimulator::instance().decideLoad("Admob", unitId_, true);
+  if (answer.filled) {
+    OnAdLoaded.raise(this, AdEventArgs{});
+  } else {
+    const AdFailureText text = DescribeAdFailure("Admob", answer.failure, unitId_);
+    OnAdFailedToLoad.raise(this, AdErrorEventArgs{text.message, text.code});
+  }
 }
 
 void AdMobBannerView::Destroy() {
@@ -52,13 +83,18 @@ void AdMobBannerView::deliverLoaded() {
             self->deliverClosed();
           }
         });
+    AdSimulator::instance().setPressHandler(token_, [weak] {
+      AdSimulator::instance().countClick("Admob");
+      if (auto self = weak.lock())
+        self->deliverLeavingApplication();
+    });
   }
   OnAdLoaded.raise(this, AdEventArgs{});
 }
 
-void AdMobBannerView::deliverFailedToLoad(const std::string& message) {
+void AdMobBannerView::deliverFailedToLoad(const std::string& message, const std::string& code) {
   loadAnswered_ = true;
-  OnAdFailedToLoad.raise(this, AdErrorEventArgs{message});
+  OnAdFailedToLoad.raise(this, AdErrorEventArgs{message, code});
 }
 
 void AdMobBannerView::deliverOpening() {

@@ -1,5 +1,6 @@
 // Simulated AdMob banner view: created with a unit id, a size and a position; once its load
-// succeeds it shows itself at that position (no show call) until destroyed.
+// succeeds it shows itself at that position (no show call) until destroyed, refreshes itself on
+// the banner refresh interval (loaded or failed event again), and a press on it leaves the app.
 #pragma once
 
 #include <memory>
@@ -35,7 +36,9 @@ class AdMobBannerView : public std::enable_shared_from_this<AdMobBannerView> {
 
   // Test delivery (also the threaded answers).
   void deliverLoaded();
-  void deliverFailedToLoad(const std::string& message);
+  void deliverFailedToLoad(const std::string& message, const std::string& code = "");
+  // One refresh of the shown banner (timer and tests).
+  void deliverRefresh();
   void deliverOpening();
   void deliverClosed();
   void deliverLeavingApplication();
@@ -50,6 +53,7 @@ class AdMobBannerView : public std::enable_shared_from_this<AdMobBannerView> {
   uint64_t token_ = 0;
   bool destroyed_ = false;
   bool loadAnswered_ = false;
+  void scheduleRefresh();
 };
 
 }  // namespace engine::adclients

@@ -18,15 +18,26 @@ void AdMobInterstitialAd::LoadAd(const AdMobRequest&) {
   if (destroyed_)
     return;
   std::weak_ptr<AdMobInterstitialAd> weak = weak_from_this();
-  sim.after(sim.settings().latencySeconds, [weak] {
+  const AdLoadAnswer answer = sim.decideLoad("Admob", unitId_, AdMobClient::instance().initialized());
+  sim.after(answer.delaySeconds, [weak, answer] {
     auto self = weak.lock();
     if (!self || self->destroyed_ || self->loadAnswered_)
       return;
-    if (AdSimulator::instance().decideFill())
+    if (answer.filled) {
       self->deliverLoaded();
-    else
-      self->deliverFailedToLoad("Request Error: No ad to show.");
+    } else {
+      const AdFailureText text = DescribeAdFailure("Admob", answer.failure, self->unitId_);
+      self->deliverFailedToLoad(text.message, text.code);
+    }
   });
+}
+
+bool AdMobInterstitialAd::IsLoaded() const {
+  if (!loaded_ || destroyed_)
+    return false;
+  AdSimulator& sim = AdSimulator::instance();
+  const double expiry = sim.expirySeconds("Admob");
+  return expiry <= 0 || sim.now() - loadedAt_ <= expiry;
 }
 
 void AdMobInterstitialAd::Show() {
@@ -39,7 +50,11 @@ void AdMobInterstitialAd::Show() {
   auto self = shared_from_this();
   sim.showFullScreen(
       {0, "Admob", "Interstitial", unitId_, "", 0}, [self] { self->deliverOpening(); },
-      [self](bool) { self->deliverClosed(); });
+      [self](bool) { self->deliverClosed(); },
+      [self] {
+        AdSimulator::instance().countClick("Admob");
+        self->deliverLeavingApplication();
+      });
 }
 
 void AdMobInterstitialAd::Destroy() {
@@ -51,13 +66,14 @@ void AdMobInterstitialAd::Destroy() {
 void AdMobInterstitialAd::deliverLoaded() {
   loadAnswered_ = true;
   loaded_ = true;
+  loadedAt_ = AdSimulator::instance().now();
   OnAdLoaded.raise(this, AdEventArgs{});
 }
 
-void AdMobInterstitialAd::deliverFailedToLoad(const std::string& message) {
+void AdMobInterstitialAd::deliverFailedToLoad(const std::string& message, const std::string& code) {
   loadAnswered_ = true;
   loaded_ = false;
-  OnAdFailedToLoad.raise(this, AdErrorEventArgs{message});
+  OnAdFailedToLoad.raise(this, AdErrorEventArgs{message, code});
 }
 
 void AdMobInterstitialAd::deliverOpening() {

@@ -1,6 +1,7 @@
 // Simulated AdMob interstitial: one ad object per load. LoadAd is answered after the latency with
-// the loaded or the failed-to-load event; Show puts the ad on screen (opening), and it closes after
-// its time or the window's close button (closed).
+// the loaded or the failed-to-load event (before initialisation: not initialised; empty id:
+// invalid request); a loaded ad expires after an hour; Show puts the ad on screen (opening), a
+// press on it leaves the application, and it closes after its time or the window's close button.
 #pragma once
 
 #include <memory>
@@ -24,8 +25,9 @@ class AdMobInterstitialAd : public std::enable_shared_from_this<AdMobInterstitia
 
   // Requests an ad; answered once.
   void LoadAd(const AdMobRequest& request);
-  // True between the loaded event and the show that uses it.
-  bool IsLoaded() const { return loaded_ && !destroyed_; }
+  // True between the loaded event and the show that uses it, while the ad is not older than the
+  // network's expiry age (an hour).
+  bool IsLoaded() const;
   // Shows the loaded ad; does nothing when none is loaded.
   void Show();
   // Releases the object: no further load or show; an ad already on screen still closes.
@@ -36,7 +38,7 @@ class AdMobInterstitialAd : public std::enable_shared_from_this<AdMobInterstitia
 
   // Test delivery (also the threaded answers): each updates the state and raises its event.
   void deliverLoaded();
-  void deliverFailedToLoad(const std::string& message);
+  void deliverFailedToLoad(const std::string& message, const std::string& code = "");
   void deliverOpening();
   void deliverClosed();
   void deliverLeavingApplication();
@@ -48,6 +50,7 @@ class AdMobInterstitialAd : public std::enable_shared_from_this<AdMobInterstitia
   bool loaded_ = false;
   bool loadAnswered_ = false;
   bool destroyed_ = false;
+  double loadedAt_ = 0;  // simulator time of the loaded event
 };
 
 }  // namespace engine::adclients

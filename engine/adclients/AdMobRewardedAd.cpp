@@ -17,21 +17,32 @@ void AdMobRewardedAd::LoadAd(const AdMobRequest&) {
   sim.record({"Admob", "rewarded.load", unitId_, ""});
   // The pending answer keeps the object alive: a replaced rewarded ad still reports.
   auto self = shared_from_this();
-  sim.after(sim.settings().latencySeconds, [self] {
+  const AdLoadAnswer answer = sim.decideLoad("Admob", unitId_, AdMobClient::instance().initialized());
+  sim.after(answer.delaySeconds, [self, answer] {
     if (self->loadAnswered_)
       return;
-    if (AdSimulator::instance().decideFill())
+    if (answer.filled) {
       self->deliverLoaded();
-    else
-      self->deliverFailedToLoad("Request Error: No ad to show.");
+    } else {
+      const AdFailureText text = DescribeAdFailure("Admob", answer.failure, self->unitId_);
+      self->deliverFailedToLoad(text.message, text.code);
+    }
   });
+}
+
+bool AdMobRewardedAd::IsLoaded() const {
+  if (!loaded_)
+    return false;
+  AdSimulator& sim = AdSimulator::instance();
+  const double expiry = sim.expirySeconds("Admob");
+  return expiry <= 0 || sim.now() - loadedAt_ <= expiry;
 }
 
 void AdMobRewardedAd::Show() {
   AdSimulator& sim = AdSimulator::instance();
   sim.record({"Admob", "rewarded.show", unitId_, ""});
   auto self = shared_from_this();
-  if (!loaded_) {
+  if (!IsLoaded()) {
     if (!sim.after(0.0, [self] { self->deliverFailedToShow("Ad is not ready."); }) &&
         sim.mode() == AdSimMode::Threaded)
       deliverFailedToShow("Ad is not ready.");
@@ -44,19 +55,22 @@ void AdMobRewardedAd::Show() {
         if (!closedByUser)
           self->deliverEarnedReward();
         self->deliverClosed();
-      });
+      },
+      // The rewarded ad has no click event: a press is only counted.
+      [] { AdSimulator::instance().countClick("Admob"); });
 }
 
 void AdMobRewardedAd::deliverLoaded() {
   loadAnswered_ = true;
   loaded_ = true;
+  loadedAt_ = AdSimulator::instance().now();
   OnAdLoaded.raise(this, AdEventArgs{});
 }
 
-void AdMobRewardedAd::deliverFailedToLoad(const std::string& message) {
+void AdMobRewardedAd::deliverFailedToLoad(const std::string& message, const std::string& code) {
   loadAnswered_ = true;
   loaded_ = false;
-  OnAdFailedToLoad.raise(this, AdErrorEventArgs{message});
+  OnAdFailedToLoad.raise(this, AdErrorEventArgs{message, code});
 }
 
 void AdMobRewardedAd::deliverOpening() {

@@ -24,8 +24,9 @@ class AdMobRewardedAd : public std::enable_shared_from_this<AdMobRewardedAd> {
 
   // Requests an ad; answered once.
   void LoadAd(const AdMobRequest& request);
-  // True between the loaded event and the show that uses it.
-  bool IsLoaded() const { return loaded_; }
+  // True between the loaded event and the show that uses it, while the ad is not older than the
+  // network's expiry age (an hour).
+  bool IsLoaded() const;
   // Shows the loaded ad; without one, answers with the failed-to-show event.
   void Show();
 
@@ -33,7 +34,7 @@ class AdMobRewardedAd : public std::enable_shared_from_this<AdMobRewardedAd> {
 
   // Test delivery (also the threaded answers).
   void deliverLoaded();
-  void deliverFailedToLoad(const std::string& message);
+  void deliverFailedToLoad(const std::string& message, const std::string& code = "");
   void deliverOpening();
   void deliverFailedToShow(const std::string& message);
   void deliverEarnedReward();
@@ -45,6 +46,7 @@ class AdMobRewardedAd : public std::enable_shared_from_this<AdMobRewardedAd> {
   std::string unitId_;
   bool loaded_ = false;
   bool loadAnswered_ = false;
+  double loadedAt_ = 0;  // simulator time of the loaded event
 };
 
 }  // namespace engine::adclients

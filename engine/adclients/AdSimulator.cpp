@@ -26,6 +26,33 @@ AdSimSettings AdSimSettings::FromSettings(const engine::Settings& s) {
   out.latencySeconds = std::max(0.0, parseDouble(s.find("ad_latency_seconds"), out.latencySeconds));
   out.showSeconds = std::max(0.0, parseDouble(s.find("ad_show_seconds"), out.showSeconds));
   out.seed = static_cast<uint64_t>(parseDouble(s.find("ad_seed"), static_cast<double>(out.seed)));
+  out.latencyJitter = std::clamp(parseDouble(s.find("ad_latency_jitter"), 0.25), 0.0, 1.0);
+  out.timeoutSeconds = std::max(0.0, parseDouble(s.find("ad_timeout_seconds"), out.timeoutSeconds));
+  out.bannerRefreshSeconds =
+      std::max(0.0, parseDouble(s.find("ad_banner_refresh_seconds"), out.bannerRefreshSeconds));
+  for (const char* network : {"Admob", "TopOn", "Unity"}) {
+    if (auto list = s.find(std::string("ad_failures_") + network))
+      out.failureKinds[network] = ParseAdFailureList(*list);
+    out.expirySeconds[network] =
+        parseDouble(s.find(std::string("ad_expiry_seconds_") + network), out.expirySeconds[network]);
+  }
+  if (auto list = s.find("ad_unity_placements")) {
+    out.unityPlacements.clear();
+    std::string_view rest(*list);
+    while (!rest.empty()) {
+      const size_t comma = rest.find(',');
+      std::string_view part = rest.substr(0, comma);
+      while (!part.empty() && part.front() == ' ')
+        part.remove_prefix(1);
+      while (!part.empty() && part.back() == ' ')
+        part.remove_suffix(1);
+      if (!part.empty())
+        out.unityPlacements.emplace_back(part);
+      if (comma == std::string_view::npos)
+        break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
   return out;
 }
 
@@ -84,6 +111,7 @@ void AdSimulator::reset() {
   timers_.clear();
   open_.clear();
   calls_.clear();
+  counters_.clear();
   rng_.seed(settings_.seed);
 }
 
@@ -93,7 +121,72 @@ bool AdSimulator::decideFill() {
     return true;
   if (settings_.fillRate <= 0.0)
     return false;
-  return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < settings_.fillRate;
+  return drawUnitLocked() < settings_.fillRate;
+}
+
+AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::string& unitId,
+                                     bool initialized) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AdNetworkCounters& count = counters_[network];
+  ++count.requests;
+  AdLoadAnswer answer;
+  answer.delaySeconds = settings_.latencySeconds;
+  if (!initialized || unitId.empty()) {
+    answer.failure = initialized ? AdFailure::InvalidUnitId : AdFailure::NotInitialized;
+    ++count.failures;
+    return answer;
+  }
+  // Draws in a fixed order (fill, failure kind, latency) so a seed gives one sequence of events.
+  if (settings_.fillRate >= 1.0)
+    answer.filled = true;
+  else if (settings_.fillRate > 0.0)
+    answer.filled = drawUnitLocked() < settings_.fillRate;
+  if (!answer.filled) {
+    auto it = settings_.failureKinds.find(network);
+    if (it != settings_.failureKinds.end() && !it->second.empty()) {
+      const auto& kinds = it->second;
+      size_t pick = 0;
+      if (kinds.size() > 1)
+        pick = std::min(kinds.size() - 1,
+                        static_cast<size_t>(drawUnitLocked() * static_cast<double>(kinds.size())));
+      answer.failure = kinds[pick];
+    }
+  }
+  if (settings_.latencyJitter > 0)
+    answer.delaySeconds *= 1.0 + settings_.latencyJitter * (2.0 * drawUnitLocked() - 1.0);
+  if (!answer.filled && answer.failure == AdFailure::Timeout)
+    answer.delaySeconds = settings_.timeoutSeconds;
+  answer.filled ? ++count.fills : ++count.failures;
+  return answer;
+}
+
+int AdSimulator::drawIndex(int count) {
+  if (count <= 1)
+    return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::uniform_int_distribution<int>(0, count - 1)(rng_);
+}
+
+double AdSimulator::now() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nowLocked();
+}
+
+double AdSimulator::expirySeconds(const std::string& network) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = settings_.expirySeconds.find(network);
+  return it == settings_.expirySeconds.end() ? 0.0 : it->second;
+}
+
+void AdSimulator::countClick(const std::string& network) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++counters_[network].clicks;
+}
+
+AdNetworkCounters AdSimulator::counters(const std::string& network) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = counters_.find(network);
+  return it == counters_.end() ? AdNetworkCounters{} : it->second;
 }
 
 double AdSimulator::steadyNow() {
@@ -206,24 +299,46 @@ uint64_t AdSimulator::openAd(ShownAd ad, double seconds, std::function<void(bool
     token = nextToken_++;
     ad.token = token;
     timed = seconds >= 0 && mode_ == AdSimMode::Threaded;
-    open_[token] = Open{ad, seconds >= 0 ? nowLocked() + seconds : -1.0, std::move(onEnd)};
+    if (ad.type != "Banner")
+      ++counters_[ad.network].opened;
+    open_[token] = Open{ad, seconds >= 0 ? nowLocked() + seconds : -1.0, std::move(onEnd), {}};
   }
   if (timed)
     after(seconds, [this, token] { endAd(token, false); });
   return token;
 }
 
-void AdSimulator::showFullScreen(ShownAd ad, std::function<void()> onOpen, std::function<void(bool)> onEnd) {
+void AdSimulator::showFullScreen(ShownAd ad, std::function<void()> onOpen, std::function<void(bool)> onEnd,
+                                 std::function<void()> onPress) {
   const double seconds = settings().showSeconds;
   // The ad goes on screen when it opens, so its end is always scheduled after the opening.
-  auto open = [this, ad, seconds, onOpen, onEnd] {
-    openAd(ad, seconds, onEnd);
+  auto open = [this, ad, seconds, onOpen, onEnd, onPress] {
+    setPressHandler(openAd(ad, seconds, onEnd), onPress);
     if (onOpen)
       onOpen();
   };
   if (mode() == AdSimMode::Threaded && after(0.0, open))
     return;
-  openAd(std::move(ad), -1, std::move(onEnd));
+  setPressHandler(openAd(std::move(ad), -1, std::move(onEnd)), std::move(onPress));
+}
+
+void AdSimulator::setPressHandler(uint64_t token, std::function<void()> onPress) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (auto it = open_.find(token); it != open_.end())
+    it->second.onPress = std::move(onPress);
+}
+
+bool AdSimulator::press(uint64_t token) {
+  std::function<void()> onPress;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = open_.find(token);
+    if (it == open_.end() || !it->second.onPress)
+      return false;
+    onPress = it->second.onPress;  // a copy: the handler may take the ad off the screen
+  }
+  onPress();
+  return true;
 }
 
 void AdSimulator::removeAd(uint64_t token) {
@@ -268,12 +383,15 @@ std::vector<ShownAd> AdSimulator::showing() const {
 
 void AdSimulator::record(AdCall call) {
   std::lock_guard<std::mutex> lock(mutex_);
+  // Bounded: a long session keeps only the latest calls (the counters keep the totals).
+  while (!calls_.empty() && calls_.size() >= std::max<size_t>(1, settings_.callRecordLimit))
+    calls_.pop_front();
   calls_.push_back(std::move(call));
 }
 
 std::vector<AdCall> AdSimulator::calls() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return calls_;
+  return {calls_.begin(), calls_.end()};
 }
 
 std::vector<AdCall> AdSimulator::calls(const std::string& network, const std::string& operation) const {

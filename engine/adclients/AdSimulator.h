@@ -1,11 +1,14 @@
-// Shared machinery of the simulated ad-network clients: fill and latency settings, a worker thread
-// that answers loads and ends shown ads after their time (handing every callback to the main-thread
-// dispatcher), the list of ads currently on screen for the window, a record of client calls, and
-// a manual test mode in which nothing happens by itself and tests deliver callbacks when they choose.
+// Shared machinery of the simulated ad-network clients: fill, latency and failure settings, the one
+// seeded generator every draw comes from (fill, latency, failure kind, and the SDK's random show
+// policy), a worker thread that answers loads and ends shown ads after their time (handing every
+// callback to the main-thread dispatcher), the list of ads currently on screen for the window with
+// presses on them, per-network counters, a bounded record of client calls, and a manual test mode
+// in which nothing happens by itself and tests deliver callbacks when they choose.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -14,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/adclients/AdFailure.h"
 
 namespace engine {
 class Dispatcher;
@@ -24,13 +29,43 @@ namespace engine::adclients {
 
 // How the simulated networks behave.
 struct AdSimSettings {
-  double fillRate = 0.9;        // share of loads answered with an ad (0..1)
-  double latencySeconds = 0.4;  // time from a load (or a show) to its answer
-  double showSeconds = 5.0;     // how long a shown interstitial or rewarded ad stays up
-  uint64_t seed = 1;            // seed of the fill decisions
+  double fillRate = 0.9;               // share of loads answered with an ad (0..1)
+  double latencySeconds = 0.4;         // time from a load (or a show) to its answer
+  double showSeconds = 5.0;            // how long a shown interstitial or rewarded ad stays up
+  uint64_t seed = 1;                   // seed of the one generator of every draw
+  double latencyJitter = 0.0;          // each answer's latency is drawn within +-this share of latencySeconds
+  double timeoutSeconds = 8.0;         // a load failing with a time-out is answered this late
+  double bannerRefreshSeconds = 30.0;  // AdMob and TopOn banners on screen refresh this often
+  // Failure kinds drawn (uniformly) for an unfilled load, per network ("Admob", "TopOn", "Unity");
+  // a network not listed fails with no fill.
+  std::map<std::string, std::vector<AdFailure>> failureKinds;
+  // Age after which a loaded but unshown full-screen ad expires, per network; <= 0 never.
+  std::map<std::string, double> expirySeconds{{"Admob", 3600.0}, {"TopOn", 14400.0}, {"Unity", 3600.0}};
+  // The Unity Ads placements of the game's dashboard, prepared after initialisation.
+  std::vector<std::string> unityPlacements{"video", "rewardedVideo"};
+  size_t callRecordLimit = 4096;  // the call record keeps this many latest calls
 
-  // Reads "ad_fill_rate", "ad_latency_seconds", "ad_show_seconds" and "ad_seed" where present.
+  // Reads "ad_fill_rate", "ad_latency_seconds", "ad_latency_jitter", "ad_show_seconds",
+  // "ad_timeout_seconds", "ad_banner_refresh_seconds", "ad_seed", "ad_failures_<network>" (a
+  // comma-separated list of failure kinds), "ad_expiry_seconds_<network>" and
+  // "ad_unity_placements" (comma-separated) where present.
   static AdSimSettings FromSettings(const engine::Settings& settings);
+};
+
+// What the simulator decided for one load.
+struct AdLoadAnswer {
+  bool filled = false;
+  AdFailure failure = AdFailure::NoFill;  // when not filled
+  double delaySeconds = 0;                // from the request to the answer
+};
+
+// Counters of one network since the last reset.
+struct AdNetworkCounters {
+  uint64_t requests = 0;  // loads answered or to be answered
+  uint64_t fills = 0;     // loads answered with an ad
+  uint64_t failures = 0;  // loads answered with a failure
+  uint64_t opened = 0;    // full-screen ads that opened
+  uint64_t clicks = 0;    // presses on an ad of the network
 };
 
 // One call made on a client, as recorded for tests.
@@ -81,6 +116,19 @@ class AdSimulator {
 
   // Draws one fill decision from the seeded generator.
   bool decideFill();
+  // Decides a load of `network`: not initialised and empty unit ids fail at once (after the
+  // latency); otherwise fill, failure kind and latency are drawn, in that order. Counts the request.
+  AdLoadAnswer decideLoad(const std::string& network, const std::string& unitId, bool initialized);
+  // A uniform index in [0, count) from the seeded generator (0 when count <= 1, with no draw).
+  int drawIndex(int count);
+  // The simulator's clock: frame time in headless runs, else steady seconds.
+  double now() const;
+  // Expiry age of a loaded full-screen ad of `network`; <= 0 never expires.
+  double expirySeconds(const std::string& network) const;
+  // Counts a press on an ad of `network` (the clients call it when they raise a click).
+  void countClick(const std::string& network);
+  // The counters of one network.
+  AdNetworkCounters counters(const std::string& network) const;
 
   // Runs `fn` on the main thread after `seconds` (Threaded mode: the worker posts it to the
   // dispatcher); does nothing in Manual mode. Answers whether it was scheduled.
@@ -91,7 +139,14 @@ class AdSimulator {
   uint64_t openAd(ShownAd ad, double seconds, std::function<void(bool closedByUser)> onEnd);
   // Shows a full-screen ad: in Threaded mode it opens on the main thread (`onOpen`) and then
   // stays up for the show time; in Manual mode it is only put on the list (tests deliver the rest).
-  void showFullScreen(ShownAd ad, std::function<void()> onOpen, std::function<void(bool closedByUser)> onEnd);
+  // `onPress` runs when the window reports a press on the ad's body.
+  void showFullScreen(ShownAd ad, std::function<void()> onOpen, std::function<void(bool closedByUser)> onEnd,
+                      std::function<void()> onPress = {});
+  // Sets what a press on a shown ad does (banners set it after openAd).
+  void setPressHandler(uint64_t token, std::function<void()> onPress);
+  // A press on the body of a shown ad (main thread): runs its press handler; false when the ad is
+  // not showing or has none.
+  bool press(uint64_t token);
   // Takes an ad off the screen without calling its end handler (the client removed it).
   void removeAd(uint64_t token);
   // The window's close button (main thread): ends the ad now; false when it is not showing.
@@ -103,7 +158,7 @@ class AdSimulator {
 
   // Appends to the record of calls.
   void record(AdCall call);
-  // The calls made since the last reset, in order.
+  // The calls made since the last reset, in order (at most callRecordLimit latest ones).
   std::vector<AdCall> calls() const;
   // The calls of one network whose operation is `operation` (all operations when empty).
   std::vector<AdCall> calls(const std::string& network, const std::string& operation = "") const;
@@ -121,11 +176,13 @@ class AdSimulator {
     ShownAd ad;
     double endsAt;  // steady seconds, < 0 when it never ends by itself
     std::function<void(bool)> onEnd;
+    std::function<void()> onPress;
   };
   void workerLoop();
   void ensureWorker();
   static double steadyNow();
   double nowLocked() const { return frameBase_ ? frameNow_ : steadyNow(); }
+  double drawUnitLocked() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
   void postDueLocked(std::vector<Timer>& out);
   bool endAd(uint64_t token, bool closedByUser);
 
@@ -138,7 +195,8 @@ class AdSimulator {
   uint64_t nextToken_ = 1;
   std::multimap<double, Timer> timers_;
   std::map<uint64_t, Open> open_;
-  std::vector<AdCall> calls_;
+  std::deque<AdCall> calls_;
+  std::map<std::string, AdNetworkCounters> counters_;
   std::thread worker_;
   bool stop_ = false;
   bool frameBase_ = false;

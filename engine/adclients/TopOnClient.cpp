@@ -6,8 +6,7 @@
 namespace engine::adclients {
 
 namespace {
-const char* kNoFillCode = "4001";
-const char* kNoFillMessage = "Return Ad is empty.";
+const char* kNetwork = "TopOn";
 
 // Answers a load after the latency with fill or failure, once per outstanding request.
 template <class Service>
@@ -16,12 +15,24 @@ void scheduleLoadAnswer(Service* service, std::set<std::string>& pending, const 
   if (pending.count(id))
     return;  // the client answers one outstanding request per placement id
   pending.insert(id);
-  sim.after(sim.settings().latencySeconds, [service, id] {
-    if (AdSimulator::instance().decideFill())
+  const AdLoadAnswer answer = sim.decideLoad(kNetwork, id, TopOnClient::instance().started());
+  sim.after(answer.delaySeconds, [service, id, answer] {
+    if (answer.filled) {
       service->deliverLoaded(id);
-    else
-      service->deliverLoadFail(id, kNoFillCode, kNoFillMessage);
+    } else {
+      const AdFailureText text = DescribeAdFailure(kNetwork, answer.failure, id);
+      service->deliverLoadFail(id, text.code, text.message);
+    }
   });
+}
+
+bool fresh(const std::map<std::string, double>& ready, const std::string& id) {
+  auto it = ready.find(id);
+  if (it == ready.end())
+    return false;
+  AdSimulator& sim = AdSimulator::instance();
+  const double expiry = sim.expirySeconds(kNetwork);
+  return expiry <= 0 || sim.now() - it->second <= expiry;
 }
 }  // namespace
 
@@ -33,31 +44,64 @@ void TopOnBannerService::loadBannerAd(const std::string& id, const std::map<std:
     if (const auto* size = std::any_cast<TopOnSize>(&it->second))
       detail =
           std::to_string(size->width) + "x" + std::to_string(size->height) + (size->usesPixel ? " px" : "");
-  AdSimulator::instance().record({"TopOn", "banner.load", id, detail});
+  AdSimulator::instance().record({kNetwork, "banner.load", id, detail});
   scheduleLoadAnswer(this, pending_, id);
 }
 
 void TopOnBannerService::showBannerAd(const std::string& id, TopOnBannerPosition position) {
   AdSimulator& sim = AdSimulator::instance();
   const char* where = position == TopOnBannerPosition::Top ? "Top" : "Bottom";
-  sim.record({"TopOn", "banner.show", id, where});
+  sim.record({kNetwork, "banner.show", id, where});
   if (!ready(id))
     return;
   if (auto it = shown_.find(id); it != shown_.end())
     sim.removeAd(it->second);
-  shown_[id] = sim.openAd({0, "TopOn", "Banner", id, where, -1}, -1, [this, id](bool) {
+  const uint64_t token = sim.openAd({0, kNetwork, "Banner", id, where, -1}, -1, [this, id](bool) {
     shown_.erase(id);
     if (listener_)
       listener_->onAdCloseButtonTapped(id, TopOnCallbackInfo{});
+  });
+  shown_[id] = token;
+  sim.setPressHandler(token, [this, id] {
+    AdSimulator::instance().countClick(kNetwork);
+    if (listener_)
+      listener_->onAdClick(id, TopOnCallbackInfo{});
   });
   sim.after(0.0, [this, id] {
     if (listener_ && shown_.count(id))
       listener_->onAdImpress(id, TopOnCallbackInfo{});
   });
+  scheduleRefresh(id, token);
+}
+
+void TopOnBannerService::scheduleRefresh(const std::string& id, uint64_t token) {
+  AdSimulator& sim = AdSimulator::instance();
+  const double every = sim.settings().bannerRefreshSeconds;
+  if (every <= 0)
+    return;
+  sim.after(every, [this, id, token] {
+    auto it = shown_.find(id);
+    if (it == shown_.end() || it->second != token)
+      return;  // removed or shown again since: that show has its own refresh
+    deliverRefresh(id);
+    scheduleRefresh(id, token);
+  });
+}
+
+void TopOnBannerService::deliverRefresh(const std::string& id) {
+  const AdLoadAnswer answer = AdSimulator::instance().decideLoad(kNetwork, id, true);
+  if (!listener_)
+    return;
+  if (answer.filled) {
+    listener_->onAdAutoRefresh(id, TopOnCallbackInfo{});
+  } else {
+    const AdFailureText text = DescribeAdFailure(kNetwork, answer.failure, id);
+    listener_->onAdAutoRefreshFail(id, text.code, text.message);
+  }
 }
 
 void TopOnBannerService::removeBannerAd(const std::string& id) {
-  AdSimulator::instance().record({"TopOn", "banner.remove", id, ""});
+  AdSimulator::instance().record({kNetwork, "banner.remove", id, ""});
   if (auto it = shown_.find(id); it != shown_.end()) {
     AdSimulator::instance().removeAd(it->second);
     shown_.erase(it);
@@ -87,15 +131,19 @@ void TopOnBannerService::reset() {
 
 // ---- interstitial ----
 
+bool TopOnInterstitialService::ready(const std::string& id) const {
+  return fresh(ready_, id);
+}
+
 void TopOnInterstitialService::loadInterstitialAd(const std::string& id,
                                                   const std::map<std::string, std::string>&) {
-  AdSimulator::instance().record({"TopOn", "interstitial.load", id, ""});
+  AdSimulator::instance().record({kNetwork, "interstitial.load", id, ""});
   scheduleLoadAnswer(this, pending_, id);
 }
 
 void TopOnInterstitialService::showInterstitialAd(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
-  sim.record({"TopOn", "interstitial.show", id, ""});
+  sim.record({kNetwork, "interstitial.show", id, ""});
   if (!ready(id)) {
     if (!sim.after(0.0,
                    [this, id] {
@@ -108,13 +156,18 @@ void TopOnInterstitialService::showInterstitialAd(const std::string& id) {
   }
   ready_.erase(id);
   sim.showFullScreen(
-      {0, "TopOn", "Interstitial", id, "", 0}, [this, id] { deliverShow(id); },
-      [this, id](bool) { deliverClose(id); });
+      {0, kNetwork, "Interstitial", id, "", 0}, [this, id] { deliverShow(id); },
+      [this, id](bool) { deliverClose(id); },
+      [this, id] {
+        AdSimulator::instance().countClick(kNetwork);
+        if (listener_)
+          listener_->onInterstitialAdClick(id, TopOnCallbackInfo{});
+      });
 }
 
 void TopOnInterstitialService::deliverLoaded(const std::string& id) {
   pending_.erase(id);
-  ready_.insert(id);
+  ready_[id] = AdSimulator::instance().now();
   if (listener_)
     listener_->onInterstitialAdLoad(id);
 }
@@ -145,15 +198,19 @@ void TopOnInterstitialService::reset() {
 
 // ---- rewarded video ----
 
+bool TopOnRewardedVideoService::ready(const std::string& id) const {
+  return fresh(ready_, id);
+}
+
 void TopOnRewardedVideoService::loadVideoAd(const std::string& id,
                                             const std::map<std::string, std::string>&) {
-  AdSimulator::instance().record({"TopOn", "rewarded.load", id, ""});
+  AdSimulator::instance().record({kNetwork, "rewarded.load", id, ""});
   scheduleLoadAnswer(this, pending_, id);
 }
 
 void TopOnRewardedVideoService::showAd(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
-  sim.record({"TopOn", "rewarded.show", id, ""});
+  sim.record({kNetwork, "rewarded.show", id, ""});
   if (!ready(id)) {
     auto fail = [this, id] {
       if (listener_)
@@ -165,13 +222,18 @@ void TopOnRewardedVideoService::showAd(const std::string& id) {
   }
   ready_.erase(id);
   sim.showFullScreen(
-      {0, "TopOn", "RewardVideo", id, "", 0}, [this, id] { deliverPlayStart(id); },
-      [this, id](bool closedByUser) { deliverPlayEnded(id, !closedByUser); });
+      {0, kNetwork, "RewardVideo", id, "", 0}, [this, id] { deliverPlayStart(id); },
+      [this, id](bool closedByUser) { deliverPlayEnded(id, !closedByUser); },
+      [this, id] {
+        AdSimulator::instance().countClick(kNetwork);
+        if (listener_)
+          listener_->onRewardedVideoAdPlayClicked(id, TopOnCallbackInfo{});
+      });
 }
 
 void TopOnRewardedVideoService::deliverLoaded(const std::string& id) {
   pending_.erase(id);
-  ready_.insert(id);
+  ready_[id] = AdSimulator::instance().now();
   if (listener_)
     listener_->onRewardedVideoAdLoaded(id);
 }
@@ -215,17 +277,17 @@ TopOnClient& TopOnClient::instance() {
 }
 
 void TopOnClient::setChannel(const std::string& channel) {
-  AdSimulator::instance().record({"TopOn", "setChannel", "", channel});
+  AdSimulator::instance().record({kNetwork, "setChannel", "", channel});
   channel_ = channel;
 }
 
 void TopOnClient::setLogDebug(bool debug) {
-  AdSimulator::instance().record({"TopOn", "setLogDebug", "", debug ? "true" : "false"});
+  AdSimulator::instance().record({kNetwork, "setLogDebug", "", debug ? "true" : "false"});
   logDebug_ = debug;
 }
 
 void TopOnClient::start(const std::string& appId, const std::string& appKey) {
-  AdSimulator::instance().record({"TopOn", "start", "", appId + "|" + appKey});
+  AdSimulator::instance().record({kNetwork, "start", "", appId + "|" + appKey});
   appId_ = appId;
   appKey_ = appKey;
   ++startCount_;

@@ -1,7 +1,9 @@
 // Simulated client of the TopOn mediation network: start-up (channel, debug logging, app id and
 // key) and its three process-wide services by placement id. Each service keeps one listener;
 // setting it replaces the previous one. Loads are answered after the latency with exactly one
-// load callback; shows put the ad on screen and the close callbacks follow.
+// load callback (loads before start-up fail as not initialised, an empty id as invalid); a ready
+// full-screen ad expires after the network's age; shows put the ad on screen and the close
+// callbacks follow; a banner on screen refreshes itself; a press on an ad raises its click.
 #pragma once
 
 #include <any>
@@ -38,6 +40,8 @@ class TopOnBannerService {
   void removeBannerAd(const std::string& placementId);
   bool ready(const std::string& placementId) const { return ready_.count(placementId) != 0; }
   bool onScreen(const std::string& placementId) const { return shown_.count(placementId) != 0; }
+  // The shown banner's refresh (timer and tests): a new ad, or a refresh failure.
+  void deliverRefresh(const std::string& placementId);
 
   // Test delivery (also the threaded answers): update the state and call the listener.
   void deliverLoaded(const std::string& placementId);
@@ -49,6 +53,7 @@ class TopOnBannerService {
   std::set<std::string> ready_;
   std::map<std::string, uint64_t> shown_;
   std::set<std::string> pending_;
+  void scheduleRefresh(const std::string& placementId, uint64_t token);
 };
 
 class TopOnInterstitialService {
@@ -59,7 +64,8 @@ class TopOnInterstitialService {
   void loadInterstitialAd(const std::string& placementId, const std::map<std::string, std::string>& extras);
   // Shows the ready interstitial; without one, answers with the failed-to-show callback.
   void showInterstitialAd(const std::string& placementId);
-  bool ready(const std::string& placementId) const { return ready_.count(placementId) != 0; }
+  // True while a loaded interstitial is cached and not older than the network's expiry age.
+  bool ready(const std::string& placementId) const;
 
   void deliverLoaded(const std::string& placementId);
   void deliverLoadFail(const std::string& placementId, const std::string& code, const std::string& message);
@@ -69,7 +75,7 @@ class TopOnInterstitialService {
 
  private:
   TopOnInterstitialListener* listener_ = nullptr;
-  std::set<std::string> ready_;
+  std::map<std::string, double> ready_;  // placement id to the simulator time of its load
   std::set<std::string> pending_;
 };
 
@@ -81,7 +87,8 @@ class TopOnRewardedVideoService {
   void loadVideoAd(const std::string& placementId, const std::map<std::string, std::string>& extras);
   // Plays the ready video; without one, answers with the play-failed callback.
   void showAd(const std::string& placementId);
-  bool ready(const std::string& placementId) const { return ready_.count(placementId) != 0; }
+  // True while a loaded video is cached and not older than the network's expiry age.
+  bool ready(const std::string& placementId) const;
 
   void deliverLoaded(const std::string& placementId);
   void deliverLoadFail(const std::string& placementId, const std::string& code, const std::string& message);
@@ -92,7 +99,7 @@ class TopOnRewardedVideoService {
 
  private:
   TopOnRewardedVideoListener* listener_ = nullptr;
-  std::set<std::string> ready_;
+  std::map<std::string, double> ready_;  // placement id to the simulator time of its load
   std::set<std::string> pending_;
 };
 
@@ -114,6 +121,8 @@ class TopOnClient {
   const std::string& appId() const { return appId_; }
   const std::string& appKey() const { return appKey_; }
   int startCount() const { return startCount_; }
+  // True once start has been called (loads before fail as not initialised).
+  bool started() const { return startCount_ > 0; }
 
   // Forgets start-up, listeners and ready ads (tests).
   void reset();

@@ -1,14 +1,21 @@
-// Simulated Unity Ads client: initialisation with a game id, placements it prepares by itself
-// (announced to every listener through the ready callback), readiness and show by placement id,
-// and the banner with its load and show options. Errors reach every listener with no placement id.
+// Simulated Unity Ads client: initialisation with a game id, after which it prepares by itself every
+// placement of the game's dashboard (and every placement it was asked about), announcing each to
+// every listener through the ready callback; after a show it prepares the placement again, and
+// after a failure it retries with a growing delay (2 s, 4 s, 8 s ... at most 60 s). A prepared
+// placement expires after the network's age and is prepared anew. Readiness and show by placement
+// id, and the banner with its load and show options. Errors reach every listener with no
+// placement id.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace engine::adclients {
+
+struct AdLoadAnswer;
 
 enum class UnityShowResult { Failed = 0, Skipped = 1, Finished = 2 };
 enum class UnityBannerPosition { TopCenter, BottomCenter };
@@ -45,8 +52,8 @@ class UnityAdsClient {
   void AddListener(UnityAdsListener* listener);
   // Removes a listener (an object going away must not be called any more).
   void RemoveListener(UnityAdsListener* listener);
-  // True when the placement has an ad prepared. Asking about an unknown placement makes the
-  // client start preparing it.
+  // True when the placement has an ad prepared (and it has not expired). Asking about an unknown
+  // placement adds it to the placements the client prepares.
   bool IsReady(const std::string& placementId);
   // Shows a ready placement (start, then finish with a result); a placement that is not ready
   // finishes at once with Failed.
@@ -78,8 +85,14 @@ class UnityAdsClient {
   void deliverBannerShown();
   void deliverBannerHidden();
 
-  // Starts preparing a placement (Threaded mode: ready or error after the latency).
+  // Starts preparing a placement (Threaded mode: ready or error after the latency); one
+  // preparation per placement at a time.
   void preparePlacement(const std::string& placementId);
+  // The delay before the next retry of a placement whose preparation failed `failures` times in a
+  // row: 2 s, 4 s, 8 s ... at most 60 s.
+  static double retryDelay(int failures);
+  // Failed preparations in a row of a placement (0 after a fill).
+  int failuresInARow(const std::string& placementId) const;
 
   void reset();
 
@@ -87,7 +100,11 @@ class UnityAdsClient {
   UnityAdsClient() = default;
   std::vector<UnityAdsListener*> listeners_;
   std::set<std::string> known_;
-  std::set<std::string> ready_;
+  std::map<std::string, double> ready_;  // prepared placement to the simulator time it was prepared
+  std::set<std::string> preparing_;
+  std::map<std::string, int> failures_;
+  uint64_t epoch_ = 0;  // bumped by reset: pending preparations of before are void
+  void answerPreparation(const std::string& placementId, const AdLoadAnswer& answer);
   bool initialized_ = false;
   std::string gameId_;
   bool testMode_ = false;

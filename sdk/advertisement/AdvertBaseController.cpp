@@ -6,7 +6,7 @@
 #include "sdk/KEMBJson.h"
 #include "sdk/KEMBReport.h"
 #include "sdk/KEMBUtil.h"
-#include "sdk/advertisement/AdvertManager.h"
+#include "sdk/advertisement/AdvertConstants.h"
 
 namespace Kemb {
 
@@ -33,7 +33,7 @@ std::optional<std::string> AdvertBaseController::ID() const {
 }
 
 std::string AdvertBaseController::EventTagName() const {
-  return m_source + "-" + AdvertManager::getAdTtypeString(m_type);
+  return m_source + "-" + AdvertConstants::adTypeName(m_type);
 }
 
 void AdvertBaseController::log(int type, std::string_view suffix) const {
@@ -58,7 +58,7 @@ bool AdvertBaseController::load(engine::GameObject* gameObject, AdvertController
 
 bool AdvertBaseController::Loaded() {
   log(KEMBUtil::LOG_TYPE_DEBUG, " isload called");
-  if (m_type == AdvertManager::ADTYPE_SPLASH || m_type == AdvertManager::ADTYPE_BANNER)
+  if (m_type == AdvertConstants::ADTYPE_SPLASH || m_type == AdvertConstants::ADTYPE_BANNER)
     return true;
   if (m_validLoadSeconds <= 0)
     return true;
@@ -66,7 +66,9 @@ bool AdvertBaseController::Loaded() {
   const int64_t elapsed = (nowTicks() - m_loadDate) / engine::kTicksPerSecond;
   if (elapsed <= m_validLoadSeconds)
     return true;
-  log(KEMBUtil::LOG_TYPE_ERROR, " CacheTime touch, reload");
+  // A unit that never loaded has nothing to expire: its first load is expected, so the line is
+  // information; an ad whose lifetime really ran out is an error.
+  log(m_loadDate == 0 ? KEMBUtil::LOG_TYPE_INFO : KEMBUtil::LOG_TYPE_ERROR, " CacheTime touch, reload");
   load(m_gameObject.get(), m_listener);
   return false;
 }
@@ -127,7 +129,7 @@ void AdvertBaseController::baseOnShowed() {
   if (m_listener)
     m_listener->onAdShowed(this);
   report("onAdShow", nullptr);
-  if (m_type != AdvertManager::ADTYPE_SPLASH && m_type != AdvertManager::ADTYPE_BANNER &&
+  if (m_type != AdvertConstants::ADTYPE_SPLASH && m_type != AdvertConstants::ADTYPE_BANNER &&
       m_validShowTimes > 0 && m_showTimes >= m_validShowTimes) {
     log(KEMBUtil::LOG_TYPE_DEBUG, " showDate touch, reload");
     load(m_gameObject.get(), m_listener);
@@ -151,6 +153,7 @@ void AdvertBaseController::baseOnRewarded(const std::optional<std::string>& mess
 void AdvertBaseController::baseOnError(const std::optional<std::string>& error) {
   log(KEMBUtil::LOG_TYPE_ERROR, std::string(" baseOnError ").append(KEMBUtil::orEmpty(error)));
   m_state = STATE_ERROR;
+  m_lastError = error ? error : std::optional<std::string>("");
   if (m_listener)
     m_listener->onAdError(this, error);
   m_gameObject.reset();

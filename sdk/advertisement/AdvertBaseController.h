@@ -63,6 +63,12 @@ class AdvertBaseController {
   int32_t validLoadSeconds() const { return m_validLoadSeconds; }
   const std::string& controllerName() const { return Name(); }
   engine::GameObject* rememberedGameObject() const { return m_gameObject.get(); }
+  // The text of the last failure the network reported; none before the first.
+  const std::optional<std::string>& lastError() const { return m_lastError; }
+
+  // The controller's placement table was replaced by a newer configuration: stop hearing the
+  // network's shared callbacks (the router, the client's listener list). Base: nothing to do.
+  virtual void retire() {}
 
   // The report name of this controller: source + "-" + ad type name.
   std::string EventTagName() const;
@@ -115,6 +121,7 @@ class AdvertBaseController {
   void report(const char* eventName, const std::optional<std::string>* value) const;
 
   std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
+  std::optional<std::string> m_lastError;
 };
 
 }  // namespace Kemb

@@ -11,7 +11,6 @@
 #include "engine/adclients/TopOnClient.h"
 #include "engine/adclients/UnityAdsClient.h"
 #include "sdk/KEMBJson.h"
-#include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 
 namespace Kemb {
@@ -49,7 +48,8 @@ void AdvertManager::log(int type, const std::string& msg) const {
 }
 
 AdvertManager* AdvertManager::getInstance(const std::optional<std::string>& appName,
-                                          const std::optional<std::string>& appDesc, bool ifDebug) {
+                                          const std::optional<std::string>& appDesc, bool ifDebug,
+                                          const std::optional<std::string>& channel) {
   AdvertManager* manager = m_Instance.load();
   if (!manager) {
     std::lock_guard<std::mutex> lock(m_instanceLock);
@@ -64,6 +64,7 @@ AdvertManager* AdvertManager::getInstance(const std::optional<std::string>& appN
     manager->m_appName = appName;
   if (appDesc)
     manager->m_appDesc = appDesc;
+  manager->m_channel = channel;
 
   std::optional<std::string> text = KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG);
   if (KEMBUtil::isNullorEmptyString(text)) {
@@ -93,20 +94,7 @@ void AdvertManager::destroyInstanceForTests() {
 }
 
 std::string AdvertManager::getAdTtypeString(int32_t adtype) {
-  switch (adtype) {
-    case ADTYPE_SPLASH:
-      return "Splash";
-    case ADTYPE_BANNER:
-      return "Banner";
-    case ADTYPE_INTERSTITIAL:
-      return "Interstitial";
-    case ADTYPE_REWARDVIDEO:
-      return "RewardVideo";
-    case ADTYPE_FULLVIDEO:
-      return "FullVideo";
-    default:
-      return "UnknowType";
-  }
+  return adTypeName(adtype);
 }
 
 bool AdvertManager::libInitByJConfigText(const std::string& text) {
@@ -165,6 +153,9 @@ bool AdvertManager::libInitByJConfig(const nlohmann::json* config) {
     }
     m_bkplacementList = std::move(m_placementList);
     m_placementList = PlacementTable{};
+    // Nothing reaches the replaced placements any more, network callbacks included.
+    for (auto& [name, placement] : *m_bkplacementList)
+      placement->retire();
   }
   applyPlacements(*places);
   return true;
@@ -278,7 +269,7 @@ void AdvertManager::initVendorByAppID(const std::optional<std::string>& source,
       const size_t next = appId->find('|', bar + 1);
       const std::string key =
           appId->substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
-      const std::string channel(KEMBUtil::orEmpty(KEMBManager::m_channel));
+      const std::string channel(KEMBUtil::orEmpty(m_channel));
       auto& topon = engine::adclients::TopOnClient::instance();
       topon.setChannel(channel);
       topon.setLogDebug(m_ifDebug);

@@ -21,49 +21,16 @@
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
 #include "sdk/advertisement/AdvertConfigError.h"
+#include "sdk/advertisement/AdvertConstants.h"
 #include "sdk/advertisement/AdvertListener.h"
 #include "sdk/advertisement/AdvertPlacement.h"
 
 namespace Kemb {
 
-class AdvertManager {
+// The constants (ad types, sources, keys) come from AdvertConstants.
+class AdvertManager : public AdvertConstants {
  public:
   static constexpr const char* TAG = "AdvertManager";
-  static constexpr const char* LOCALPATHNAME = "Kemb/";
-  static constexpr const char* PERMISSION_INTERNET = "android.permission.INTERNET";
-  static constexpr const char* PERMISSION_READ_PHONE_STATE = "android.permission.READ_PHONE_STATE";
-  static constexpr const char* PERMISSION_READ_EXTERNAL_STORAGE = "android.permission.READ_EXTERNAL_STORAGE";
-  static constexpr const char* PERMISSION_WRITE_EXTERNAL_STORAGE =
-      "android.permission.WRITE_EXTERNAL_STORAGE";
-  static constexpr int32_t ADTYPE_SPLASH = 1;
-  static constexpr int32_t ADTYPE_BANNER = 2;
-  static constexpr int32_t ADTYPE_INTERSTITIAL = 3;
-  static constexpr int32_t ADTYPE_REWARDVIDEO = 5;
-  static constexpr int32_t ADTYPE_FULLVIDEO = 6;
-  static constexpr const char* ADSOURCE_VIVO = "vivo";
-  static constexpr const char* ADSOURCE_GDT = "GDT";
-  static constexpr const char* ADSOURCE_TT = "TT";
-  static constexpr const char* ADSOURCE_ADMOB = "Admob";
-  static constexpr const char* ADSOURCE_UNITY = "Unity";
-  static constexpr const char* ADSOURCE_TOPON = "TopOn";
-  static constexpr const char* ADAPPID = "appid";
-  static constexpr const char* ADPOSITION_DEFSPLASH = "splash_position";
-  static constexpr int32_t ADLAUNCHTIME_DEFSPLASH = 1;
-  static constexpr const char* ADPOSITION_DEFSETUPBANNER = "setupbanner_position";
-  static constexpr int32_t ADLAUNCHTIME_DEFSETUPBANNER = 1;
-  static constexpr const char* ADPOSITION_DEFSETUPRETINTERSTITIAL = "setupinterstitial_position";
-  static constexpr int32_t ADLAUNCHTIME_DEFSETUPRETINTERSTITIAL = 1;
-  static constexpr const char* CFG_TAG_VENDORLIST = "vendorList";
-  static constexpr const char* CFG_TAG_APPID = "appid";
-  static constexpr const char* CFG_TAG_NAME = "name";
-  static constexpr const char* CFG_TAG_TYPE = "type";
-  static constexpr const char* CFG_TAG_NOTINIT = "notinit";
-  static constexpr const char* CFG_TAG_PLACEMENTLIST = "placeList";
-  static constexpr const char* CFG_TAG_PLACEMENTPLAYMODEL = "playModel";
-  static constexpr const char* CFG_TAG_PLACEMENTLAUNCHTIME = "launchTime";
-  static constexpr const char* CFG_TAG_PLACEMENTIFSHOW = "show";
-  static constexpr const char* CFG_TAG_ADLIST = "adList";
-  static constexpr const char* CFG_TAG_ADSOURCE = "source";
 
   // Placement table: name to placement, enumerated in insertion order.
   using PlacementTable = std::vector<std::pair<std::string, std::unique_ptr<AdvertPlacement>>>;
@@ -75,8 +42,10 @@ class AdvertManager {
   // Creates the singleton on the first call, updates name and description, then reads the stored
   // ("adconfig") or shipped ("adcfg.json") ad configuration and applies it. A malformed document
   // leaves what was applied before the fault in place and throws AdvertConfigError.
+  // `channel` is the distribution channel of the game-box configuration, handed to TopOn at start.
   static AdvertManager* getInstance(const std::optional<std::string>& appName,
-                                    const std::optional<std::string>& appDesc, bool ifDebug);
+                                    const std::optional<std::string>& appDesc, bool ifDebug,
+                                    const std::optional<std::string>& channel = std::nullopt);
   // The singleton, or none (with an error line) before getInstance.
   static AdvertManager* Instance();
   // The name of an ad type ("UnknowType" for 4 and unknown values).
@@ -132,6 +101,9 @@ class AdvertManager {
   const PlacementTable& placementList() const { return m_placementList; }
   bool hasBackupPlacementList() const { return m_bkplacementList.has_value(); }
   bool ifDebug() const { return m_ifDebug; }
+  // The distribution channel handed to the networks that take one (TopOn) at their next start.
+  void setChannel(const std::optional<std::string>& channel) { m_channel = channel; }
+  const std::optional<std::string>& channel() const { return m_channel; }
   const std::filesystem::path& localPath() const { return m_localPath; }
 
   // Drops the singleton so a test can start from scratch (tests only; the SDK never clears it).
@@ -155,6 +127,7 @@ class AdvertManager {
   std::optional<std::string> m_appName;
   std::optional<std::string> m_appDesc;
   bool m_ifDebug;
+  std::optional<std::string> m_channel;
   std::vector<std::pair<std::string, std::optional<std::string>>> m_vendorList;
   PlacementTable m_placementList;
   std::optional<PlacementTable> m_bkplacementList;

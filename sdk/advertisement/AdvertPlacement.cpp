@@ -1,8 +1,7 @@
 // AdvertPlacement: controller building, loading, the show policies and the event relay.
 #include "sdk/advertisement/AdvertPlacement.h"
 
-#include <random>
-
+#include "engine/adclients/AdSimulator.h"
 #include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/admob/AdvertAdmobBannerController.h"
@@ -18,11 +17,6 @@
 namespace Kemb {
 
 namespace {
-std::mt19937& randomSource() {
-  static std::mt19937 gen{std::random_device{}()};
-  return gen;
-}
-
 template <class Banner, class Interstitial, class Rewarded>
 std::unique_ptr<AdvertBaseController> makeController(int32_t type, const nlohmann::json& cfg,
                                                      const std::optional<std::string>& appName,
@@ -101,6 +95,11 @@ void AdvertPlacement::addAdvertController(const nlohmann::json& cfgObj,
     return;
   }
   m_controllerList.push_back(std::move(made));
+}
+
+void AdvertPlacement::retire() {
+  for (auto& c : m_controllerList)
+    c->retire();
 }
 
 bool AdvertPlacement::launchGateClosed(const char* what) const {
@@ -212,7 +211,8 @@ int32_t AdvertPlacement::getNextControllerIndex(int32_t currentIndex) const {
 int32_t AdvertPlacement::CurrentShowIndexByShowType() {
   const int32_t count = static_cast<int32_t>(m_controllerList.size());
   if (m_showType == SHOWTYPE_RANDOM)
-    return std::uniform_int_distribution<int32_t>(0, count - 1)(randomSource());
+    // The platform's one seeded generator (`--seed`), so a seeded run repeats its choices.
+    return engine::adclients::AdSimulator::instance().drawIndex(count);
   if (m_showType == SHOWTYPE_ROTATE) {
     const std::string key = std::string(KEMBUtil::PREFERENCE_TAG_LASTSHOWINDEX) + m_position;
     int32_t stored = KEMBUtil::getPreferenceInt(key);

@@ -66,6 +66,8 @@ class AdvertPlacement : public AdvertControllerListener {
   AdvertListener* listener() const { return m_listener.get(); }
   size_t controllerCount() const { return m_controllerList.size(); }
   AdvertBaseController* controller(size_t index) const { return m_controllerList.at(index).get(); }
+  // The placement table was replaced: every controller stops hearing shared network callbacks.
+  void retire();
   // Index of the first controller that Equals the given one; -1 when none.
   int32_t getControllerIndex(const AdvertBaseController& controller) const;
 

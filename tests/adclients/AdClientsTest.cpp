@@ -77,6 +77,7 @@ class AdClientsTest : public ::testing::Test {
     AdSimulator::configure(s);
     AdSimulator::instance().setMode(AdSimMode::Threaded);
     resetClients();
+    startClients();
   }
   ~AdClientsTest() override {
     AdSimulator::instance().setMode(AdSimMode::Manual);
@@ -87,6 +88,12 @@ class AdClientsTest : public ::testing::Test {
     AdMobClient::instance().reset();
     TopOnClient::instance().reset();
     UnityAdsClient::instance().reset();
+  }
+  // AdMob and TopOn started (Unity is started by the tests that use it); then a clean record.
+  static void startClients() {
+    AdMobClient::Initialize(nullptr);
+    TopOnClient::instance().start("a1", "k1");
+    AdSimulator::instance().reset();
   }
   // Runs posted callbacks until `done` holds (the worker answers within milliseconds).
   template <class Pred>
@@ -200,21 +207,25 @@ TEST_F(AdClientsTest, AdMobInterstitialLoadedOnlyUntilShown) {
   EXPECT_EQ(ev, (std::vector<std::string>{"loaded", "opening", "closed"}));
 }
 
-TEST_F(AdClientsTest, UnityPreparesPlacementsItIsAskedAboutAndTellsEveryListener) {
+TEST_F(AdClientsTest, UnityPreparesItsPlacementsByItselfAndTellsEveryListener) {
+  AdSimSettings settings = AdSimulator::instance().settings();
+  settings.unityPlacements = {"video"};  // the game's dashboard
+  AdSimulator::configure(settings);
   Recorder second;
   UnityAdsClient& u = UnityAdsClient::instance();
   u.AddListener(&rec_);
   u.AddListener(&second);
-  EXPECT_FALSE(u.IsReady("video"));  // asked before start-up: prepared once started
+  EXPECT_FALSE(u.IsReady("bonus"));  // asked before start-up: prepared once started
   u.Initialize("1486550", true);
-  ASSERT_TRUE(pumpUntil([&] { return u.IsReady("video"); }));
-  EXPECT_EQ(rec_.events, std::vector<std::string>{"ready video"});
-  EXPECT_EQ(second.events, std::vector<std::string>{"ready video"});
+  ASSERT_TRUE(pumpUntil([&] { return u.IsReady("video") && u.IsReady("bonus"); }));
+  // Nobody asked about "video" before: the client prepares its dashboard by itself.
+  EXPECT_EQ(rec_.events, (std::vector<std::string>{"ready bonus", "ready video"}));
+  EXPECT_EQ(second.events, rec_.events);
+  rec_.events.clear();
   u.Show("video");
-  ASSERT_TRUE(pumpUntil([&] { return rec_.events.size() >= 4; }));
-  EXPECT_EQ(rec_.events[1], "start video");
-  EXPECT_EQ(rec_.events[2], "finish video 2");
-  EXPECT_EQ(rec_.events[3], "ready video");  // prepared again by itself after a show
+  ASSERT_TRUE(pumpUntil([&] { return rec_.events.size() >= 3; }));
+  EXPECT_EQ(rec_.events, (std::vector<std::string>{"start video", "finish video 2", "ready video"}))
+      << "prepared again by itself after a show";
   u.RemoveListener(&second);
 }
 
@@ -274,6 +285,7 @@ TEST(AdFrameClockTest, AnswersFollowTheFrameClock) {
   AdSimulator::configure(s);
   AdSimulator::instance().setMode(AdSimMode::Threaded);
   TopOnClient::instance().reset();
+  TopOnClient::instance().start("a1", "k1");
   Recorder rec;
   TopOnInterstitialService& svc = TopOnClient::instance().interstitial();
   svc.setListener(&rec);

@@ -49,7 +49,9 @@ AdsTest::~AdsTest() {
 
 Kemb::AdvertManager* AdsTest::makeManager(const nlohmann::json& doc, bool debug) {
   Kemb::KEMBUtil::setPreferenceString(Kemb::KEMBUtil::PREFERENCE_TAG_ADCONFIG, doc.dump());
-  Kemb::AdvertManager* m = Kemb::AdvertManager::getInstance("Mirrorshot", "desc", debug);
+  // The facade hands its channel to the ad manager, as at start-up.
+  Kemb::AdvertManager* m =
+      Kemb::AdvertManager::getInstance("Mirrorshot", "desc", debug, Kemb::KEMBManager::m_channel);
   Kemb::KEMBManager::m_adManager = m;
   host_->clear();
   return m;

@@ -2,6 +2,7 @@
 // relay-before-report order and the report parameter strings.
 #include <gtest/gtest.h>
 
+#include "engine/Log.h"
 #include "engine/adclients/AdMobInterstitialAd.h"
 #include "engine/adclients/AdSimulator.h"
 #include "engine/adclients/TopOnClient.h"
@@ -84,6 +85,26 @@ TEST_F(ControllerBaseTest, NeverLoadedControllerWithLifetimeStartsALoadWithoutOv
   EXPECT_EQ(loadRequests("it1"), 1u);
   EXPECT_FALSE(ctl->Loaded());  // asked again while loading: no second request
   EXPECT_EQ(loadRequests("it1"), 1u);
+}
+
+// The lifetime line of a unit that never loaded is an expected first load (information); an ad
+// whose lifetime ran out is an error.
+TEST_F(ControllerBaseTest, CacheTimeLineIsInformationBeforeTheFirstLoadAndAnErrorOnExpiry) {
+  const std::string line = "TopOnIntersController adver ID it1 source TopOn CacheTime touch, reload";
+  auto levelOfLast = [&] {
+    std::optional<engine::LogLevel> level;
+    for (const auto& e : platform_.log().entries())
+      if (e.line.find(line) != std::string::npos)
+        level = e.level;
+    return level;
+  };
+  auto ctl = topOnInterstitial(60, 0);
+  EXPECT_FALSE(ctl->Loaded());
+  EXPECT_EQ(levelOfLast(), engine::LogLevel::Info);
+  TopOnClient::instance().interstitial().deliverLoaded("it1");
+  advanceSeconds(61);
+  EXPECT_FALSE(ctl->Loaded());
+  EXPECT_EQ(levelOfLast(), engine::LogLevel::Error);
 }
 
 struct ShowLimitCase {

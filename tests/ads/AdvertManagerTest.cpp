@@ -327,6 +327,36 @@ TEST_F(ManagerTest, StartupRoutineLoadsAndShows) {
   EXPECT_EQ(AdSimulator::instance().calls("TopOn", "interstitial.show").size(), 1u);
 }
 
+// After a newer document replaced the placements, a client callback reaches only the controllers
+// of the table in force: one callback, one report, for the router-fed TopOn units and for Unity's
+// listener list alike.
+TEST_F(ManagerTest, OneCallbackGivesOneReportAfterASecondDocument) {
+  auto doc = Doc({Place("levelend_it", "Interstitial", {Ad("TopOn", "it1"), Ad("Unity", "video")}),
+                  Place("banner_position", "Banner", {Ad("TopOn", "b1")})});
+  makeManager(doc);
+  auto loadAll = [&] {
+    for (const char* name : {"levelend_it", "banner_position"})
+      manager()->getPlacement(std::string(name))->load(nullptr, nullptr);
+  };
+  loadAll();  // the first table's controllers wait for their loads
+  ASSERT_TRUE(manager()->libInitByJConfig(&doc));
+  loadAll();
+  host_->clear();
+  TopOnClient::instance().interstitial().deliverLoaded("it1");
+  TopOnClient::instance().banner().deliverLoaded("b1");
+  UnityAdsClient::instance().deliverReady("video");
+  auto ready = [&](const std::string& event) {
+    size_t n = 0;
+    for (const auto& p : params(event))
+      n += p.find("event-name,onAdReady") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(ready("TopOn-Interstitial"), 1u);
+  EXPECT_EQ(ready("TopOn-Banner"), 1u);
+  EXPECT_EQ(ready("Unity-Interstitial"), 1u);
+  EXPECT_TRUE(manager()->getPlacement(std::string("levelend_it"))->isLoaded());
+}
+
 TEST_F(ManagerTest, LocalFolderIsMade) {
   makeManager(Doc({}));
   EXPECT_TRUE(std::filesystem::is_directory(manager()->localPath()));

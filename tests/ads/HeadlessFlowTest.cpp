@@ -5,6 +5,7 @@
 
 #include "engine/World.h"
 #include "engine/adclients/AdSimulator.h"
+#include "engine/adclients/UnityAdsClient.h"
 #include "sdk/Adcontrol.h"
 #include "sdk/KEMBManager.h"
 #include "tests/ads/AdsFixture.h"
@@ -82,6 +83,38 @@ TEST_F(HeadlessFlow, LevelEndInterstitialIsShownAndClosedWhenDue) {
     closed |= p.find("event-name,onAdClosed|event-value,AdClosed") != std::string::npos;
   EXPECT_TRUE(closed);
   EXPECT_EQ(engine::Platform::get().prefs().getInt("advertparam_levelend_it_levelinterval"), 2);
+}
+
+// Every network of the shipped configuration fills at fill rate 1: Unity prepares its placements
+// by itself after start-up, nobody has to ask it first.
+TEST_F(HeadlessFlow, EveryConfiguredNetworkReportsReadyAtFullFill) {
+  AdSimulator::instance().setFrameTime(0);
+  world_.LoadSceneNow("Menu");
+  frames(60);
+  for (const char* event : {"Admob-Interstitial", "Admob-RewardVideo", "TopOn-Interstitial",
+                            "TopOn-RewardVideo", "TopOn-Banner", "Unity-Interstitial", "Unity-RewardVideo"}) {
+    bool ready = false;
+    for (const auto& p : params(event))
+      ready |= p.find("event-name,onAdReady") != std::string::npos;
+    EXPECT_TRUE(ready) << event;
+  }
+}
+
+// At fill rate 0, Unity keeps preparing each placement, waiting longer after each failure.
+TEST_F(HeadlessFlow, UnityRetriesWithGrowingDelaysAtNoFill) {
+  AdSimulator::setFillRate(0.0);
+  AdSimulator::instance().setFrameTime(0);
+  world_.LoadSceneNow("Menu");
+  frames(50 * 40);  // 40 s
+  std::vector<std::string> delays;
+  for (const auto& c : AdSimulator::instance().calls("Unity", "retry"))
+    if (c.unitId == "video")
+      delays.push_back(c.detail);
+  // Each retry waits twice as long, up to a minute (0.4 s latency per attempt besides).
+  EXPECT_EQ(delays, (std::vector<std::string>{"2", "4", "8", "16", "32"}));
+  EXPECT_EQ(engine::adclients::UnityAdsClient::retryDelay(6), 60.0);
+  EXPECT_EQ(engine::adclients::UnityAdsClient::retryDelay(30), 60.0);
+  EXPECT_GE(count("Unity-Interstitial"), 4u);
 }
 
 }  // namespace

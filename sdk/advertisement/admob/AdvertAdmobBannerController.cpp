@@ -2,7 +2,7 @@
 #include "sdk/advertisement/admob/AdvertAdmobBannerController.h"
 
 #include "sdk/KEMBUtil.h"
-#include "sdk/advertisement/AdvertManager.h"
+#include "sdk/advertisement/AdvertConstants.h"
 #include "sdk/advertisement/admob/AdmobHandlers.h"
 
 namespace Kemb::advertisement::Admob {
@@ -14,8 +14,8 @@ AdvertAdmobBannerController::AdvertAdmobBannerController(const nlohmann::json& c
                                                          const std::optional<std::string>& appDesc,
                                                          bool ifDebug)
     : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-  m_type = AdvertManager::ADTYPE_BANNER;
-  m_source = AdvertManager::ADSOURCE_ADMOB;
+  m_type = AdvertConstants::ADTYPE_BANNER;
+  m_source = AdvertConstants::ADSOURCE_ADMOB;
   m_controllerName = TAG;
   m_testid = TEST_ID;
 }

@@ -2,7 +2,7 @@
 #include "sdk/advertisement/admob/AdvertAdmobRewardedVideoController.h"
 
 #include "sdk/KEMBUtil.h"
-#include "sdk/advertisement/AdvertManager.h"
+#include "sdk/advertisement/AdvertConstants.h"
 #include "sdk/advertisement/admob/AdmobHandlers.h"
 
 namespace Kemb::advertisement::Admob {
@@ -13,8 +13,8 @@ AdvertAdmobRewardedVideoController::AdvertAdmobRewardedVideoController(
     const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
     const std::optional<std::string>& appDesc, bool ifDebug)
     : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-  m_type = AdvertManager::ADTYPE_REWARDVIDEO;
-  m_source = AdvertManager::ADSOURCE_ADMOB;
+  m_type = AdvertConstants::ADTYPE_REWARDVIDEO;
+  m_source = AdvertConstants::ADSOURCE_ADMOB;
   m_controllerName = TAG;
   m_testid = TEST_ID;
 }

@@ -8,7 +8,7 @@
 #include "engine/adclients/TopOnClient.h"
 #include "sdk/KEMBJson.h"
 #include "sdk/KEMBUtil.h"
-#include "sdk/advertisement/AdvertManager.h"
+#include "sdk/advertisement/AdvertConstants.h"
 #include "sdk/advertisement/topon/AdvertTopOnRouter.h"
 
 namespace Kemb::advertisement::TopOn {
@@ -20,13 +20,17 @@ AdvertTopOnBannerController::AdvertTopOnBannerController(const nlohmann::json& c
                                                          const std::optional<std::string>& appDesc,
                                                          bool ifDebug)
     : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-  m_type = AdvertManager::ADTYPE_BANNER;
-  m_source = AdvertManager::ADSOURCE_TOPON;
+  m_type = AdvertConstants::ADTYPE_BANNER;
+  m_source = AdvertConstants::ADSOURCE_TOPON;
   m_controllerName = TAG;
   AdvertTopOnRouter::instance().attach(this);
 }
 
 AdvertTopOnBannerController::~AdvertTopOnBannerController() {
+  AdvertTopOnRouter::instance().detach(this);
+}
+
+void AdvertTopOnBannerController::retire() {
   AdvertTopOnRouter::instance().detach(this);
 }
 

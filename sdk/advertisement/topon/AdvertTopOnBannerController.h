@@ -26,6 +26,7 @@ class AdvertTopOnBannerController : public AdvertBaseController,
   bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
   bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
   bool close() override;
+  void retire() override;
 
   using CallbackInfo = engine::adclients::TopOnCallbackInfo;
   void onAdLoad(const std::string& unitId) override;

@@ -21,6 +21,7 @@ class AdvertTopOnInterstitialController : public AdvertBaseController,
   bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
   bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
   bool close() override;
+  void retire() override;
 
   using CallbackInfo = engine::adclients::TopOnCallbackInfo;
   void onInterstitialAdLoad(const std::string& unitId) override;

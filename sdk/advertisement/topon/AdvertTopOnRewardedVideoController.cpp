@@ -5,7 +5,7 @@
 
 #include "engine/adclients/TopOnClient.h"
 #include "sdk/KEMBUtil.h"
-#include "sdk/advertisement/AdvertManager.h"
+#include "sdk/advertisement/AdvertConstants.h"
 #include "sdk/advertisement/topon/AdvertTopOnRouter.h"
 
 namespace Kemb::advertisement::TopOn {
@@ -16,13 +16,17 @@ AdvertTopOnRewardedVideoController::AdvertTopOnRewardedVideoController(
     const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
     const std::optional<std::string>& appDesc, bool ifDebug)
     : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-  m_type = AdvertManager::ADTYPE_REWARDVIDEO;
-  m_source = AdvertManager::ADSOURCE_TOPON;
+  m_type = AdvertConstants::ADTYPE_REWARDVIDEO;
+  m_source = AdvertConstants::ADSOURCE_TOPON;
   m_controllerName = TAG;
   AdvertTopOnRouter::instance().attach(this);
 }
 
 AdvertTopOnRewardedVideoController::~AdvertTopOnRewardedVideoController() {
+  AdvertTopOnRouter::instance().detach(this);
+}
+
+void AdvertTopOnRewardedVideoController::retire() {
   AdvertTopOnRouter::instance().detach(this);
 }
 

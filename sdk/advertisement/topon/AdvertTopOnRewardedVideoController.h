@@ -21,6 +21,7 @@ class AdvertTopOnRewardedVideoController : public AdvertBaseController,
   bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
   bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
   bool close() override;
+  void retire() override;
 
   using CallbackInfo = engine::adclients::TopOnCallbackInfo;
   void onRewardedVideoAdLoaded(const std::string& unitId) override;

@@ -19,40 +19,59 @@ AdvertTopOnRouter& AdvertTopOnRouter::instance() {
   return *router;
 }
 
-void AdvertTopOnRouter::attach(AdvertTopOnBannerController* c) {
-  m_banners.push_back(c);
-  TopOnClient::instance().banner().setListener(this);
-}
-void AdvertTopOnRouter::attach(AdvertTopOnInterstitialController* c) {
-  m_interstitials.push_back(c);
-  TopOnClient::instance().interstitial().setListener(this);
-}
-void AdvertTopOnRouter::attach(AdvertTopOnRewardedVideoController* c) {
-  m_rewarded.push_back(c);
-  TopOnClient::instance().rewardedVideo().setListener(this);
+template <class C>
+void AdvertTopOnRouter::add(Routes<C>& routes, C* c) {
+  std::vector<C*>& list = routes[std::string(c->unitId().value_or(""))];
+  if (std::find(list.begin(), list.end(), c) == list.end())
+    list.push_back(c);
 }
 
 template <class C>
-static void eraseFrom(std::vector<C*>& list, C* c) {
-  list.erase(std::remove(list.begin(), list.end(), c), list.end());
-}
-void AdvertTopOnRouter::detach(AdvertTopOnBannerController* c) {
-  eraseFrom(m_banners, c);
-}
-void AdvertTopOnRouter::detach(AdvertTopOnInterstitialController* c) {
-  eraseFrom(m_interstitials, c);
-}
-void AdvertTopOnRouter::detach(AdvertTopOnRewardedVideoController* c) {
-  eraseFrom(m_rewarded, c);
+void AdvertTopOnRouter::remove(Routes<C>& routes, C* c) {
+  auto it = routes.find(std::string(c->unitId().value_or("")));
+  if (it == routes.end())
+    return;
+  it->second.erase(std::remove(it->second.begin(), it->second.end(), c), it->second.end());
+  if (it->second.empty())
+    routes.erase(it);
 }
 
 template <class C, class Fn>
-void AdvertTopOnRouter::forward(const std::vector<C*>& list, const std::string& unitId, Fn fn) {
-  // A copy: a callback may build or drop controllers (a reload never does, but be safe).
-  const std::vector<C*> targets = list;
-  for (C* c : targets)
-    if (std::find(list.begin(), list.end(), c) != list.end() && c->unitId() == unitId)
+void AdvertTopOnRouter::forward(const Routes<C>& routes, const std::string& unitId, Fn fn) {
+  auto it = routes.find(unitId);
+  if (it == routes.end())
+    return;
+  // A copy of the (short) list of this id: a callback may retire or drop controllers; each is
+  // checked again before it is called.
+  const std::vector<C*> targets = it->second;
+  for (C* c : targets) {
+    auto now = routes.find(unitId);
+    if (now != routes.end() && std::find(now->second.begin(), now->second.end(), c) != now->second.end())
       fn(c);
+  }
+}
+
+void AdvertTopOnRouter::attach(AdvertTopOnBannerController* c) {
+  add(m_banners, c);
+  TopOnClient::instance().banner().setListener(this);
+}
+void AdvertTopOnRouter::attach(AdvertTopOnInterstitialController* c) {
+  add(m_interstitials, c);
+  TopOnClient::instance().interstitial().setListener(this);
+}
+void AdvertTopOnRouter::attach(AdvertTopOnRewardedVideoController* c) {
+  add(m_rewarded, c);
+  TopOnClient::instance().rewardedVideo().setListener(this);
+}
+
+void AdvertTopOnRouter::detach(AdvertTopOnBannerController* c) {
+  remove(m_banners, c);
+}
+void AdvertTopOnRouter::detach(AdvertTopOnInterstitialController* c) {
+  remove(m_interstitials, c);
+}
+void AdvertTopOnRouter::detach(AdvertTopOnRewardedVideoController* c) {
+  remove(m_rewarded, c);
 }
 
 // ---- banner ----

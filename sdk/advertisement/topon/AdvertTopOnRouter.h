@@ -1,10 +1,13 @@
 // AdvertTopOnRouter: the one listener the SDK sets on each TopOn service. The client keeps a single
 // listener per service, so the router hands every callback to the TopOn controllers of that
-// service whose unit id equals the callback's unitId (a controller built later no longer takes
-// the callbacks meant for the others).
+// service whose unit id equals the callback's unitId, found in a hash table by id (attach, detach
+// and delivery cost the same whatever the number of units). Controllers of a placement table that
+// a newer configuration replaced detach (AdvertBaseController::retire), so a callback reaches only
+// the controllers of the table in force.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/adclients/TopOnListeners.h"
@@ -22,11 +25,11 @@ class AdvertTopOnRouter : public engine::adclients::TopOnBannerListener,
   // The process-wide router.
   static AdvertTopOnRouter& instance();
 
-  // Registers a controller and (re)sets the router as the listener of its service.
+  // Registers a controller under its unit id and (re)sets the router as the listener of its service.
   void attach(AdvertTopOnBannerController* c);
   void attach(AdvertTopOnInterstitialController* c);
   void attach(AdvertTopOnRewardedVideoController* c);
-  // Forgets a controller that goes away.
+  // Forgets a controller that goes away or was retired.
   void detach(AdvertTopOnBannerController* c);
   void detach(AdvertTopOnInterstitialController* c);
   void detach(AdvertTopOnRewardedVideoController* c);
@@ -69,12 +72,19 @@ class AdvertTopOnRouter : public engine::adclients::TopOnBannerListener,
 
  private:
   AdvertTopOnRouter() = default;
+  // Controllers of one service by unit id (several placements may use one unit).
+  template <class C>
+  using Routes = std::unordered_map<std::string, std::vector<C*>>;
+  template <class C>
+  static void add(Routes<C>& routes, C* c);
+  template <class C>
+  static void remove(Routes<C>& routes, C* c);
   template <class C, class Fn>
-  static void forward(const std::vector<C*>& list, const std::string& unitId, Fn fn);
+  static void forward(const Routes<C>& routes, const std::string& unitId, Fn fn);
 
-  std::vector<AdvertTopOnBannerController*> m_banners;
-  std::vector<AdvertTopOnInterstitialController*> m_interstitials;
-  std::vector<AdvertTopOnRewardedVideoController*> m_rewarded;
+  Routes<AdvertTopOnBannerController> m_banners;
+  Routes<AdvertTopOnInterstitialController> m_interstitials;
+  Routes<AdvertTopOnRewardedVideoController> m_rewarded;
 };
 
 }  // namespace Kemb::advertisement::TopOn

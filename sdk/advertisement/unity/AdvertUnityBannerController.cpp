@@ -2,7 +2,7 @@
 #include "sdk/advertisement/unity/AdvertUnityBannerController.h"
 
 #include "sdk/KEMBUtil.h"
-#include "sdk/advertisement/AdvertManager.h"
+#include "sdk/advertisement/AdvertConstants.h"
 
 namespace Kemb::advertisement::Unity {
 
@@ -13,8 +13,8 @@ AdvertUnityBannerController::AdvertUnityBannerController(const nlohmann::json& c
                                                          const std::optional<std::string>& appDesc,
                                                          bool ifDebug)
     : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-  m_type = AdvertManager::ADTYPE_BANNER;
-  m_source = AdvertManager::ADSOURCE_UNITY;
+  m_type = AdvertConstants::ADTYPE_BANNER;
+  m_source = AdvertConstants::ADSOURCE_UNITY;
   m_controllerName = TAG;
   // The options outlive nothing but the controller; the callbacks check it is still there.
   auto life = lifeToken();

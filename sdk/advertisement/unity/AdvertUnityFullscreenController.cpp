@@ -3,7 +3,7 @@
 #include "sdk/advertisement/unity/AdvertUnityFullscreenController.h"
 
 #include "sdk/KEMBUtil.h"
-#include "sdk/advertisement/AdvertManager.h"
+#include "sdk/advertisement/AdvertConstants.h"
 
 namespace Kemb::advertisement::Unity {
 
@@ -16,12 +16,16 @@ AdvertUnityFullscreenController::AdvertUnityFullscreenController(const nlohmann:
                                                                  bool rewarded)
     : AdvertBaseController(cfgObj, appName, appDesc, ifDebug), tag_(tag), rewarded_(rewarded) {
   m_type = type;
-  m_source = AdvertManager::ADSOURCE_UNITY;
+  m_source = AdvertConstants::ADSOURCE_UNITY;
   m_controllerName = tag;
   UnityAdsClient::instance().AddListener(this);
 }
 
 AdvertUnityFullscreenController::~AdvertUnityFullscreenController() {
+  UnityAdsClient::instance().RemoveListener(this);
+}
+
+void AdvertUnityFullscreenController::retire() {
   UnityAdsClient::instance().RemoveListener(this);
 }
 

@@ -18,6 +18,8 @@ class AdvertUnityFullscreenController : public AdvertBaseController,
   bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
   bool Loaded() override;
   bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
+  // Leaves the client's listener list: a replaced placement table hears no more callbacks.
+  void retire() override;
 
   void OnUnityAdsReady(const std::string& placementId) override;
   void OnUnityAdsDidError(const std::string& message) override;

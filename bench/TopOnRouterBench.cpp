@@ -1,0 +1,97 @@
+// Cost of many TopOn units: applying an ad configuration with N TopOn banner units in one
+// placement and asking them all to load (what start-up does), and one client callback routed to
+// its unit among N. Both should grow at most linearly (start-up) or not at all (a callback).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Platform.h"
+#include "engine/adclients/AdSimulator.h"
+#include "engine/adclients/TopOnClient.h"
+#include "sdk/advertisement/AdvertManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace engine::adclients;
+
+struct BenchPlatform {
+  fs::path path;
+  BenchPlatform() {
+    std::random_device rd;
+    path = fs::temp_directory_path() / ("mirrorshot-bench-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path);
+    engine::PlatformConfig cfg;
+    cfg.dataDir = path;
+    cfg.assetsDir = path;
+    engine::Platform::install(std::make_unique<engine::Platform>(std::move(cfg)));
+    AdSimulator::instance().setMode(AdSimMode::Manual);  // nothing answers by itself
+    TopOnClient::instance().reset();
+  }
+  ~BenchPlatform() {
+    Kemb::AdvertManager::destroyInstanceForTests();
+    TopOnClient::instance().reset();
+    AdSimulator::instance().reset();
+    engine::Platform::install(nullptr);
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+nlohmann::json BannerDoc(int64_t units) {
+  nlohmann::json ads = nlohmann::json::array();
+  for (int64_t i = 0; i < units; ++i)
+    ads.push_back(
+        {{"source", "TopOn"}, {"adid", "b" + std::to_string(i)}, {"loadSecond", 0}, {"showTimes", 0}});
+  return {{"vendorList", {{{"name", "TopOn"}, {"appid", "a|k"}}}},
+          {"placeList",
+           {{{"name", "banner_position"},
+             {"type", "Banner"},
+             {"launchTime", 0},
+             {"show", true},
+             {"adList", ads}}}}};
+}
+
+Kemb::AdvertManager* Build(const nlohmann::json& doc) {
+  Kemb::AdvertManager::destroyInstanceForTests();
+  Kemb::AdvertManager* m = Kemb::AdvertManager::getInstance("app", "desc", false);
+  m->libInitByJConfig(&doc);
+  m->getPlacement(std::string("banner_position"))->load(nullptr, nullptr);
+  return m;
+}
+
+// Apply the document and load every unit.
+void BM_TopOnStartup(benchmark::State& state) {
+  BenchPlatform platform;
+  const nlohmann::json doc = BannerDoc(state.range(0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Build(doc));
+  state.SetComplexityN(state.range(0));
+}
+
+// One load callback among N units.
+void BM_TopOnCallback(benchmark::State& state) {
+  BenchPlatform platform;
+  Build(BannerDoc(state.range(0)));
+  const std::string id = "b" + std::to_string(state.range(0) / 2);
+  TopOnBannerService& banner = TopOnClient::instance().banner();
+  for (auto _ : state)
+    banner.deliverLoadFail(id, "4001", "Return Ad is empty.");
+}
+
+}  // namespace
+
+BENCHMARK(BM_TopOnStartup)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_TopOnCallback)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
