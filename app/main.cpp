@@ -2,6 +2,7 @@
 // events, solve and config.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
 
 #include "app/AppContext.h"
@@ -13,6 +14,9 @@
 #include "app/SolveCommand.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write then fails with an error the stores log and survive, instead of
+  // the signal ending the game with no word.
+  std::signal(SIGXFSZ, SIG_IGN);
   app::CommandLine cl;
   CLI::App& cli = cl.root();
 

@@ -1,16 +1,20 @@
 // Preference store on SQLite: one table of typed values, every write committed at once.
 //
 // The file is opened in WAL mode with full sync, so a committed write survives a crash, a kill or a
-// power cut. At open the file is checked (quick_check, our table, our statements); a file that is not
-// a sound preference database is moved aside with its journal files and a fresh store started. A
-// file that merely cannot be opened right now (locked by another process, an I/O error) is left
-// untouched and the session keeps its preferences in memory.
+// power cut. At open the file is checked (quick_check, our table, our statements). Only a file that
+// SQLite calls damaged (SQLITE_CORRUPT, SQLITE_NOTADB, a failed integrity check) or whose schema is
+// not ours is moved aside with its journal files, and a fresh store started; the move is checked.
+// A file that cannot be opened for writing (read-only file or folder, full disk, a lock, an I/O
+// error) is left untouched: it is read as it is when SQLite can read it, and the run's changes are
+// kept in memory on top of it. Changes whose write fails are kept the same way and written again
+// before each later write and at close, so neither progress nor what the file holds is lost.
 #include "engine/PreferenceStore.h"
 
 #include <sqlite3.h>
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "engine/Log.h"
 
@@ -34,14 +38,17 @@ constexpr int kKindInt = 1;
 // How long a write or the open check waits for another process holding the file.
 constexpr int kBusyTimeoutMs = 5000;
 
+// How often a store that could not write its file tries to open it for writing again.
+constexpr auto kReopenInterval = std::chrono::seconds(10);
+
 enum class OpenOutcome { Ok, Damaged, Unavailable };
 
-// Whether a failure means the file's content is at fault (as opposed to a lock or an I/O error).
+// Whether SQLite says the file's content is at fault (as opposed to a lock, a full disk, a
+// permission or another I/O error, which leave the file as it is).
 OpenOutcome Classify(sqlite3* db) {
   switch (sqlite3_errcode(db) & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-    case SQLITE_ERROR:  // the schema is not ours (e.g. a "prefs" table with other columns)
       return OpenOutcome::Damaged;
     default:
       return OpenOutcome::Unavailable;
@@ -77,13 +84,37 @@ bool QueryText(sqlite3* db, const char* sql, std::string* out) {
   return ok;
 }
 
+// How OpenChecked opens the file.
+enum class Access {
+  Write,     // read-write, created when missing
+  Read,      // read-only, sharing the file's -wal and -shm with writers
+  Snapshot,  // read-only from a folder where not even -shm can be made: the main file as it is
+};
+
 // Opens `file` and checks that it is a sound preference database whose statements prepare.
 // On success `*dbOut` is set; otherwise nothing is left open and `why` says what failed.
 // Nothing is written to the file until it has passed the checks, and a connection that fails
 // them closes without a checkpoint, so a damaged file and its -wal stay exactly as they were.
-OpenOutcome OpenChecked(const std::string& file, sqlite3** dbOut, std::string* why) {
+OpenOutcome OpenChecked(const std::string& file, Access access, sqlite3** dbOut, std::string* why) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  int flags = access == Access::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+  std::string name = file;
+  if (access == Access::Snapshot) {
+    flags |= SQLITE_OPEN_URI;
+    name = "file:";
+    for (char c : file) {  // percent-encode what a URI path may not hold as it is
+      if (c == '%' || c == '?' || c == '#') {
+        static const char* hex = "0123456789ABCDEF";
+        name += '%';
+        name += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+        name += hex[static_cast<unsigned char>(c) & 0xf];
+      } else {
+        name += c;
+      }
+    }
+    name += "?immutable=1";
+  }
+  if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     *why = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
     return OpenOutcome::Unavailable;
@@ -110,9 +141,17 @@ OpenOutcome OpenChecked(const std::string& file, sqlite3** dbOut, std::string* w
       sqlite3_stmt* probe = nullptr;
       bool ok = Prepare(db, sql, &probe);
       sqlite3_finalize(probe);
+      // A plain SQL error here means a "prefs" table of another shape: not our file.
       if (!ok)
-        return fail(Classify(db), std::string("not a preference store (") + sqlite3_errmsg(db) + ")");
+        return fail((sqlite3_errcode(db) & 0xff) == SQLITE_ERROR ? OpenOutcome::Damaged : Classify(db),
+                    std::string("not a preference store (") + sqlite3_errmsg(db) + ")");
     }
+  } else if (access != Access::Write) {
+    return fail(OpenOutcome::Unavailable, "no preferences in it yet");
+  }
+  if (access != Access::Write) {
+    *dbOut = db;
+    return OpenOutcome::Ok;
   }
 
   if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=FULL") ||
@@ -120,6 +159,8 @@ OpenOutcome OpenChecked(const std::string& file, sqlite3** dbOut, std::string* w
             "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
             "text_value TEXT, int_value INTEGER)"))
     return fail(Classify(db), sqlite3_errmsg(db));
+  if (sqlite3_db_readonly(db, "main") == 1)  // a write-protected file opens read-only
+    return fail(OpenOutcome::Unavailable, "the file is read-only");
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   *dbOut = db;
   return OpenOutcome::Ok;
@@ -150,6 +191,9 @@ PreferenceStore::PreferenceStore(std::filesystem::path file) : path_(std::move(f
 }
 
 PreferenceStore::~PreferenceStore() {
+  if (!unsaved_.empty() && !retryUnsaved(true))
+    Log::get().error("The preference store " + path_.string() + " could not write " +
+                     std::to_string(unsaved_.size()) + " changes of this run; they are lost");
   close();
 }
 
@@ -161,40 +205,85 @@ void PreferenceStore::close() {
   db_ = nullptr;
 }
 
+namespace {
+// Prepares the store's statements on an open connection.
+void PrepareAll(sqlite3* db, sqlite3_stmt** get, sqlite3_stmt** setText, sqlite3_stmt** setInt,
+                sqlite3_stmt** del) {
+  Prepare(db, kGetSql, get);
+  Prepare(db, kSetTextSql, setText);
+  Prepare(db, kSetIntSql, setInt);
+  Prepare(db, kDeleteSql, del);
+}
+}  // namespace
+
 void PreferenceStore::open() {
   std::error_code ec;
   if (path_.has_parent_path())
     std::filesystem::create_directories(path_.parent_path(), ec);
   std::string why;
-  OpenOutcome outcome = OpenChecked(path_.string(), &db_, &why);
+  OpenOutcome outcome = OpenChecked(path_.string(), Access::Write, &db_, &why);
   if (outcome == OpenOutcome::Damaged) {
     // Keep the damaged file (and its journal files) for inspection and start afresh.
     std::filesystem::path to = SetAsideName(path_);
     std::filesystem::rename(path_, to, ec);
     if (ec) {
-      why += "; it could not be moved aside: " + ec.message();
+      why += "; it could not be moved aside (" + ec.message() + ")";
+      outcome = OpenOutcome::Unavailable;
     } else {
       setAside_ = to;
+      std::string sides;
       for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         std::filesystem::path side = WithSuffix(path_, suffix);
-        if (std::filesystem::exists(side, ec))
-          std::filesystem::rename(side, WithSuffix(to, suffix), ec);
+        if (!std::filesystem::exists(side, ec))
+          continue;
+        std::filesystem::rename(side, WithSuffix(to, suffix), ec);
+        if (ec)
+          sides += std::string("; its ") + suffix + " could not be moved (" + ec.message() + ")";
       }
       Log::get().error("The preference store " + path_.string() + " is damaged (" + why +
-                       "); it was moved to " + setAside_.string() + " and a fresh store started");
-      outcome = OpenChecked(path_.string(), &db_, &why);
+                       "); it was moved to " + setAside_.string() + sides + " and a fresh store started");
+      outcome = OpenChecked(path_.string(), Access::Write, &db_, &why);
     }
   }
-  if (outcome != OpenOutcome::Ok) {
-    Log::get().error("The preference store " + path_.string() + " cannot be used (" + why +
-                     "); preferences are kept in memory only for this run");
-    OpenChecked(":memory:", &db_, &why);
+  if (outcome == OpenOutcome::Ok) {
+    mode_ = Mode::ReadWrite;
+  } else {
+    // Read what the file holds, if SQLite can, and keep this run's changes in memory on top of it.
+    std::string readWhy;
+    if (OpenChecked(path_.string(), Access::Read, &db_, &readWhy) == OpenOutcome::Ok ||
+        OpenChecked(path_.string(), Access::Snapshot, &db_, &readWhy) == OpenOutcome::Ok) {
+      mode_ = Mode::ReadOnly;
+      Log::get().error("The preference store " + path_.string() + " cannot be written (" + why +
+                       "); it is read as it is and this run's changes are kept in memory");
+    } else {
+      mode_ = Mode::Memory;
+      Log::get().error("The preference store " + path_.string() + " cannot be used (" + why +
+                       "); preferences are kept in memory only for this run");
+    }
+    lastReopen_ = std::chrono::steady_clock::now();
   }
+  if (db_) {
+    st_ = new Statements();
+    PrepareAll(db_, &st_->get, &st_->setText, &st_->setInt, &st_->del);
+  }
+}
+
+bool PreferenceStore::reopenWritable(bool now) {
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time - lastReopen_ < kReopenInterval)
+    return false;
+  lastReopen_ = time;
+  sqlite3* db = nullptr;
+  std::string why;
+  if (OpenChecked(path_.string(), Access::Write, &db, &why) != OpenOutcome::Ok)
+    return false;
+  close();
+  db_ = db;
   st_ = new Statements();
-  Prepare(db_, kGetSql, &st_->get);
-  Prepare(db_, kSetTextSql, &st_->setText);
-  Prepare(db_, kSetIntSql, &st_->setInt);
-  Prepare(db_, kDeleteSql, &st_->del);
+  PrepareAll(db_, &st_->get, &st_->setText, &st_->setInt, &st_->del);
+  mode_ = Mode::ReadWrite;
+  Log::get().info("The preference store " + path_.string() + " can be written again");
+  return true;
 }
 
 namespace {
@@ -208,16 +297,78 @@ void Finish(sqlite3_stmt* s) {
   sqlite3_clear_bindings(s);
 }
 
-void Run(sqlite3* db, sqlite3_stmt* s, const char* what, std::string_view key) {
-  if (sqlite3_step(s) != SQLITE_DONE)
-    Log::get().error(std::string("The preference store could not ") + what + " \"" + std::string(key) +
-                     "\": " + sqlite3_errmsg(db));
-  Finish(s);
-}
-
 }  // namespace
 
+bool PreferenceStore::write(std::string_view key, const Value& value, std::string* why, bool reopenNow) {
+  if (mode_ != Mode::ReadWrite && !reopenWritable(reopenNow)) {
+    *why = mode_ == Mode::ReadOnly ? "the file is open read-only" : "the file cannot be used";
+    return false;
+  }
+  sqlite3_stmt* s = nullptr;
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    s = st_->setText;
+    BindKey(s, key);
+    sqlite3_bind_text(s, 2, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+  } else if (const auto* number = std::get_if<int32_t>(&value)) {
+    s = st_->setInt;
+    BindKey(s, key);
+    sqlite3_bind_int64(s, 2, *number);
+  } else {
+    s = st_->del;
+    BindKey(s, key);
+  }
+  const bool ok = s && sqlite3_step(s) == SQLITE_DONE;
+  if (!ok)
+    *why = sqlite3_errmsg(db_);
+  if (s)
+    Finish(s);
+  return ok;
+}
+
+bool PreferenceStore::retryUnsaved(bool reopenNow) {
+  std::string why;
+  while (!unsaved_.empty()) {
+    auto it = unsaved_.begin();
+    if (!write(it->first, it->second, &why, reopenNow))
+      return false;
+    unsaved_.erase(it);
+  }
+  Log::get().info("The preference store " + path_.string() + " wrote the changes it had kept in memory");
+  return true;
+}
+
+void PreferenceStore::put(std::string_view key, Value value) {
+  const bool waiting = !unsaved_.empty();
+  if (waiting)
+    retryUnsaved(false);
+  std::string why;
+  if (unsaved_.empty() && write(key, value, &why, false))
+    return;
+  // One line when changes start to wait (not one per change); a store that could not open its
+  // file for writing said so at open.
+  if (unsaved_.empty() && !waiting && mode_ == Mode::ReadWrite)
+    Log::get().error("The preference store " + path_.string() + " could not store \"" + std::string(key) +
+                     "\" (" + (why.empty() ? "earlier changes wait" : why) +
+                     "); changes are kept in memory and written again with the next change");
+  auto it = unsaved_.find(key);
+  if (it == unsaved_.end())
+    unsaved_.emplace(std::string(key), std::move(value));
+  else
+    it->second = std::move(value);
+}
+
+const PreferenceStore::Value* PreferenceStore::unsaved(std::string_view key) const {
+  auto it = unsaved_.find(key);
+  return it == unsaved_.end() ? nullptr : &it->second;
+}
+
 std::optional<std::string> PreferenceStore::getString(std::string_view key) const {
+  if (const Value* v = unsaved(key)) {
+    const auto* text = std::get_if<std::string>(v);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+  }
+  if (!st_)
+    return std::nullopt;
   sqlite3_stmt* s = st_->get;
   BindKey(s, key);
   std::optional<std::string> out;
@@ -232,6 +383,12 @@ std::optional<std::string> PreferenceStore::getString(std::string_view key) cons
 }
 
 std::optional<int32_t> PreferenceStore::getInt(std::string_view key) const {
+  if (const Value* v = unsaved(key)) {
+    const auto* number = std::get_if<int32_t>(v);
+    return number ? std::optional<int32_t>(*number) : std::nullopt;
+  }
+  if (!st_)
+    return std::nullopt;
   sqlite3_stmt* s = st_->get;
   BindKey(s, key);
   std::optional<int32_t> out;
@@ -242,6 +399,10 @@ std::optional<int32_t> PreferenceStore::getInt(std::string_view key) const {
 }
 
 bool PreferenceStore::has(std::string_view key) const {
+  if (const Value* v = unsaved(key))
+    return !std::holds_alternative<Removed>(*v);
+  if (!st_)
+    return false;
   sqlite3_stmt* s = st_->get;
   BindKey(s, key);
   bool found = sqlite3_step(s) == SQLITE_ROW;
@@ -250,23 +411,15 @@ bool PreferenceStore::has(std::string_view key) const {
 }
 
 void PreferenceStore::setString(std::string_view key, std::string_view value) {
-  sqlite3_stmt* s = st_->setText;
-  BindKey(s, key);
-  sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  Run(db_, s, "store", key);
+  put(key, std::string(value));
 }
 
 void PreferenceStore::setInt(std::string_view key, int32_t value) {
-  sqlite3_stmt* s = st_->setInt;
-  BindKey(s, key);
-  sqlite3_bind_int64(s, 2, value);
-  Run(db_, s, "store", key);
+  put(key, value);
 }
 
 void PreferenceStore::remove(std::string_view key) {
-  sqlite3_stmt* s = st_->del;
-  BindKey(s, key);
-  Run(db_, s, "delete", key);
+  put(key, Removed{});
 }
 
 }  // namespace engine

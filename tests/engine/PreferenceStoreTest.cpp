@@ -13,11 +13,13 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Log.h"
+#include "tests/support/Faults.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -205,6 +207,20 @@ const Damage kDamages[] = {
          bytes[i] = static_cast<char>(i * 131);
        WriteBytes(f, bytes);
      }},
+    {"one page of the table damaged",  // readable at a glance; only the integrity check finds it
+     [](const std::filesystem::path& f) {
+       {
+         PreferenceStore store(f);
+         for (int i = 0; i < 500; ++i)
+           store.setString("key" + std::to_string(i), std::string(200, 'v'));
+       }
+       Query(f, "PRAGMA wal_checkpoint(TRUNCATE)");
+       std::string bytes = ReadBytes(f);
+       const size_t page = 4096 * 5;  // a leaf page in the middle of the table
+       for (size_t i = page + 8; i < page + 64; ++i)
+         bytes[i] = '\x7f';
+       WriteBytes(f, bytes);
+     }},
     {"a database of something else",
      [](const std::filesystem::path& f) { Query(f, "CREATE TABLE prefs (name TEXT, score REAL)"); }},
 };
@@ -332,6 +348,209 @@ TEST_F(PreferenceStoreTest, EveryReportedWriteSurvivesAKilledWriter) {
     ASSERT_EQ(store.getString("key" + std::to_string(i)), "value " + std::to_string(i) + " 值") << i;
   store.setInt("after", 1);
   EXPECT_EQ(store.getInt("after"), 1);
+}
+
+// ---------------------------------------------------------------- faults of the disk and the file
+//
+// Each case stores Level 5, then opens the store again under a fault in a child process (a file-size
+// limit, another user, a full filesystem), reads, and wins a board (Level 6). The session must read
+// what the file holds and see its own progress; the file is never set aside for these faults; the
+// change reaches the file once the fault is gone, and stays out of it (the file untouched) while
+// the file cannot be written.
+
+namespace fs = std::filesystem;
+
+struct Fault {
+  const char* name;
+  // In the parent, after Level 5 is stored: make the fault (the returned guard undoes it).
+  std::function<std::shared_ptr<void>(const fs::path& dir, const fs::path& file)> make;
+  // In the child, before the store opens, and after it opened.
+  std::function<void()> beforeOpen = [] {};
+  std::function<void()> afterOpen = [] {};
+  // In the child, after the win and before the store closes (the fault goes away), if any.
+  std::function<void()> heal;
+  const char* mode;              // the store's mode once open
+  const char* levelAtOpen;       // Level read at open ("none" when absent)
+  int levelInFileAfter;          // what the file holds after the child closed the store
+  bool smallFilesystem = false;  // the data folder lies on a small tmpfs that gets filled
+};
+
+std::shared_ptr<void> NoGuard(const fs::path&, const fs::path&) {
+  return nullptr;
+}
+
+void NoFileSizeLimit() {
+  rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+}
+
+// Writes fail with EFBIG from here on (soft limit only, so heal() can lift it again).
+void FilesStopGrowing() {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{0, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+const char* ModeName(PreferenceStore::Mode m) {
+  switch (m) {
+    case PreferenceStore::Mode::ReadWrite:
+      return "read-write";
+    case PreferenceStore::Mode::ReadOnly:
+      return "read-only";
+    case PreferenceStore::Mode::Memory:
+      return "memory";
+  }
+  return "?";
+}
+
+std::string LevelText(const std::optional<int32_t>& v) {
+  return v ? std::to_string(*v) : "none";
+}
+
+const Fault kFaults[] = {
+    {"file size limit while running", NoGuard, [] {}, FilesStopGrowing, NoFileSizeLimit, "read-write", "5",
+     6},
+    {"file size limit from the start", NoGuard, FilesStopGrowing, [] {}, NoFileSizeLimit, "read-only", "5",
+     6},
+    {"file size limit that stays", NoGuard, [] {}, FilesStopGrowing, nullptr, "read-write", "5", 5},
+    // The filled disk has no room for the -wal: the store reads the file and keeps the win.
+    {"full filesystem", NoGuard, [] {}, [] {}, nullptr, "read-only", "5", 6, true},
+    {"read-only file",
+     [](const fs::path& dir, const fs::path& file) {
+       fs::permissions(dir, fs::perms::all);  // the folder stays writable, even for another user
+       return std::shared_ptr<void>(std::make_shared<testsupport::ReadOnly>(file));
+     },
+     testsupport::GiveUpRoot, [] {}, nullptr, "read-only", "5", 5},
+    {"read-only folder",
+     [](const fs::path& dir, const fs::path&) {
+       return std::shared_ptr<void>(std::make_shared<testsupport::ReadOnly>(dir));
+     },
+     testsupport::GiveUpRoot, [] {}, nullptr, "read-only", "5", 5},
+};
+
+void PrintTo(const Fault& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class StoreFaultTest : public PreferenceStoreTest, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(StoreFaultTest, TheSessionKeepsItsProgressAndTheFileIsNeverSetAside) {
+  const Fault& fault = GetParam();
+  std::optional<testsupport::SmallFilesystem> small;
+  fs::path dir = dir_.path() / "data";
+  if (fault.smallFilesystem) {
+    small.emplace(256 * 1024);
+    if (!small->mounted())
+      GTEST_SKIP() << small->why() << "; the file-size limit cases stand in for a full disk";
+    dir = small->path() / "data";
+  }
+  const fs::path store = dir / "prefs.sqlite";
+  {
+    PreferenceStore first(store);
+    first.setInt("Level", 5);
+    first.setString("gbconfig", std::string(2000, 'g'));
+  }
+  const std::string bytesBefore = ReadBytes(store);
+  if (small)
+    small->fill();
+  fs::permissions(dir_.path(), fs::perms::all);  // another user may reach the data folder
+  std::shared_ptr<void> guard = fault.make(dir, store);
+
+  testsupport::ChildReport child = testsupport::RunInChild([&] {
+    auto sink = std::make_shared<engine::MemorySink>();
+    engine::Log::get().addSink(sink);
+    fault.beforeOpen();
+    std::string out;
+    {
+      PreferenceStore prefs(store);
+      fault.afterOpen();
+      out += std::string("mode ") + ModeName(prefs.mode()) + "; level " + LevelText(prefs.getInt("Level"));
+      prefs.setInt("Level", *prefs.getInt("Level") + 1);  // a win
+      out += "; after the win " + LevelText(prefs.getInt("Level"));
+      out += "; gbconfig " + std::to_string(prefs.getString("gbconfig").value_or("").size());
+      if (fault.heal)
+        fault.heal();
+      else if (small)
+        fs::remove(small->path() / "filler");
+    }
+    for (const auto& e : sink->entries())
+      if (e.level == engine::LogLevel::Error)
+        out += "\nerror: " + e.line;
+    return out;
+  });
+  guard.reset();
+  ASSERT_TRUE(child.exited) << "the child died by signal " << child.signal << ": " << child.text;
+  const std::string firstLine = child.text.substr(0, child.text.find('\n'));
+  EXPECT_EQ(firstLine, std::string("mode ") + fault.mode + "; level " + fault.levelAtOpen +
+                           "; after the win 6; gbconfig 2000");
+  EXPECT_EQ(child.text.find("moved to"), std::string::npos) << child.text;
+  EXPECT_TRUE(FilesStartingWith(dir, "prefs.sqlite.damaged").empty());
+  if (fault.levelInFileAfter == 5) {
+    EXPECT_EQ(ReadBytes(store), bytesBefore) << "a file that could not be written stays as it was";
+  }
+  log_->clear();
+  PreferenceStore after(store);
+  EXPECT_EQ(after.mode(), PreferenceStore::Mode::ReadWrite);
+  EXPECT_EQ(after.getInt("Level"), fault.levelInFileAfter) << child.text;
+  EXPECT_EQ(after.getString("gbconfig"), std::string(2000, 'g'));
+  EXPECT_EQ(errorCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kFaults), [](const auto& info) {
+  std::string n;
+  for (const char* c = info.param.name; *c; ++c)
+    n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return n;
+});
+
+// A damaged file that cannot be moved (its folder is read-only) stays where it is, the log says
+// so instead of claiming a move, and the run goes on in memory.
+TEST_F(PreferenceStoreTest, ADamagedFileThatCannotBeMovedIsSaidSoAndLeftInPlace) {
+  const fs::path dir = dir_.path() / "data";
+  fs::create_directories(dir);
+  const fs::path store = dir / "prefs.sqlite";
+  WriteBytes(store, std::string(8192, 'x'));
+  fs::permissions(dir_.path(), fs::perms::all);
+  testsupport::ReadOnly readOnly(dir);
+  testsupport::ChildReport child = testsupport::RunInChild([&] {
+    auto sink = std::make_shared<engine::MemorySink>();
+    engine::Log::get().addSink(sink);
+    testsupport::GiveUpRoot();
+    std::string out;
+    {
+      PreferenceStore prefs(store);
+      prefs.setInt("Level", 1);
+      out = std::string(ModeName(prefs.mode())) + " " + LevelText(prefs.getInt("Level")) + " aside '" +
+            prefs.setAside().string() + "'";
+    }
+    for (const auto& e : sink->entries())
+      out += "\n" + e.line;
+    return out;
+  });
+  ASSERT_TRUE(child.exited) << child.text;
+  EXPECT_EQ(child.text.substr(0, child.text.find('\n')), "memory 1 aside ''");
+  EXPECT_NE(child.text.find("could not be moved aside"), std::string::npos) << child.text;
+  EXPECT_EQ(child.text.find("moved to"), std::string::npos) << child.text;
+  EXPECT_EQ(ReadBytes(store), std::string(8192, 'x'));
+}
+
+// A file cut to nothing is an empty database to SQLite: nothing to keep, nothing set aside, and
+// the store works on it.
+TEST_F(PreferenceStoreTest, AFileTruncatedToZeroStartsEmptyInPlace) {
+  {
+    PreferenceStore store(file());
+    store.setInt("Level", 5);
+  }
+  fs::resize_file(file(), 0);
+  {
+    PreferenceStore store(file());
+    EXPECT_EQ(store.mode(), PreferenceStore::Mode::ReadWrite);
+    EXPECT_TRUE(store.setAside().empty());
+    EXPECT_EQ(store.getInt("Level"), std::nullopt);
+    store.setInt("Level", 1);
+  }
+  EXPECT_EQ(PreferenceStore(file()).getInt("Level"), 1);
+  EXPECT_EQ(errorCount(), 0u);
 }
 
 }  // namespace
