@@ -9,11 +9,15 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/EventParams.h"
+#include "app/EventsReport.h"
+#include "engine/TextFile.h"
+#include "game/BoardLoader.h"
 
 namespace app {
 
@@ -296,7 +300,20 @@ int RunEventsCommand(const std::filesystem::path& dataDir, const EventsOptions& 
   return 0;
 }
 
-CLI::App* AddEventsCommand(CommandLine& cli, EventsOptions& o) {
+namespace {
+
+void AddFilterOptions(CLI::App* cmd, EventsOptions& o) {
+  cmd->add_option("--name", o.names,
+                  "keep events whose name matches this glob (repeatable), e.g. 'level*_enter'");
+  cmd->add_option("--launch", o.launch, "keep the events of one launch: its number, or 'last'");
+  cmd->add_option("--since", o.since,
+                  "keep events at or after TIME (UTC 2026-12-23T19:05, or 90s/15m/2h/3d ago)");
+  cmd->add_option("--until", o.until, "keep events before TIME (same forms as --since)");
+}
+
+}  // namespace
+
+CLI::App* AddEventsCommand(CommandLine& cli, EventsOptions& o, EventsReportOptions& r, CLI::App** reportCmd) {
   CLI::App* cmd = cli.addCommand("events", "list the recorded analytics events in order (reads only)");
   CLI::Option* json = cmd->add_flag_callback(
       "--json", [&o] { o.format = EventsFormat::Json; },
@@ -304,13 +321,99 @@ CLI::App* AddEventsCommand(CommandLine& cli, EventsOptions& o) {
   cmd->add_flag_callback(
          "--csv", [&o] { o.format = EventsFormat::Csv; }, "CSV with a header line")
       ->excludes(json);
-  cmd->add_option("--name", o.names,
-                  "keep events whose name matches this glob (repeatable), e.g. 'level*_enter'");
-  cmd->add_option("--launch", o.launch, "keep the events of one launch: its number, or 'last'");
-  cmd->add_option("--since", o.since,
-                  "keep events at or after TIME (UTC 2026-12-23T19:05, or 90s/15m/2h/3d ago)");
-  cmd->add_option("--until", o.until, "keep events before TIME (same forms as --since)");
+  AddFilterOptions(cmd, o);
+  CLI::App* report = cli.addCommand("report",
+                                    "summary of the events: level funnel, ads per placement and network, "
+                                    "interstitials per board (reads only)",
+                                    cmd);
+  AddFilterOptions(report, r.filter);
+  report->add_option("--html", r.html, "write the summary as one self-contained HTML page with charts");
+  report->add_option("--adcfg", r.adcfg,
+                     "ad configuration that names the placements (default: the shipped one)");
+  report->add_option("SOURCE", r.sources,
+                     "data folders or analytics.sqlite files, one per player (default: the data folder)");
+  *reportCmd = report;
   return cmd;
+}
+
+int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir,
+                    const EventsReportOptions& o, std::ostream& out, std::ostream& err) {
+  EventsFilter filter;
+  std::string error;
+  if (!MakeEventsFilter(o.filter, NowMs(), &filter, &error)) {
+    err << "mirrorshot events report: " << error << '\n';
+    return 2;
+  }
+  std::vector<std::filesystem::path> stores;
+  std::error_code ec;
+  for (const auto& s : o.sources) {
+    const auto file = std::filesystem::is_directory(s, ec) ? AnalyticsStore::FileIn(s) : s;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+      err << "mirrorshot events report: no analytics store at " << file.string() << '\n';
+      return 2;
+    }
+    stores.push_back(file);
+  }
+  std::vector<std::vector<AnalyticsEvent>> perSource;
+  if (stores.empty()) {
+    std::string note;
+    perSource.emplace_back();
+    if (!ReadEvents(dataDir, filter, &perSource.back(), &note, &error)) {
+      err << error << '\n';
+      return 1;
+    }
+    if (!note.empty())
+      err << note << '\n';
+  }
+  for (const auto& file : stores) {
+    std::vector<AnalyticsEvent> all;
+    if (!AnalyticsStore::ReadAll(file, &all, &error)) {
+      err << error << '\n';
+      return 1;
+    }
+    int64_t last = 0;
+    for (const AnalyticsEvent& e : all)
+      last = std::max(last, e.launch);
+    perSource.emplace_back();
+    for (AnalyticsEvent& e : all)
+      if (filter.matches(e, last))
+        perSource.back().push_back(std::move(e));
+  }
+
+  ReportContext ctx;
+  try {
+    for (const game::Board& b : game::BoardLoader::LoadFolder(assetsDir / "boards"))
+      ctx.boards.push_back(b.file);
+  } catch (const std::exception& e) {
+    err << "mirrorshot events report: boards not named (" << e.what() << ")\n";
+  }
+  const auto adcfg = o.adcfg ? *o.adcfg : assetsDir / "StreamingAssets" / "adcfg.json";
+  std::string why;
+  const std::optional<std::string> text = engine::TextFile::Read(adcfg, 1024 * 1024, &why);
+  if (!text)
+    error = adcfg.string() + " " + why;
+  if (!text || !ctx.addAdConfig(*text, adcfg.string(), &error)) {
+    err << "mirrorshot events report: placements not named (" << error << ")\n";
+    if (o.adcfg)
+      return 2;
+  }
+
+  const EventsReport report = EventsReport::Build(perSource, ctx);
+  if (!o.html) {
+    report.writeText(out);
+    out.flush();
+    return out ? 0 : 1;
+  }
+  std::ofstream page(*o.html, std::ios::binary | std::ios::trunc);
+  report.writeHtml(page, "mirrorshot events report");
+  page.close();
+  if (!page) {
+    err << "mirrorshot events report: cannot write " << o.html->string() << '\n';
+    return 1;
+  }
+  out << "wrote " << o.html->string() << " (" << report.events << " events, " << report.levels.size()
+      << " levels, " << report.ads.size() << " ad rows)\n";
+  return 0;
 }
 
 int RunEventsCommand(const std::filesystem::path& dataDir, bool json, std::ostream& out, std::ostream& err) {

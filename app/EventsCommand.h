@@ -63,8 +63,26 @@ bool ReadEvents(const std::filesystem::path& dataDir, const EventsFilter& filter
 // has no events (a note on `err`, exit 0). Reads only: nothing in the data folder changes.
 int RunEventsCommand(const std::filesystem::path& dataDir, const EventsOptions& options, std::ostream& out,
                      std::ostream& err);
-// Adds `events` (with its options bound to `options`) to the command line; answers it.
-CLI::App* AddEventsCommand(CommandLine& cli, EventsOptions& options);
+// The options of `events report`.
+struct EventsReportOptions {
+  EventsOptions filter;                        // --name, --launch, --since, --until
+  std::optional<std::filesystem::path> html;   // --html FILE: write the page there
+  std::optional<std::filesystem::path> adcfg;  // --adcfg FILE: ad configuration naming the placements
+  std::vector<std::filesystem::path> sources;  // data folders or store files, one per player
+};
+
+// Adds `events` and `events report` (options bound to `options` and `report`) to the command
+// line; answers `events` and, through `reportCmd`, `events report`.
+CLI::App* AddEventsCommand(CommandLine& cli, EventsOptions& options, EventsReportOptions& report,
+                           CLI::App** reportCmd);
+
+// `mirrorshot events report`: the summary of the events of each source (default: the store of
+// `dataDir`), as text on `out` or, with --html, as a page in that file. Board names come from
+// `assetsDir`/boards, placements from the shipped ad configuration unless --adcfg names one.
+// Answers 0; 1 when a store cannot be read or the page cannot be written; 2 for a bad option or
+// a missing source. Reads only.
+int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir,
+                    const EventsReportOptions& options, std::ostream& out, std::ostream& err);
 
 // The same, unfiltered, as text or JSON lines.
 int RunEventsCommand(const std::filesystem::path& dataDir, bool json, std::ostream& out, std::ostream& err);

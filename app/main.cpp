@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
   app::AddPlayOptions(&cli, play);  // `mirrorshot --headless` means `mirrorshot play --headless`
 
   app::EventsOptions events;
-  CLI::App* eventsCmd = app::AddEventsCommand(cl, events);
+  app::EventsReportOptions report;
+  CLI::App* reportCmd = nullptr;
+  CLI::App* eventsCmd = app::AddEventsCommand(cl, events, report, &reportCmd);
 
   std::vector<std::string> boards;
   CLI::App* solveCmd = cl.addCommand("solve", "solve boards and print the mirror turns and shots");
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
     std::cerr << "mirrorshot: " << error << "\n";
     return app::kExitUsage;
   }
+  if (*reportCmd)
+    return app::RunEventsReport(ctx->dataDir(), ctx->assetsDir(), report, std::cout, std::cerr);
   if (*eventsCmd)
     return app::RunEventsCommand(ctx->dataDir(), events, std::cout, std::cerr);
   if (*solveCmd)

@@ -68,10 +68,9 @@ TEST(ReadOnlyCommands, LeaveTheDataFolderAsItWasAndCreateNoMissingOne) {
   const auto log = tmp.path() / "out.txt";
   const std::string board = (assets / "boards" / "01-first-light.json").string();
   const std::vector<std::vector<std::string>> commands = {
-      {"events"},
-      {"events", "--json", "--name", "level*"},
-      {"solve", board},
-      {"config", "check", (assets / "StreamingAssets" / "adcfg.json").string()},
+      {"events"},           {"events", "--json", "--name", "level*"},
+      {"events", "report"}, {"events", "report", "--html", (tmp.path() / "report.html").string()},
+      {"solve", board},     {"config", "check", (assets / "StreamingAssets" / "adcfg.json").string()},
   };
   for (const auto& dataDir : {data, tmp.path() / "missing"}) {
     for (auto args : commands) {

@@ -1,0 +1,274 @@
+// The events report: funnel, ads and interstitials counted from a small event fixture of two
+// players, and the HTML page opened in headless Chromium (no errors, the funnel chart drawn).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "app/EventsCommand.h"
+#include "app/EventsReport.h"
+#include "tests/support/TestPlatform.h"
+
+extern char** environ;
+
+using app::AnalyticsEvent;
+using app::EventsReport;
+using testsupport::TempDir;
+
+namespace {
+
+AnalyticsEvent Ev(int64_t launch, std::string name, std::string param = "reporter,unity") {
+  static int64_t t = 1'800'000'000'000;
+  AnalyticsEvent e;
+  e.launch = launch;
+  e.timeMs = t += 1000;
+  e.vendor = "umeng";
+  e.name = std::move(name);
+  e.param = std::move(param);
+  return e;
+}
+
+AnalyticsEvent Level(int64_t launch, int level, const char* status, int durationMs = 0) {
+  return Ev(launch, "um_plus_game_level",
+            "reporter,unity|game_level," + std::to_string(level) + "|game_status," + status +
+                "|game_duration," + std::to_string(durationMs) + "|game_user_level,0");
+}
+
+AnalyticsEvent Ad(int64_t launch, const char* name, const char* unit, const char* what) {
+  return Ev(launch, name, std::string("reporter,unity|ad-id,") + unit + "|event-name," + what);
+}
+
+const char* kAdcfg = R"({"vendorList": [], "placeList": [
+  {"name": "levelend_it", "type": "Interstitial", "adList": [
+    {"source": "Admob", "adid": "ca-inter", "loadSecond": 0, "showTimes": 0},
+    {"source": "Unity", "adid": "video", "loadSecond": 0, "showTimes": 0}]},
+  {"name": "banner_position", "type": "Banner", "adList": [{"source": "TopOn", "adid": 42, "loadSecond": 0, "showTimes": 0}]}]})";
+
+// Player A: launch 1 wins level 0 (ad shown) and level 1; launch 2 enters level 2 and loses it.
+// Player B: wins level 0 twice (a replay), enters level 1.
+std::vector<std::vector<AnalyticsEvent>> TwoPlayers() {
+  return {
+      {Level(1, 0, "0"), Ad(1, "Admob-Interstitial", "ca-inter", "request"),
+       Ad(1, "Admob-Interstitial", "ca-inter", "onAdReady"), Level(1, 0, "1", 4000), Ev(1, "level0_success"),
+       Ev(1, "iner_arrive"), Ev(1, "ADSHOW_levelend_it_show"), Ev(1, "iner_trigger"),
+       Ad(1, "Admob-Interstitial", "ca-inter", "onAdShow"), Level(1, 1, "0"), Level(1, 1, "1", 9000),
+       Ev(1, "iner_arrive"), Ad(1, "TopOn-Banner", "42", "request"),
+       Ad(1, "TopOn-Banner", "42", "onAdFailed"), Level(2, 2, "0"), Level(2, 2, "-1", 1000)},
+      {Level(1, 0, "0"), Level(1, 0, "1", 2000), Ev(1, "iner_arrive"), Level(1, 0, "0"),
+       Level(1, 0, "1", 3000), Ev(1, "iner_arrive"), Ev(1, "iner_trigger"), Level(1, 1, "0"),
+       Ad(1, "Unity-Interstitial", "video", "request"), Ad(1, "Unity-Interstitial", "other-unit", "request")},
+  };
+}
+
+app::ReportContext Context() {
+  app::ReportContext ctx;
+  ctx.boards = {"01-a.json", "02-b.json"};
+  std::string error;
+  EXPECT_TRUE(ctx.addAdConfig(kAdcfg, "adcfg", &error)) << error;
+  return ctx;
+}
+
+// Runs a program; answers its exit status (-1 when it could not start or ran past `timeout`).
+int Spawn(const std::vector<std::string>& args, const std::filesystem::path& out,
+          const std::filesystem::path& err, std::chrono::seconds timeout) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0)
+    return -1;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::optional<std::string> FindChromium() {
+  for (const char* p : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+    if (access(p, X_OK) == 0)
+      return std::string(p);
+  return std::nullopt;
+}
+
+}  // namespace
+
+TEST(EventsReport, FunnelCountsPlayersEntriesWinsAndTheMedianTimeToWin) {
+  const EventsReport r = EventsReport::Build(TwoPlayers(), Context());
+  EXPECT_EQ(r.sources, 2);
+  EXPECT_EQ(r.launches, 3);  // A1, A2, B1
+  ASSERT_EQ(r.levels.size(), 3u);
+  struct Want {
+    int64_t level;
+    const char* board;
+    int playersIn, playersWon, entries, wins, losses;
+    std::optional<double> median;
+  };
+  const Want want[] = {{0, "01-a.json", 2, 2, 3, 3, 0, 3000.0},
+                       {1, "02-b.json", 2, 1, 2, 1, 0, 9000.0},
+                       {2, "01-a.json", 1, 0, 1, 0, 1, std::nullopt}};  // level 2 plays the first board again
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& l = r.levels[i];
+    EXPECT_EQ(l.level, want[i].level);
+    EXPECT_EQ(l.board, want[i].board);
+    EXPECT_EQ(l.playersEntered, want[i].playersIn) << i;
+    EXPECT_EQ(l.playersWon, want[i].playersWon) << i;
+    EXPECT_EQ(l.entries, want[i].entries) << i;
+    EXPECT_EQ(l.wins, want[i].wins) << i;
+    EXPECT_EQ(l.losses, want[i].losses) << i;
+    EXPECT_EQ(l.medianWinMs, want[i].median) << i;
+  }
+  // An even count of wins takes the mean of the middle two: without B's replay, 2000 and 4000.
+  auto two = TwoPlayers();
+  two[1].erase(two[1].begin() + 3, two[1].begin() + 5);
+  EXPECT_EQ(EventsReport::Build(two, Context()).levels[0].medianWinMs, std::optional<double>(3000.0));
+  two[0][3] = Level(1, 0, "1", 5000);
+  EXPECT_EQ(EventsReport::Build(two, Context()).levels[0].medianWinMs, std::optional<double>(3500.0));
+}
+
+TEST(EventsReport, AdsAreCountedPerPlacementNetworkAndTypeAndInterstitialsPerBoard) {
+  const EventsReport r = EventsReport::Build(TwoPlayers(), Context());
+  auto find = [&](const std::string& placement, const std::string& network) -> const app::AdRow* {
+    for (const auto& a : r.ads)
+      if (a.placement == placement && a.network == network)
+        return &a;
+    return nullptr;
+  };
+  const auto* admob = find("levelend_it", "Admob");
+  ASSERT_NE(admob, nullptr);
+  EXPECT_EQ(admob->type, "Interstitial");
+  EXPECT_EQ(std::tie(admob->requests, admob->fills, admob->shows), std::make_tuple(1, 1, 1));
+  const auto* banner = find("banner_position", "TopOn");  // a numeric "adid" matches its text
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(std::tie(banner->requests, banner->failures), std::make_tuple(1, 1));
+  ASSERT_NE(find("levelend_it", "Unity"), nullptr);
+  EXPECT_NE(find("(unknown)", "Unity"), nullptr);  // a unit no placement holds
+
+  // "iner_arrive"/"iner_trigger" belong to the level that was just won in the same launch.
+  EXPECT_EQ(r.levels[0].adArrivals, 3);
+  EXPECT_EQ(r.levels[0].adShown, 2);
+  EXPECT_EQ(r.levels[1].adArrivals, 1);
+  EXPECT_EQ(r.levels[1].adShown, 0);
+
+  std::ostringstream text;
+  r.writeText(text);
+  EXPECT_NE(text.str().find("Level funnel"), std::string::npos);
+  EXPECT_NE(text.str().find("3.0 s"), std::string::npos) << text.str();
+}
+
+TEST(EventsReport, ReportCommandReadsSeveralStoresFiltersAndRefusesAMissingSource) {
+  TempDir a, b, assets;
+  const auto players = TwoPlayers();
+  {
+    app::AnalyticsStore s(app::AnalyticsStore::FileIn(a.path()));
+    for (const auto& e : players[0])
+      s.append(e.vendor, e.name, e.param);
+  }
+  {
+    app::AnalyticsStore s(app::AnalyticsStore::FileIn(b.path()));
+    for (const auto& e : players[1])
+      s.append(e.vendor, e.name, e.param);
+  }
+  app::EventsReportOptions o;
+  o.sources = {a.path(), app::AnalyticsStore::FileIn(b.path())};
+  std::ostringstream out, err;
+  ASSERT_EQ(app::RunEventsReport(a.path(), assets.path(), o, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("from 2 players"), std::string::npos) << out.str();
+
+  o.sources = {a.path() / "nowhere"};
+  std::ostringstream out2, err2;
+  EXPECT_EQ(app::RunEventsReport(a.path(), assets.path(), o, out2, err2), 2);
+  EXPECT_NE(err2.str().find("nowhere"), std::string::npos);
+
+  o.sources = {};
+  o.filter.names = {"um_plus_game_level"};
+  std::ostringstream out3, err3;
+  ASSERT_EQ(app::RunEventsReport(a.path(), assets.path(), o, out3, err3), 0) << err3.str();
+  EXPECT_NE(out3.str().find("(no ad events)"), std::string::npos) << out3.str();
+}
+
+TEST(EventsReportPage, OpensInHeadlessChromiumWithoutErrorsAndShowsTheFunnelChart) {
+  const auto chromium = FindChromium();
+  if (!chromium)
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
+  TempDir dir;
+  auto events = TwoPlayers();
+  events[0].push_back(
+      Ev(1, "<img src=x onerror=alert(1)>-Banner", "reporter,unity|ad-id,1|event-name,request"));
+  const EventsReport r = EventsReport::Build(events, Context());
+  const auto page = dir.path() / "report.html";
+  {
+    std::ofstream out(page);
+    r.writeHtml(out, "report <test>");
+  }
+  const std::string html = Slurp(page);
+  EXPECT_EQ(html.find("<img"), std::string::npos);                         // texts from events are escaped
+  EXPECT_EQ(html.find("http://", html.find("<body")), std::string::npos);  // nothing to fetch
+
+  std::vector<std::string> common = {*chromium,
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--enable-logging=stderr",
+                                     "--user-data-dir=" + (dir.path() / "profile").string()};
+  if (geteuid() == 0)
+    common.push_back("--no-sandbox");  // Chromium refuses to run as root inside its sandbox
+  const std::string url = "file://" + page.string();
+
+  auto dump = common;
+  dump.insert(dump.end(), {"--dump-dom", url});
+  ASSERT_EQ(Spawn(dump, dir.path() / "dom.html", dir.path() / "dom.err", std::chrono::seconds(90)), 0)
+      << Slurp(dir.path() / "dom.err");
+  const std::string dom = Slurp(dir.path() / "dom.html");
+  const std::string errors = Slurp(dir.path() / "dom.err");
+  EXPECT_EQ(errors.find("CONSOLE"), std::string::npos) << errors;  // no script error, no refused load
+  EXPECT_EQ(errors.find("Content Security Policy"), std::string::npos) << errors;
+  const size_t chart = dom.find("<svg id=\"funnel-chart\"");
+  ASSERT_NE(chart, std::string::npos) << dom.substr(0, 2000);
+  const std::string funnel = dom.substr(chart, dom.find("</svg>", chart) - chart);
+  const std::regex bar("class=\"bar\"");
+  EXPECT_EQ(std::distance(std::sregex_iterator(funnel.begin(), funnel.end(), bar), std::sregex_iterator()),
+            2 * static_cast<long>(r.levels.size()));  // players in and won, per level
+
+  auto shot = common;
+  const auto png = dir.path() / "report.png";
+  shot.insert(shot.end(), {"--window-size=1000,1200", "--screenshot=" + png.string(), url});
+  ASSERT_EQ(Spawn(shot, dir.path() / "shot.out", dir.path() / "shot.err", std::chrono::seconds(90)), 0)
+      << Slurp(dir.path() / "shot.err");
+  const std::string image = Slurp(png);
+  ASSERT_GT(image.size(), 8000u);
+  EXPECT_EQ(image.substr(1, 3), "PNG");
+}
