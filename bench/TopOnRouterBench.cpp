@@ -45,8 +45,10 @@ struct BenchPlatform {
 nlohmann::json BannerDoc(int64_t units) {
   nlohmann::json ads = nlohmann::json::array();
   for (int64_t i = 0; i < units; ++i)
-    ads.push_back(
-        {{"source", "TopOn"}, {"adid", "b" + std::to_string(i)}, {"loadSecond", 0}, {"showTimes", 0}});
+    ads.push_back({{"source", "TopOn"},
+                   {"adid", std::string("b").append(std::to_string(i))},
+                   {"loadSecond", 0},
+                   {"showTimes", 0}});
   return {{"vendorList", {{{"name", "TopOn"}, {"appid", "a|k"}}}},
           {"placeList",
            {{{"name", "banner_position"},
@@ -77,7 +79,7 @@ void BM_TopOnStartup(benchmark::State& state) {
 void BM_TopOnCallback(benchmark::State& state) {
   BenchPlatform platform;
   Build(BannerDoc(state.range(0)));
-  const std::string id = "b" + std::to_string(state.range(0) / 2);
+  const std::string id = std::string("b").append(std::to_string(state.range(0) / 2));
   TopOnBannerService& banner = TopOnClient::instance().banner();
   for (auto _ : state)
     banner.deliverLoadFail(id, "4001", "Return Ad is empty.");

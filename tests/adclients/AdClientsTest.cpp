@@ -260,7 +260,14 @@ TEST(AdSimSettingsTest, ReadFromTheSettingsAndClamped) {
   settings.set("ad_fill_rate", "1.7");
   settings.set("ad_latency_seconds", "0.25");
   settings.set("ad_seed", "42");
+  settings.set("ad_failures_TopOn", "network_error, timeout,bogus");
+  settings.set("ad_expiry_seconds_Admob", "60");
+  settings.set("ad_unity_placements", "video, bonus");
   AdSimSettings s = AdSimSettings::FromSettings(settings);
+  EXPECT_EQ(s.failureKinds["TopOn"], (std::vector<AdFailure>{AdFailure::NetworkError, AdFailure::Timeout}));
+  EXPECT_EQ(s.failureKinds.count("Admob"), 0u);
+  EXPECT_EQ(s.expirySeconds["Admob"], 60.0);
+  EXPECT_EQ(s.unityPlacements, (std::vector<std::string>{"video", "bonus"}));
   EXPECT_EQ(s.fillRate, 1.0);
   EXPECT_EQ(s.latencySeconds, 0.25);
   EXPECT_EQ(s.seed, 42u);

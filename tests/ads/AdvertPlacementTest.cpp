@@ -122,6 +122,24 @@ TEST_F(PlacementTest, RandomPolicyPicksEveryIndexAndOneUnitAlwaysZero) {
   EXPECT_EQ(seen, (std::set<std::string>{"A", "B", "C"}));
 }
 
+// The random policy draws from the platform's seeded generator: the seed repeats the choices.
+TEST_F(PlacementTest, RandomPolicyFollowsTheSeed) {
+  AdvertPlacement* p = build("Random", {"A", "B", "C"});
+  loadAll(p, {"A", "B", "C"});
+  auto choices = [&](uint64_t seed) {
+    engine::adclients::AdSimSettings s = AdSimulator::instance().settings();
+    s.seed = seed;
+    AdSimulator::configure(s);
+    AdSimulator::instance().reset();
+    for (int i = 0; i < 16; ++i)
+      p->show(nullptr, nullptr);
+    return shownIds();
+  };
+  const auto first = choices(11);
+  EXPECT_EQ(choices(11), first);
+  EXPECT_NE(choices(12), first);
+}
+
 struct GateCase {
   int launchTime;
   int32_t runCount;

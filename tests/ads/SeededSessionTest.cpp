@@ -1,0 +1,115 @@
+// Headless sessions on the shipped files with the simulated networks on the frame clock: the same
+// seed gives the same ad events in the same order (fill, failure kind, latency and the random show
+// policy all come from the one seeded generator); another seed gives others. A press on a shown
+// banner reaches the SDK as a click.
+#include <gtest/gtest.h>
+
+#include "engine/World.h"
+#include "engine/adclients/AdSimulator.h"
+#include "sdk/Adcontrol.h"
+#include "sdk/KEMBManager.h"
+#include "tests/ads/AdsFixture.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/TestPlatform.h"
+
+namespace {
+
+using namespace adstest;
+using engine::adclients::AdFailure;
+using engine::adclients::AdSimMode;
+using engine::adclients::AdSimSettings;
+using engine::adclients::AdSimulator;
+using Kemb::KEMBManager;
+
+struct Session {
+  testsupport::TestPlatform platform;
+  testsupport::ScopedRecordingHost host;
+  engine::World world;
+
+  explicit Session(uint64_t seed, double fill) {
+    ResetAdWorld();
+    ResetFacadeState();
+    AdSimSettings s;
+    s.fillRate = fill;
+    s.seed = seed;
+    s.latencyJitter = 0.5;
+    s.failureKinds["Admob"] = {AdFailure::NoFill, AdFailure::NetworkError, AdFailure::Timeout};
+    s.failureKinds["TopOn"] = {AdFailure::NoFill, AdFailure::NetworkError};
+    AdSimulator::configure(s);
+    AdSimulator::instance().setMode(AdSimMode::Threaded);
+    AdSimulator::instance().setFrameTime(0);
+    world.setDispatcher(&platform.platform().dispatcher());
+    world.RegisterScene(
+        "Menu", [](engine::World& w) { w.CreateObject("Adcontrol")->AddComponent<Kemb::Adcontrol>(); });
+    world.LoadSceneNow("Menu");
+  }
+  ~Session() {
+    AdSimulator::instance().useRealTime();
+    ResetAdWorld();
+    ResetFacadeState();
+    AdSimulator::configure(AdSimSettings{});
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      world.Step(0.02f);
+      AdSimulator::instance().setFrameTime(world.time().time);
+    }
+  }
+  // Plays `levels` level ends two seconds apart, asking for the rewarded video after each.
+  std::vector<std::string> play(int levels) {
+    engine::GameObject* board = world.CreateObject("GameManager");
+    for (int level = 0; level < levels; ++level) {
+      KEMBManager::levelStart(board, std::to_string(level), level, std::string("0"));
+      frames(100);
+      KEMBManager::levelSuccess(board, std::to_string(level), level, std::nullopt, std::string("0"), true);
+      KEMBManager::showAdvertment("gethint_rv", board, nullptr);
+      frames(400);
+    }
+    std::vector<std::string> out;
+    for (const auto& e : host->events())
+      out.push_back(e.name.value_or("<none>") + " " + e.param);
+    return out;
+  }
+};
+
+std::vector<std::string> AdEvents(const std::vector<std::string>& all) {
+  std::vector<std::string> out;
+  for (const auto& e : all)
+    if (e.find("event-name,") != std::string::npos)
+      out.push_back(e);
+  return out;
+}
+
+TEST(SeededSession, SameSeedSameEventsInOrderOtherSeedOthers) {
+  std::vector<std::string> first, second, other;
+  {
+    Session s(7, 0.5);
+    first = s.play(6);
+  }
+  {
+    Session s(7, 0.5);
+    second = s.play(6);
+  }
+  {
+    Session s(8, 0.5);
+    other = s.play(6);
+  }
+  ASSERT_GT(AdEvents(first).size(), 20u);
+  EXPECT_EQ(first, second);
+  EXPECT_NE(AdEvents(first), AdEvents(other));
+}
+
+TEST(SeededSession, PressOnTheBannerIsReportedAsAClick) {
+  Session s(1, 1.0);
+  s.frames(60);
+  uint64_t banner = 0;
+  for (const auto& ad : AdSimulator::instance().showing())
+    if (ad.type == "Banner" && ad.network == "TopOn")
+      banner = ad.token;
+  ASSERT_NE(banner, 0u);
+  EXPECT_TRUE(AdSimulator::instance().press(banner));
+  EXPECT_EQ(s.host->lastParam("TopOn-Banner"), "reporter,unity|ad-id,b5bacaccb61c29|event-name,onAdClick");
+  EXPECT_EQ(AdSimulator::instance().counters("TopOn").clicks, 1u);
+}
+
+}  // namespace
