@@ -1,5 +1,7 @@
 // What the window needs to know about ads on screen: the full-screen ads and banners currently
-// showing, and a way to close one (the ad's close button).
+// showing, a way to close one (the ad's close button), and where a press on an ad goes. The
+// window hands every press on a banner's strip or on a full-screen ad's body to press(), never
+// to the scene beneath.
 #pragma once
 
 #include <string>
@@ -22,6 +24,8 @@ class AdOverlay {
   virtual ~AdOverlay() = default;
   virtual std::vector<ShownAd> showing() const = 0;
   virtual void close(int id) = 0;
+  // A press on the ad `id` (a banner or a full-screen ad's body, not its close button).
+  virtual void press(int id) = 0;
 };
 
 }  // namespace app

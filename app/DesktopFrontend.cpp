@@ -8,13 +8,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
-#include <random>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "app/AdOverlay.h"
+#include "app/FontLookup.h"
+#include "app/SoundSynth.h"
+#include "app/WindowIcon.h"
+#include "app/WindowState.h"
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
 #include "engine/Camera.h"
@@ -22,10 +27,13 @@
 #include "engine/LineRenderer.h"
 #include "engine/Log.h"
 #include "engine/MeshRenderer.h"
+#include "engine/Platform.h"
+#include "engine/ShareSheet.h"
 #include "engine/UIButton.h"
 #include "engine/UIPanel.h"
 #include "engine/UIText.h"
 #include "engine/World.h"
+#include "game/GameScenes.h"
 
 namespace app {
 
@@ -36,7 +44,13 @@ namespace {
 
 constexpr int kLogicalW = 720;
 constexpr int kLogicalH = 1280;
-constexpr int kSampleRate = 44100;
+constexpr float kBannerH = game::kBannerStrip * kLogicalH;
+// While the picture has not changed for this many frames the loop steps the world at the idle
+// rate, waking at once for any event.
+constexpr long kIdleAfterFrames = 30;
+constexpr int kIdleWaitMs = 50;
+// Meshes whose middle lies above the board's top are drawn over the lines.
+constexpr float kAboveBoardY = 0.5f;
 
 SDL_Color ToSdl(Color c) {
   auto ch = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -47,10 +61,53 @@ Color Shade(Color c, float k) {
   return {c.r * k, c.g * k, c.b * k, c.a};
 }
 
-const char* kFontCandidates[] = {
-    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-    "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+// A running hash of what a frame shows (FNV-1a over the values drawn).
+class PictureHash {
+ public:
+  void add(const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i)
+      h_ = (h_ ^ p[i]) * 1099511628211ull;
+  }
+  void add(float v) { add(&v, sizeof v); }
+  void add(int v) { add(&v, sizeof v); }
+  void add(bool v) { add(static_cast<int>(v)); }
+  void add(Vec3 v) {
+    add(v.x);
+    add(v.y);
+    add(v.z);
+  }
+  void add(Color c) {
+    add(c.r);
+    add(c.g);
+    add(c.b);
+    add(c.a);
+  }
+  void add(const engine::Rect& r) {
+    add(r.x);
+    add(r.y);
+    add(r.w);
+    add(r.h);
+  }
+  void add(const std::string& s) {
+    add(s.data(), s.size());
+    add(static_cast<int>(s.size()));
+  }
+  uint64_t value() const { return h_; }
+
+ private:
+  uint64_t h_ = 1469598103934665603ull;
+};
+
+// The share sheet of the window: the shared text also goes to the clipboard.
+class ClipboardShareSheet : public engine::ShareSheet {
+ public:
+  void share(const std::string& subject, const std::string& text) override {
+    engine::ShareSheet::share(subject, text);
+    const std::string all = subject.empty() ? text : subject + "\n" + text;
+    if (SDL_SetClipboardText(all.c_str()) != 0)
+      engine::Log::get().warning(std::string("Share: the clipboard is not available: ") + SDL_GetError());
+  }
 };
 
 }  // namespace
@@ -76,10 +133,20 @@ struct DesktopFrontend::Impl {
   };
   std::map<TextKey, CachedText> texts;
   std::unordered_map<const engine::AudioSource*, std::pair<engine::ObjectId, int>> heard;
-  std::mt19937 noise{7};
+  std::map<std::string, std::vector<float>> sounds;  // rendered clips
   long frame = 0;
+  long drawn = 0;
+  uint64_t lastPicture = 0;
+  long sameFrames = 0;        // frames in a row whose picture was the one drawn before
+  bool mustDraw = true;       // an event or a window change asks for a fresh picture
+  bool pressToWorld = false;  // the pointer press in progress went to the scene (not an ad)
+  bool isFullscreen = false;
+  WindowGeometry windowed;      // the last windowed size
+  bool clipboardShare = false;  // the platform shares through this window's clipboard
 
   ~Impl() {
+    if (clipboardShare && engine::Platform::installed())
+      engine::Platform::get().setShareSheet(std::make_unique<engine::ShareSheet>());
     for (auto& [k, t] : texts)
       if (t.tex)
         SDL_DestroyTexture(t.tex);
@@ -106,25 +173,56 @@ struct DesktopFrontend::Impl {
     return f;
   }
 
-  const CachedText* text(const std::string& s, int px, Color c, int wrapWidth, engine::TextAlign align) {
+  // The font at `px`, or smaller where needed so that the widest line of `s` fits `width` and all
+  // its lines fit `height` (at least 60% of `px`).
+  TTF_Font* fitFont(const std::string& s, int px, int width, int height) {
+    TTF_Font* f = font(px);
+    if (!f || width <= 0)
+      return f;
+    int widest = 0, lines = 0;
+    size_t from = 0;
+    for (;;) {
+      size_t to = s.find('\n', from);
+      std::string line = s.substr(from, to == std::string::npos ? std::string::npos : to - from);
+      int w = 0, h = 0;
+      if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0)
+        widest = std::max(widest, w);
+      ++lines;
+      if (to == std::string::npos)
+        break;
+      from = to + 1;
+    }
+    const float total = static_cast<float>(TTF_FontLineSkip(f) * lines);
+    float k = std::min(1.0f, static_cast<float>(width) / static_cast<float>(std::max(1, widest)));
+    if (height > 0)
+      k = std::min(k, static_cast<float>(height) / std::max(1.0f, total));
+    if (k >= 1.0f)
+      return f;
+    return font(std::max(static_cast<int>(static_cast<float>(px) * 0.6f),
+                         static_cast<int>(static_cast<float>(px) * k)));
+  }
+
+  const CachedText* text(const std::string& s, int px, Color c, int wrapWidth, int boxHeight,
+                         engine::TextAlign align) {
     if (s.empty())
       return nullptr;
     SDL_Color sc = ToSdl(c);
-    TextKey key{s + '\x1f' + std::to_string(wrapWidth) + static_cast<char>('0' + static_cast<int>(align)), px,
-                (Uint32(sc.r) << 24) | (Uint32(sc.g) << 16) | (Uint32(sc.b) << 8) | sc.a};
+    TextKey key{s + '\x1f' + std::to_string(wrapWidth) + 'x' + std::to_string(boxHeight) +
+                    static_cast<char>('0' + static_cast<int>(align)),
+                px, (Uint32(sc.r) << 24) | (Uint32(sc.g) << 16) | (Uint32(sc.b) << 8) | sc.a};
     auto it = texts.find(key);
     if (it != texts.end()) {
       it->second.lastUsed = frame;
       return &it->second;
     }
-    TTF_Font* f = font(px);
+    TTF_Font* f = fitFont(s, px, wrapWidth, boxHeight);
     if (!f)
       return nullptr;
     TTF_SetFontWrappedAlign(f, align == engine::TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
                                : align == engine::TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                    : TTF_WRAPPED_ALIGN_LEFT);
-    SDL_Surface* surf =
-        TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), sc, static_cast<Uint32>(std::max(0, wrapWidth)));
+    // Lines break where the text says only; the size was chosen so that every line fits.
+    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), sc, 0);
     if (!surf)
       return nullptr;
     CachedText ct;
@@ -187,21 +285,32 @@ struct DesktopFrontend::Impl {
     SDL_RenderFillRectF(renderer, &r);
   }
 
+  // One convex outline filled once, so a translucent rectangle shows no darker overlaps.
   void roundedRect(float x, float y, float w, float h, float rad, Color c) {
+    if (c.a <= 0 || w <= 0 || h <= 0)
+      return;
     rad = std::min({rad, w / 2, h / 2});
-    fillRect(x + rad, y, w - 2 * rad, h, c);
-    fillRect(x, y + rad, rad, h - 2 * rad, c);
-    fillRect(x + w - rad, y + rad, rad, h - 2 * rad, c);
-    for (auto [cx, cy] : {std::pair{x + rad, y + rad},
-                          {x + w - rad, y + rad},
-                          {x + rad, y + h - rad},
-                          {x + w - rad, y + h - rad}})
-      fillCircle({cx, cy}, rad, c, 12);
+    if (rad < 0.5f) {
+      fillRect(x, y, w, h, c);
+      return;
+    }
+    constexpr int kArc = 6;
+    std::vector<SDL_FPoint> pts;
+    pts.reserve(4 * (kArc + 1));
+    const std::pair<float, float> centres[] = {
+        {x + w - rad, y + h - rad}, {x + rad, y + h - rad}, {x + rad, y + rad}, {x + w - rad, y + rad}};
+    for (int corner = 0; corner < 4; ++corner)
+      for (int i = 0; i <= kArc; ++i) {
+        const float a = (static_cast<float>(corner) + static_cast<float>(i) / kArc) * 0.5f * engine::kPi;
+        pts.push_back(
+            {centres[corner].first + rad * std::cos(a), centres[corner].second + rad * std::sin(a)});
+      }
+    fillPolygon(pts, c);
   }
 
   void drawText(const std::string& s, float x, float y, float w, float h, int px, Color c,
                 engine::TextAlign align) {
-    const CachedText* t = text(s, px, c, static_cast<int>(w), align);
+    const CachedText* t = text(s, px, c, static_cast<int>(w), static_cast<int>(h), align);
     if (!t || !t->tex)
       return;
     float tx = x;
@@ -215,23 +324,15 @@ struct DesktopFrontend::Impl {
   }
 
   // ------------------------------------------------------------ sound
-  void beep(const std::string& clip) {
+  void play(const std::string& clip) {
     if (!audio)
       return;
-    bool boom = clip.find("boom") != std::string::npos || clip.find("kill") != std::string::npos ||
-                clip.find("explo") != std::string::npos;
-    float seconds = boom ? 0.25f : 0.05f;
-    int n = static_cast<int>(seconds * kSampleRate);
-    std::vector<float> buf(static_cast<size_t>(n));
-    std::uniform_real_distribution<float> u(-1, 1);
-    for (int i = 0; i < n; ++i) {
-      float t = static_cast<float>(i) / kSampleRate;
-      float env = std::exp(-t * (boom ? 14.0f : 60.0f));
-      float s = boom ? u(noise) * 0.6f + 0.4f * std::sin(2 * engine::kPi * 90 * t)
-                     : std::sin(2 * engine::kPi * 1200 * t);
-      buf[static_cast<size_t>(i)] = 0.25f * env * s;
-    }
-    if (SDL_GetQueuedAudioSize(audio) > kSampleRate * sizeof(float))
+    auto it = sounds.find(clip);
+    if (it == sounds.end())
+      it = sounds.emplace(clip, SoundSynth::Render(clip)).first;
+    const std::vector<float>& buf = it->second;
+    // Sounds never pile up behind one another for more than a moment.
+    if (SDL_GetQueuedAudioSize(audio) > SoundSynth::kSampleRate * sizeof(float) / 4)
       SDL_ClearQueuedAudio(audio);
     SDL_QueueAudio(audio, buf.data(), static_cast<Uint32>(buf.size() * sizeof(float)));
   }
@@ -245,11 +346,81 @@ struct DesktopFrontend::Impl {
         continue;
       }
       if (src->playCount() > it->second.second)
-        beep(src->clip);
+        play(src->clip);
       it->second.second = src->playCount();
     }
   }
 };
+
+namespace {
+
+// What a frame would show: the camera, every visible mesh, line and overlay element, and the
+// ads on screen. Two frames with the same value look the same.
+uint64_t pictureOf(const engine::World& w, const std::vector<ShownAd>& ads) {
+  PictureHash h;
+  if (const engine::Camera* cam = engine::Camera::main(w)) {
+    h.add(cam->transform().position());
+    h.add(cam->orthographicSize);
+    h.add(cam->background);
+  }
+  for (auto* m : w.FindObjectsOfType<engine::MeshRenderer>()) {
+    if (!m->isActiveAndEnabled())
+      continue;
+    const engine::Transform& t = m->transform();
+    h.add(t.position());
+    const engine::Quat q = t.rotation();
+    h.add(Vec3{q.x, q.y, q.z});
+    h.add(q.w);
+    h.add(t.lossyScale());
+    h.add(m->size);
+    h.add(m->material.color);
+    h.add(static_cast<int>(m->mesh));
+    if (auto* an = m->gameObject().GetComponent<engine::Animator>())
+      h.add(an->GetBool("die"));
+  }
+  for (auto* l : w.FindObjectsOfType<engine::LineRenderer>()) {
+    if (!l->isActiveAndEnabled())
+      continue;
+    h.add(l->color);
+    h.add(l->width);
+    h.add(static_cast<int>(l->points().size()));
+    for (const Vec3& p : l->points())
+      h.add(p);
+  }
+  for (auto* p : w.FindObjectsOfType<engine::UIPanel>())
+    if (p->isActiveAndEnabled()) {
+      h.add(p->rect);
+      h.add(p->color);
+      h.add(p->order);
+    }
+  for (auto* b : w.FindObjectsOfType<engine::UIButton>())
+    if (b->isActiveAndEnabled()) {
+      h.add(b->rect);
+      h.add(b->color);
+      h.add(b->interactable);
+      h.add(b->order);
+    }
+  for (auto* t : w.FindObjectsOfType<engine::UIText>())
+    if (t->isActiveAndEnabled()) {
+      h.add(t->text);
+      h.add(t->rect);
+      h.add(t->fontSize);
+      h.add(t->color);
+      h.add(static_cast<int>(t->align));
+    }
+  for (const ShownAd& a : ads) {
+    h.add(a.id);
+    h.add(a.banner);
+    h.add(a.top);
+    h.add(a.network);
+    h.add(a.kind);
+    h.add(a.unitId);
+    h.add(static_cast<int>(std::ceil(std::max(0.0, a.secondsLeft))));
+  }
+  return h.value();
+}
+
+}  // namespace
 
 bool DesktopFrontend::DisplayAvailable() {
   const char* x = std::getenv("DISPLAY");
@@ -265,14 +436,27 @@ bool DesktopFrontend::DisplayAvailable() {
 DesktopFrontend::DesktopFrontend(engine::World& world, FrontendOptions options)
     : impl_(std::make_unique<Impl>()), world_(world), options_(std::move(options)) {}
 
-DesktopFrontend::~DesktopFrontend() = default;
+DesktopFrontend::~DesktopFrontend() {
+  Impl& d = *impl_;
+  if (d.window && !options_.windowStateFile.empty() && d.windowed.width > 0) {
+    WindowGeometry g = d.windowed;
+    g.fullscreen = d.isFullscreen;
+    if (!WindowState::Save(options_.windowStateFile, g))
+      engine::Log::get().warning("Window size could not be remembered in " +
+                                 options_.windowStateFile.string());
+  }
+}
 
 bool DesktopFrontend::open(std::string* error) {
+  Impl& d = *impl_;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error)
       *error = std::string("SDL could not start video: ") + SDL_GetError();
     return false;
   }
+  // Touches arrive as touch events; SDL's mouse events made from them would press twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   // Sound only where a sound device or server exists (otherwise the audio libraries complain).
   std::error_code ec;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -280,45 +464,112 @@ bool DesktopFrontend::open(std::string* error) {
                                  std::filesystem::exists(std::filesystem::path(runtime) / "pipewire-0", ec));
   if ((soundServer || std::filesystem::exists("/dev/snd", ec)) && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
-    want.freq = kSampleRate;
+    want.freq = SoundSynth::kSampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
     want.samples = 1024;
-    impl_->audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (impl_->audio)
-      SDL_PauseAudioDevice(impl_->audio, 0);
+    d.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (d.audio)
+      SDL_PauseAudioDevice(d.audio, 0);
   }
-  impl_->window =
-      SDL_CreateWindow("Mirrorshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.windowWidth,
-                       options_.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!impl_->window) {
+  if (!d.audio)
+    engine::Log::get().info("No audio device found: the game plays without sound");
+
+  // The largest portrait size that fits the display's usable area with the window's frame, or
+  // the size the player left the window at (made to fit this display).
+  SDL_Rect usable{0, 0, 1280, 800};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+    SDL_GetDisplayBounds(0, &usable);
+  d.window = SDL_CreateWindow("Mirrorshot", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 360, 640,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (!d.window) {
     if (error)
       *error = std::string("SDL could not open a window: ") + SDL_GetError();
     return false;
   }
-  impl_->renderer =
-      SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!impl_->renderer)
-    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!impl_->renderer) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(d.window, &top, &left, &bottom, &right) != 0) {
+    top = 32;  // a usual title bar, when the window manager does not say
+    left = right = bottom = 2;
+  }
+  const int fitW = usable.w - left - right, fitH = usable.h - top - bottom;
+  WindowGeometry g = WindowState::FitPortrait(fitW, fitH);
+  if (options_.windowWidth > 0 && options_.windowHeight > 0)
+    g = {options_.windowWidth, options_.windowHeight, false};
+  else if (!options_.windowStateFile.empty())
+    if (auto stored = WindowState::Load(options_.windowStateFile))
+      g = WindowState::Clamp(*stored, fitW, fitH);
+  d.windowed = {g.width, g.height, false};
+  SDL_SetWindowSize(d.window, g.width, g.height);
+  SDL_SetWindowPosition(d.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  SDL_SetWindowMinimumSize(d.window, WindowState::kMinSide, WindowState::kMinSide * 16 / 9);
+  {
+    std::vector<uint32_t> icon = WindowIcon::Pixels();
+    if (SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), WindowIcon::kSize, WindowIcon::kSize, 32,
+                                               WindowIcon::kSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
+      SDL_SetWindowIcon(d.window, s);
+      SDL_FreeSurface(s);
+    }
+  }
+  SDL_ShowWindow(d.window);
+  if (g.fullscreen)
+    setFullscreen(true);
+
+  // Vsync where the display has it (SDL_RENDER_VSYNC=0 turns it off); the frame limiter holds
+  // 60 fps either way.
+  d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!d.renderer)
+    d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!d.renderer) {
     if (error)
       *error = std::string("SDL could not create a renderer: ") + SDL_GetError();
     return false;
   }
-  SDL_RenderSetLogicalSize(impl_->renderer, kLogicalW, kLogicalH);
-  SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
-  if (TTF_Init() == 0) {
-    for (const char* p : kFontCandidates)
-      if (SDL_RWops* rw = SDL_RWFromFile(p, "rb")) {
-        SDL_RWclose(rw);
-        impl_->fontPath = p;
-        break;
-      }
+  SDL_RenderSetLogicalSize(d.renderer, kLogicalW, kLogicalH);
+  SDL_SetRenderDrawBlendMode(d.renderer, SDL_BLENDMODE_BLEND);
+  if (TTF_Init() == 0)
+    d.fontPath = FontLookup::TextFont();
+  if (d.fontPath.empty())
+    engine::Log::get().warning("No font found through fontconfig: texts are not drawn");
+  else
+    engine::Log::get().info("Texts drawn with " + d.fontPath);
+  if (engine::Platform::installed()) {
+    engine::Platform::get().setShareSheet(std::make_unique<ClipboardShareSheet>());
+    d.clipboardShare = true;
   }
-  if (impl_->fontPath.empty())
-    engine::Log::get().warning("No font found: texts are not drawn");
   world_.setScreenSize(kLogicalW, kLogicalH);
   return true;
+}
+
+void DesktopFrontend::setFullscreen(bool on) {
+  Impl& d = *impl_;
+  if (!d.window || on == d.isFullscreen)
+    return;
+  if (on) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(d.window, &w, &h);
+    d.windowed = {w, h, false};
+  }
+  if (SDL_SetWindowFullscreen(d.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    d.isFullscreen = on;
+  d.mustDraw = true;
+}
+
+bool DesktopFrontend::fullscreen() const {
+  return impl_->isFullscreen;
+}
+
+void DesktopFrontend::windowSize(int* w, int* h) const {
+  SDL_GetWindowSize(impl_->window, w, h);
+}
+
+long DesktopFrontend::framesRun() const {
+  return impl_->frame;
+}
+
+long DesktopFrontend::framesDrawn() const {
+  return impl_->drawn;
 }
 
 namespace {
@@ -348,86 +599,178 @@ engine::Vec2 ToWorldScreen(float lx, float ly) {
 
 }  // namespace
 
-long DesktopFrontend::run() {
+void DesktopFrontend::pointerDown(float lx, float ly, const std::vector<ShownAd>& ads) {
   Impl& d = *impl_;
-  auto last = std::chrono::steady_clock::now();
+  d.pressToWorld = false;
+  if (overlay_) {
+    // A full-screen ad covers the game: its close button closes it, the rest of it is the ad's.
+    for (const ShownAd& a : ads)
+      if (!a.banner) {
+        if (lx > kLogicalW - 140 && ly < 140)
+          overlay_->close(a.id);
+        else
+          overlay_->press(a.id);
+        return;
+      }
+    // A banner's strip belongs to the banner.
+    for (const ShownAd& a : ads)
+      if (a.banner && (a.top ? ly < kBannerH : ly >= kLogicalH - kBannerH)) {
+        overlay_->press(a.id);
+        return;
+      }
+  }
+  d.pressToWorld = true;
+  world_.input().pushPointerDown(ToWorldScreen(lx, ly));
+}
+
+void DesktopFrontend::pointerUp(float lx, float ly) {
+  Impl& d = *impl_;
+  if (d.pressToWorld)
+    world_.input().pushPointerUp(ToWorldScreen(lx, ly));
+  d.pressToWorld = false;
+}
+
+long DesktopFrontend::run() {
+  using Clock = std::chrono::steady_clock;
+  Impl& d = *impl_;
+  auto last = Clock::now();
+  const auto framePeriod = options_.maxFps > 0 ? std::chrono::nanoseconds(1'000'000'000 / options_.maxFps)
+                                               : std::chrono::nanoseconds(0);
+  auto nextFrame = last;
   std::vector<ShownAd> ads;
+  auto toLogical = [&](float nx, float ny, float* lx, float* ly) {  // touch: 0..1 of the window
+    int w = 0, h = 0;
+    SDL_GetWindowSize(d.window, &w, &h);
+    SDL_RenderWindowToLogical(d.renderer, static_cast<int>(nx * static_cast<float>(w)),
+                              static_cast<int>(ny * static_cast<float>(h)), lx, ly);
+  };
   for (;;) {
     ads = overlay_ ? overlay_->showing() : std::vector<ShownAd>{};
-    bool fullscreenAd = std::any_of(ads.begin(), ads.end(), [](const ShownAd& a) { return !a.banner; });
     SDL_Event ev;
     bool closed = false;
-    while (SDL_PollEvent(&ev)) {
+    // At rest (the same picture for a while) the loop sleeps in the event wait between frames.
+    const bool idle = !options_.fixedStep && d.sameFrames >= kIdleAfterFrames;
+    bool have = idle ? SDL_WaitEventTimeout(&ev, kIdleWaitMs) != 0 : SDL_PollEvent(&ev) != 0;
+    for (; have; have = SDL_PollEvent(&ev) != 0) {
       switch (ev.type) {
         case SDL_QUIT:
           closed = true;
           break;
         case SDL_KEYDOWN:
+          if (ev.key.keysym.sym == SDLK_F11 ||
+              (ev.key.keysym.sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT) != 0)) {
+            if (!ev.key.repeat)
+              setFullscreen(!d.isFullscreen);
+            break;
+          }
+          if (auto* k = MapKey(ev.key.keysym.sym))
+            world_.input().setKey(*k, true);
+          break;
         case SDL_KEYUP:
           if (auto* k = MapKey(ev.key.keysym.sym))
-            world_.input().setKey(*k, ev.type == SDL_KEYDOWN);
+            world_.input().setKey(*k, false);
           break;
         case SDL_MOUSEBUTTONDOWN:
-          if (ev.button.button == SDL_BUTTON_LEFT) {
-            if (fullscreenAd && overlay_) {
-              // The ad covers the game: a tap on its close button closes it, others do nothing.
-              float x = static_cast<float>(ev.button.x), y = static_cast<float>(ev.button.y);
-              if (x > kLogicalW - 140 && y < 140)
-                for (auto& a : ads)
-                  if (!a.banner) {
-                    overlay_->close(a.id);
-                    break;
-                  }
-            } else {
-              world_.input().pushPointerDown(
-                  ToWorldScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
-            }
-          }
+          if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID)
+            pointerDown(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), ads);
           break;
         case SDL_MOUSEBUTTONUP:
-          if (ev.button.button == SDL_BUTTON_LEFT)
-            world_.input().pushPointerUp(
-                ToWorldScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+          if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID)
+            pointerUp(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
           break;
         case SDL_MOUSEMOTION:
-          world_.input().setPointerPosition(
-              ToWorldScreen(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+          if (ev.motion.which != SDL_TOUCH_MOUSEID)
+            world_.input().setPointerPosition(
+                ToWorldScreen(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+          float lx = 0, ly = 0;
+          toLogical(ev.tfinger.x, ev.tfinger.y, &lx, &ly);
+          if (ev.type == SDL_FINGERDOWN)
+            pointerDown(lx, ly, ads);
+          else if (ev.type == SDL_FINGERUP)
+            pointerUp(lx, ly);
+          else
+            world_.input().setPointerPosition(ToWorldScreen(lx, ly));
+          break;
+        }
+        case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !d.isFullscreen &&
+              !(SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+            d.windowed = {ev.window.data1, ev.window.data2, false};
           break;
         default:
           break;
       }
+      // Anything the window hears may change what it shows (and the window may need repainting).
+      d.mustDraw = true;
     }
     if (closed)
       break;
     if (options_.beforeFrame)
       options_.beforeFrame(world_);
-    auto now = std::chrono::steady_clock::now();
+    auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     if (options_.fixedStep)
       dt = 0.02f;
     dt = std::clamp(dt, 0.001f, 0.05f);
 
-    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(d.renderer);
-    world_.setDrawHook([this](engine::World& w) { draw(w); });
+    const bool shotDue = options_.screenshotFrame >= 0 && d.frame + 1 == options_.screenshotFrame &&
+                         !options_.screenshotPath.empty();
+    bool drew = false;
+    world_.setDrawHook([this, &drew, &ads, shotDue](engine::World& w) {
+      Impl& di = *impl_;
+      const uint64_t picture = pictureOf(w, ads);
+      if (!di.mustDraw && !shotDue && picture == di.lastPicture && di.drawn > 0) {
+        ++di.sameFrames;
+        return;
+      }
+      di.lastPicture = picture;
+      di.sameFrames = 0;
+      di.mustDraw = false;
+      SDL_SetRenderDrawColor(di.renderer, 0, 0, 0, 255);
+      SDL_RenderClear(di.renderer);
+      draw(w);
+      drawAds(ads);
+      drew = true;
+    });
     world_.Step(dt);
+    world_.setDrawHook(nullptr);
     ++d.frame;
-    drawAds(ads);
     d.playNewSounds(world_);
-    if (options_.screenshotFrame >= 0 && d.frame == options_.screenshotFrame &&
-        !options_.screenshotPath.empty())
-      saveScreenshot(options_.screenshotPath);
-    SDL_RenderPresent(d.renderer);
+    if (drew) {
+      ++d.drawn;
+      if (shotDue)
+        saveScreenshot(options_.screenshotPath);
+      SDL_RenderPresent(d.renderer);
+    }
     if (world_.quitRequested())
       break;
     if (options_.shouldStop && options_.shouldStop())
       break;
     if (options_.maxFrames >= 0 && d.frame >= options_.maxFrames)
       break;
+    // Frame limiter: never more than maxFps frames a second, vsync or not.
+    if (framePeriod.count() > 0) {
+      nextFrame += framePeriod;
+      const auto after = Clock::now();
+      if (nextFrame < after - framePeriod)
+        nextFrame = after;  // fell behind (or slept in the idle wait): start afresh
+      else if (nextFrame > after)
+        std::this_thread::sleep_until(nextFrame);
+    }
   }
-  if (!options_.screenshotPath.empty() && options_.screenshotFrame < 0)
+  if (!options_.screenshotPath.empty() && options_.screenshotFrame < 0) {
+    // The last frame may not have been drawn (same picture): draw it again for the file.
+    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(d.renderer);
+    draw(world_);
+    drawAds(ads);
     saveScreenshot(options_.screenshotPath);
+  }
   return d.frame;
 }
 
@@ -450,7 +793,7 @@ void DesktopFrontend::draw(engine::World& w) {
     std::stable_sort(meshes.begin(), meshes.end(), [](auto* a, auto* b) {
       return a->transform().position().y < b->transform().position().y;
     });
-    for (auto* m : meshes) {
+    auto paintMesh = [&](engine::MeshRenderer* m) {
       const engine::Transform& t = m->transform();
       Vec3 s = engine::Scale(m->size, t.lossyScale());
       Color c = m->material.color;
@@ -476,19 +819,32 @@ void DesktopFrontend::draw(engine::World& w) {
         case engine::MeshKind::Capsule: {
           SDL_FPoint p = project(t.position());
           float r = 0.5f * std::max(s.x, s.z) * pxPerUnit;
+          if (c.a < 1) {  // see-through (bursts, fading enemies): one disc, no darker rim
+            d.fillCircle(p, r, c);
+            break;
+          }
           d.fillCircle(p, r, Shade(c, 0.7f));
           d.fillCircle(p, r * 0.8f, c);
           break;
         }
       }
-    }
+    };
+    // The board and what stands on it, then the lines over them, then whatever floats above the
+    // board's top (bursts, the bullet).
+    auto firstAbove = std::find_if(meshes.begin(), meshes.end(),
+                                   [](auto* m) { return m->transform().position().y > kAboveBoardY; });
+    for (auto it = meshes.begin(); it != firstAbove; ++it)
+      paintMesh(*it);
     for (auto* l : w.FindObjectsOfType<engine::LineRenderer>()) {
       if (!l->isActiveAndEnabled())
         continue;
       const auto& pts = l->points();
+      const float width = std::max(2.0f, l->width * pxPerUnit);
       for (size_t i = 1; i < pts.size(); ++i)
-        d.thickLine(project(pts[i - 1]), project(pts[i]), std::max(2.0f, l->width * pxPerUnit), l->color);
+        d.thickLine(project(pts[i - 1]), project(pts[i]), width, l->color);
     }
+    for (auto it = firstAbove; it != meshes.end(); ++it)
+      paintMesh(*it);
   }
   // Overlay: panels and buttons by order, then texts on top.
   struct Item {
@@ -506,37 +862,65 @@ void DesktopFrontend::draw(engine::World& w) {
       continue;
     SDL_FRect r = toPx(p->rect);
     Color c = p->color;
-    items.push_back({p->order, seq++, [&d, r, c] { d.roundedRect(r.x, r.y, r.w, r.h, 18, c); }});
+    // A panel over the whole screen (a fade) has square corners.
+    const float radius = r.w >= kLogicalW && r.h >= kLogicalH ? 0.0f : 18.0f;
+    items.push_back({p->order, seq++, [&d, r, c, radius] { d.roundedRect(r.x, r.y, r.w, r.h, radius, c); }});
   }
   for (auto* b : w.FindObjectsOfType<engine::UIButton>()) {
     if (!b->isActiveAndEnabled())
       continue;
     SDL_FRect r = toPx(b->rect);
     Color c = b->interactable ? b->color : Shade(b->color, 0.5f);
+    if (c.a <= 0)
+      continue;  // an invisible catcher of presses
     items.push_back({b->order, seq++, [&d, r, c] {
                        d.roundedRect(r.x, r.y + 6, r.w, r.h, 22, Shade(c, 0.55f));
                        d.roundedRect(r.x, r.y, r.w, r.h, 22, c);
                      }});
+  }
+  // A text draws at the order of the button or panel it belongs to (its own object or the
+  // nearest one above it), just after the shapes of that order, so a panel covers the labels of
+  // what lies beneath it.
+  auto orderOf = [](engine::GameObject& o) {
+    for (engine::Transform* t = &o.transform(); t; t = t->parent()) {
+      if (auto* b = t->gameObject().GetComponent<engine::UIButton>())
+        return b->order;
+      if (auto* p = t->gameObject().GetComponent<engine::UIPanel>())
+        return p->order;
+    }
+    return 0;
+  };
+  struct TextItem {
+    int order;
+    size_t seq;
+    engine::UIText* text;
+  };
+  std::vector<TextItem> texts;
+  for (auto* t : w.FindObjectsOfType<engine::UIText>())
+    if (t->isActiveAndEnabled())
+      texts.push_back({orderOf(t->gameObject()), seq++, t});
+  for (const TextItem& ti : texts) {
+    engine::UIText* t = ti.text;
+    SDL_FRect r = toPx(t->rect);
+    int px = static_cast<int>(t->fontSize * kLogicalH);
+    std::string s = t->text;
+    Color c = t->color;
+    engine::TextAlign align = t->align;
+    items.push_back(
+        {ti.order, ti.seq, [&d, r, px, s, c, align] { d.drawText(s, r.x, r.y, r.w, r.h, px, c, align); }});
   }
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     return std::tie(a.order, a.seq) < std::tie(b.order, b.seq);
   });
   for (auto& it : items)
     it.paint();
-  for (auto* t : w.FindObjectsOfType<engine::UIText>()) {
-    if (!t->isActiveAndEnabled())
-      continue;
-    SDL_FRect r = toPx(t->rect);
-    int px = static_cast<int>(t->fontSize * kLogicalH);
-    d.drawText(t->text, r.x, r.y, r.w, r.h, px, t->color, t->align);
-  }
 }
 
 void DesktopFrontend::drawAds(const std::vector<ShownAd>& ads) {
   Impl& d = *impl_;
   for (const ShownAd& a : ads) {
     if (a.banner) {
-      float h = 110;
+      const float h = kBannerH;
       float y = a.top ? 0 : kLogicalH - h;
       d.fillRect(0, y, kLogicalW, h, {0.95f, 0.95f, 0.9f, 1});
       d.fillRect(0, a.top ? y + h - 4 : y, kLogicalW, 4, {0.8f, 0.6f, 0.1f, 1});

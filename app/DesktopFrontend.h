@@ -1,7 +1,12 @@
-// The desktop window: an SDL2 window that feeds pointer and keys into the world, steps it with
-// the real frame time and draws what its renderer components describe (meshes seen from the
-// top-down camera, lines, UI panels, buttons and texts, ad overlays), with simple synthesized
+// The desktop window: an SDL2 window that feeds pointer, touch and keys into the world, steps it
+// with the real frame time and draws what its renderer components describe (meshes seen from
+// the top-down camera, lines, UI panels, buttons and texts, ad overlays), with synthesized
 // sounds for audio sources.
+//
+// The window opens at the largest portrait size that fits the display (or the size the player
+// left it at), letterboxes when resized, and toggles fullscreen with F11 or Alt+Enter. A frame
+// limiter holds it at 60 frames a second whether or not the display syncs, and a frame whose
+// picture would be the same as the last one is not drawn: an idle window costs almost nothing.
 #pragma once
 
 #include <filesystem>
@@ -20,14 +25,16 @@ class AdOverlay;
 struct ShownAd;
 
 struct FrontendOptions {
-  int windowWidth = 540;
-  int windowHeight = 960;
-  long maxFrames = -1;                   // stop after this many frames (-1: until quit)
-  std::filesystem::path screenshotPath;  // BMP written at screenshotFrame, or at the end
+  int windowWidth = 0;  // 0: fit the display (or the remembered size)
+  int windowHeight = 0;
+  std::filesystem::path windowStateFile;  // where the size and mode are remembered (empty: nowhere)
+  long maxFrames = -1;                    // stop after this many frames (-1: until quit)
+  std::filesystem::path screenshotPath;   // BMP written at screenshotFrame, or at the end
   long screenshotFrame = -1;
   std::function<bool()> shouldStop;                 // checked after every frame
   std::function<void(engine::World&)> beforeFrame;  // e.g. an autoplay driver
   bool fixedStep = false;                           // step 0.02 s per frame instead of real time
+  int maxFps = 60;                                  // frame limiter (0: none, for tests)
 };
 
 class DesktopFrontend {
@@ -36,6 +43,7 @@ class DesktopFrontend {
   static bool DisplayAvailable();
 
   DesktopFrontend(engine::World& world, FrontendOptions options);
+  // Remembers the window's size and mode.
   ~DesktopFrontend();
   DesktopFrontend(const DesktopFrontend&) = delete;
   DesktopFrontend& operator=(const DesktopFrontend&) = delete;
@@ -46,12 +54,22 @@ class DesktopFrontend {
   // Runs frames until the world asks to quit, the window closes or a stop condition holds;
   // answers the number of frames run.
   long run();
-  // Writes the current frame to a BMP file.
+  // Writes the last drawn frame to a BMP file.
   bool saveScreenshot(const std::filesystem::path& file);
+  // Frames stepped and frames drawn so far (the rest were the same picture as before).
+  long framesRun() const;
+  long framesDrawn() const;
+  // Fullscreen on or off (as F11 does).
+  void setFullscreen(bool on);
+  bool fullscreen() const;
+  // The window's size in screen pixels.
+  void windowSize(int* w, int* h) const;
 
  private:
   void draw(engine::World& world);
   void drawAds(const std::vector<ShownAd>& ads);
+  void pointerDown(float lx, float ly, const std::vector<ShownAd>& ads);
+  void pointerUp(float lx, float ly);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   engine::World& world_;

@@ -12,6 +12,7 @@
 #include "app/DesktopFrontend.h"
 #include "app/DesktopHost.h"
 #include "app/DisplayProbe.h"
+#include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/World.h"
 #include "engine/adclients/AdSimulator.h"
@@ -46,6 +47,8 @@ class SimulatorOverlay : public AdOverlay {
   void close(int id) override {
     engine::adclients::AdSimulator::instance().closeShown(static_cast<uint64_t>(id));
   }
+  // The simulated networks take no clicks yet: the press is kept off the game and logged.
+  void press(int id) override { engine::Log::get().info("Ad pressed: " + std::to_string(id)); }
 };
 
 // Headless runs keep the wall clock in step with the frame clock, so pacing and ad lifetimes see
@@ -176,6 +179,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       fo.screenshotFrame = o.screenshotFrame;
       fo.shouldStop = done;
       fo.fixedStep = o.autoplay;
+      fo.windowStateFile = ctx.dataDir() / "window.txt";
       if (player)
         fo.beforeFrame = [&](engine::World&) { player->beforeFrame(); };
       DesktopFrontend frontend(world, fo);
