@@ -25,6 +25,7 @@ struct WebTransfer {
   std::string body;
   std::optional<std::string> caBundle;
   double timeoutSeconds = 0;
+  std::size_t maxBodyBytes = WebRequest::kDefaultMaxBodyBytes;
 
   // Main thread only.
   bool started = false;
@@ -40,6 +41,7 @@ struct WebTransfer {
   std::string statusLine;
   std::string errorText;
   std::vector<uint8_t> data;
+  bool bodyTooLarge = false;  // the write callback refused the body past maxBodyBytes
 };
 
 }  // namespace detail
@@ -57,6 +59,10 @@ size_t OnBody(char* ptr, size_t size, size_t n, void* user) {
   auto* t = static_cast<WebTransfer*>(user);
   if (t->abort.load(std::memory_order_relaxed))
     return 0;
+  if (size * n > t->maxBodyBytes - t->data.size()) {  // returning less than given stops the transfer
+    t->bodyTooLarge = true;
+    return 0;
+  }
   t->data.insert(t->data.end(), reinterpret_cast<uint8_t*>(ptr), reinterpret_cast<uint8_t*>(ptr) + size * n);
   return size * n;
 }
@@ -87,6 +93,11 @@ CURL* MakeHandle(WebTransfer& t, char* errbuf) {
   curl_easy_setopt(c, CURLOPT_USERAGENT, "mirrorshot");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 16L);
+  // A form posted to an address that answers 301 or 302 is posted again, with its body, to the new
+  // address (left alone, libcurl would turn it into a bare GET and the form would be lost).
+  curl_easy_setopt(c, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
+  // An announced length over the limit is refused before any of the body arrives.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBodyBytes));
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // Never relaxed: a certificate that is not trusted or names another host fails the request.
@@ -114,6 +125,8 @@ void Conclude(WebTransfer& t, CURL* c, CURLcode code, const char* errbuf) {
     t.status = 0;
     if (t.abort.load())
       t.errorText = "Request aborted";
+    else if (t.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED)
+      t.errorText = "The answer is larger than the limit of " + std::to_string(t.maxBodyBytes) + " bytes";
     else
       t.errorText = std::string(curl_easy_strerror(code)) + (errbuf[0] ? std::string(": ") + errbuf : "");
   }
@@ -299,6 +312,11 @@ void WebRequest::setCaBundle(std::string path) {
 void WebRequest::setTimeoutSeconds(double seconds) {
   if (transfer_ && !transfer_->started)
     transfer_->timeoutSeconds = seconds;
+}
+
+void WebRequest::setMaxBodyBytes(std::size_t bytes) {
+  if (transfer_ && !transfer_->started)
+    transfer_->maxBodyBytes = bytes;
 }
 
 namespace {

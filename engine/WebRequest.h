@@ -2,9 +2,11 @@
 // thread so the frame loop keeps going; a routine waits for it with `co_await request.Send();`
 // and then reads the outcome on the main thread. SendBlocking() runs it on the calling thread.
 // HTTPS certificates and host names are always verified; the setting "ca_bundle" (or
-// setCaBundle) adds a bundle of trusted certificates to the system's own.
+// setCaBundle) adds a bundle of trusted certificates to the system's own. Response bodies are
+// capped (1 MB unless set otherwise); a POST stays a POST, with its body, across 301/302 redirects.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +41,9 @@ class WebRequest {
  public:
   enum class Method { Get, Post };
 
+  // Largest response body taken by default; a larger one ends the transfer as a network error.
+  static constexpr std::size_t kDefaultMaxBodyBytes = 1024 * 1024;
+
   // A GET request for `url`.
   static WebRequest Get(std::string url);
   // A POST of `form` to `url`.
@@ -56,6 +61,9 @@ class WebRequest {
   void setCaBundle(std::string path);
   // Gives up after this many seconds (0, the default: no limit). Call before sending.
   void setTimeoutSeconds(double seconds);
+  // Takes a response body of at most this many bytes (default kDefaultMaxBodyBytes); a larger
+  // one stops the transfer and is reported as a network error saying so. Call before sending.
+  void setMaxBodyBytes(std::size_t bytes);
 
   // The awaitable of Send(): the awaiting routine resumes in the first routine step after the
   // transfer has ended.

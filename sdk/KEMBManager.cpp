@@ -65,9 +65,10 @@ int64_t nowTicks() {
 // The stored copy's channel when it can be compared with the shipped one; none (with an error
 // line) when the stored copy is not a JSON object or carries no channel: it then counts as absent.
 std::optional<std::string> storedChannel(const std::string& stored) {
-  auto doc = KEMBJson::tryParseObject(stored);
+  std::string why;
+  auto doc = KEMBJson::tryParseObject(stored, "stored gbconfig", &why);
   if (!doc) {
-    managerLog(KEMBUtil::LOG_TYPE_ERROR, "KEMBManager stored gbconfig is not a JSON object, use assets");
+    managerLog(KEMBUtil::LOG_TYPE_ERROR, "KEMBManager " + why + ", use assets");
     return std::nullopt;
   }
   auto channel = KEMBJson::getText(*doc, "channel");
@@ -81,25 +82,28 @@ bool KEMBManager::init() {
   managerLog(KEMBUtil::LOG_TYPE_DEBUG, "KEMBManager init");
   if (m_ifInit)
     return false;
-  KEMBUtil::AppRunCount(KEMBUtil::AppRunCount() + 1);
+  KEMBUtil::AppRunCount(KEMBUtil::saturatingIncrement(KEMBUtil::AppRunCount()));
 
-  const std::optional<std::string> stored = KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG);
+  // A stored copy that cannot be read is set aside here (error line) and counts as none.
+  const std::optional<std::string> stored = KEMBUtil::getStoredDocument(KEMBUtil::PREFERENCE_TAG_GBCONFIG);
   managerLog(KEMBUtil::LOG_TYPE_DEBUG,
-             std::string("KEMBManager read localCFG ").append(KEMBUtil::orEmpty(stored)));
+             "KEMBManager read localCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(stored)));
   std::optional<std::string> chosen;
   if (KEMBUtil::isNullorEmptyString(stored)) {
     chosen = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
-    managerLog(KEMBUtil::LOG_TYPE_DEBUG,
-               std::string("KEMBManager read localCFG null use assets ").append(KEMBUtil::orEmpty(chosen)));
+    managerLog(KEMBUtil::LOG_TYPE_DEBUG, "KEMBManager read localCFG null use assets " +
+                                             KEMBUtil::logDocument(KEMBUtil::orEmpty(chosen)));
   } else {
     const std::optional<std::string> shipped = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
     managerLog(KEMBUtil::LOG_TYPE_DEBUG,
-               std::string("KEMBManager read assetsCFG ").append(KEMBUtil::orEmpty(shipped)));
+               "KEMBManager read assetsCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(shipped)));
+    std::string shippedWhy;
     if (KEMBUtil::isNullorEmptyString(shipped)) {
       chosen = stored;
-    } else if (auto shippedDoc = KEMBJson::tryParseObject(*shipped); !shippedDoc) {
+    } else if (auto shippedDoc = KEMBJson::tryParseObject(*shipped, "shipped gbcfg.json", &shippedWhy);
+               !shippedDoc) {
       // Nothing to compare with: the stored copy is the only usable document.
-      managerLog(KEMBUtil::LOG_TYPE_ERROR, "KEMBManager shipped gbcfg.json is not a JSON object, use local");
+      managerLog(KEMBUtil::LOG_TYPE_ERROR, "KEMBManager " + shippedWhy + ", use local");
       chosen = stored;
     } else if (auto local = storedChannel(*stored); !local) {
       chosen = shipped;
@@ -134,12 +138,13 @@ bool KEMBManager::init() {
 }
 
 void KEMBManager::readGbConfig(const std::optional<std::string>& cfgString) {
-  managerLog(KEMBUtil::LOG_TYPE_DEBUG, std::string("read gbcfg ").append(KEMBUtil::orEmpty(cfgString)));
+  managerLog(KEMBUtil::LOG_TYPE_DEBUG, "read gbcfg " + KEMBUtil::logDocument(KEMBUtil::orEmpty(cfgString)));
   if (KEMBUtil::isNullorEmptyString(cfgString))
     return;
-  auto doc = KEMBJson::tryParseObject(*cfgString);
+  std::string why;
+  auto doc = KEMBJson::tryParseObject(*cfgString, "gbcfg", &why);
   if (!doc) {
-    managerLog(KEMBUtil::LOG_TYPE_ERROR, "read gbcfg failed: the document is not a JSON object");
+    managerLog(KEMBUtil::LOG_TYPE_ERROR, "read gbcfg failed: " + why);
     return;
   }
   m_gbcfgJson = std::move(doc);
@@ -185,7 +190,7 @@ engine::Routine KEMBManager::updateRemoteConfig() {
       } else if (stored && *stored == *text) {
         managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config same with local");
       } else {
-        managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + *text);
+        managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text));
         readGbConfig(text);
         // A text that is not a JSON object stops here (readGbConfig logged it): nothing is stored
         // or sent to the host, and the ad update does not run.

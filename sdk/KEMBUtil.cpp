@@ -5,15 +5,18 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/JsonReader.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/UIText.h"
+#include "sdk/KEMBJson.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KEMBManager.h"
 
 namespace Kemb {
 
-void KEMBUtil::KEMBLog(int type, std::string_view tag, std::string_view msg) {
+void KEMBUtil::KEMBLog(int type, LogText tagText, LogText msgText) {
+  const std::string_view tag = tagText.view, msg = msgText.view;
   static constexpr std::string_view kPrefix = "KEMBMSG ";
   std::string line;
   line.reserve(kPrefix.size() + tag.size() + 1 + msg.size());
@@ -26,6 +29,10 @@ void KEMBUtil::KEMBLog(int type, std::string_view tag, std::string_view msg) {
   engine::Log::get().write(level, line);
 }
 
+std::string KEMBUtil::logDocument(std::string_view text) {
+  return engine::JsonReader::Truncate(text, kLogDocumentBytes);
+}
+
 bool KEMBUtil::isNullorEmptyString(const std::optional<std::string>& s) {
   return !s || s->empty();
 }
@@ -36,6 +43,24 @@ std::optional<std::string> KEMBUtil::getPreferenceString(std::string_view tag) {
 
 void KEMBUtil::setPreferenceString(std::string_view tag, std::string_view value) {
   engine::Platform::get().prefs().setString(tag, value);
+}
+
+std::optional<std::string> KEMBUtil::getStoredDocument(std::string_view tag) {
+  std::optional<std::string> text = getPreferenceString(tag);
+  if (isNullorEmptyString(text))
+    return text;
+  std::string why;
+  if (KEMBJson::tryParseObject(*text, "stored " + std::string(tag), &why))
+    return text;
+  const std::string aside = std::string(tag) + "_aside";
+  if (text->size() <= engine::JsonLimits{}.maxBytes) {
+    setPreferenceString(aside, *text);
+    KEMBLog(LOG_TYPE_ERROR, TAG, why + "; set aside as \"" + aside + "\", the shipped copy is used");
+  } else {
+    KEMBLog(LOG_TYPE_ERROR, TAG, why + "; dropped, the shipped copy is used");
+  }
+  delPreference(tag);
+  return std::nullopt;
 }
 
 int32_t KEMBUtil::getPreferenceInt(std::string_view tag) {

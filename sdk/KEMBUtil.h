@@ -4,6 +4,7 @@
 // texts to UI elements.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -38,8 +39,19 @@ class KEMBUtil {
   static constexpr const char* PREFERENCE_TAG_LASTSHOWINDEX = "last_show_index_";  // + position: integer
   static constexpr const char* PREFERENCE_TAG_APPRUNCOUNT = "appruncount";         // integer: launch count
 
+  // A text argument of KEMBLog: a null C string counts as empty text.
+  struct LogText {
+    LogText(const char* s) : view(s ? s : "") {}  // NOLINT: implicit on purpose
+    LogText(std::string_view s) : view(s) {}      // NOLINT
+    LogText(const std::string& s) : view(s) {}    // NOLINT
+    std::string_view view;
+  };
   // Writes "KEMBMSG " + tag + " " + msg: type 3 as an error, 2 as a warning, anything else as info.
-  static void KEMBLog(int type, std::string_view tag, std::string_view msg);
+  static void KEMBLog(int type, LogText tag, LogText msg);
+  // A document text as it goes into a log line: whole up to kLogDocumentBytes, else its start and
+  // its size, so a large stored or received document never becomes a large log line.
+  static std::string logDocument(std::string_view text);
+  static constexpr std::size_t kLogDocumentBytes = 4096;
 
   // True when `s` is none or empty.
   static bool isNullorEmptyString(const std::optional<std::string>& s);
@@ -58,11 +70,19 @@ class KEMBUtil {
   static void setPreferenceInt(std::string_view tag, int32_t value);
   // Deletes the key and its value.
   static void delPreference(std::string_view tag);
+  // The stored document under `tag` ("gbconfig", "adconfig") when it reads as a JSON object within
+  // the reader's limits. One that does not (too deep, too big, a number out of range, not an
+  // object) is set aside under `tag` + "_aside" (dropped when over the size limit) with an error
+  // line, and none is answered, so the caller uses the shipped copy: no stored state can make
+  // every launch fail.
+  static std::optional<std::string> getStoredDocument(std::string_view tag);
 
   // The launch count: the stored "appruncount", where absent, 0 or negative read as 0.
   static int32_t AppRunCount();
   // Stores the launch count.
   static void AppRunCount(int32_t value);
+  // a + 1, held at INT32_MAX: for counters that are stored and incremented.
+  static int32_t saturatingIncrement(int32_t a) { return a == INT32_MAX ? a : a + 1; }
 
   // The platform's identifier of this device (sent to the configuration server as "did").
   static std::string DeviceID();

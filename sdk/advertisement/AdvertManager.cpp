@@ -66,7 +66,8 @@ AdvertManager* AdvertManager::getInstance(const std::optional<std::string>& appN
     manager->m_appDesc = appDesc;
   manager->m_channel = channel;
 
-  std::optional<std::string> text = KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG);
+  // A stored copy that cannot be read is set aside (error line) and the shipped copy used.
+  std::optional<std::string> text = KEMBUtil::getStoredDocument(KEMBUtil::PREFERENCE_TAG_ADCONFIG);
   if (KEMBUtil::isNullorEmptyString(text)) {
     manager->log(KEMBUtil::LOG_TYPE_DEBUG, "getPreferenceString from Resources");
     text = KEMBUtil::getStringFromStreamingAssets("adcfg.json");
@@ -75,7 +76,7 @@ AdvertManager* AdvertManager::getInstance(const std::optional<std::string>& appN
       return manager;
     }
   }
-  manager->log(KEMBUtil::LOG_TYPE_DEBUG, "Init config by " + *text);
+  manager->log(KEMBUtil::LOG_TYPE_DEBUG, "Init config by " + KEMBUtil::logDocument(*text));
   manager->libInitByJConfigText(*text);
   return manager;
 }
@@ -100,7 +101,7 @@ std::string AdvertManager::getAdTtypeString(int32_t adtype) {
 bool AdvertManager::libInitByJConfigText(const std::string& text) {
   nlohmann::json doc;
   try {
-    doc = KEMBJson::parseObject(text);
+    doc = KEMBJson::parseObject(text, "adcfg");
   } catch (const KEMBJsonError& e) {
     throw AdvertConfigError("", e.what());
   }
@@ -415,7 +416,7 @@ engine::Routine AdvertManager::updateRemoteConfig(std::optional<std::string> cha
     log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config same with local");
     co_return;
   }
-  log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + *text);
+  log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text));
   bool applied = false;
   try {
     applied = libInitByJConfigText(*text);

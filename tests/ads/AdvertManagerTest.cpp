@@ -180,9 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {"p0:2", "p1:0"}}));
 
 TEST_F(ManagerTest, NotJsonIsATypedErrorToo) {
-  KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG, "{\"vendorList\": [");
-  EXPECT_THROW(AdvertManager::getInstance("app", "desc", false), AdvertConfigError);
-  EXPECT_NE(AdvertManager::Instance(), nullptr);  // the manager exists all the same
+  AdvertManager* manager = AdvertManager::getInstance("app", "desc", false);
+  EXPECT_THROW(manager->libInitByJConfigText("{\"vendorList\": ["), AdvertConfigError);
+  EXPECT_THROW(manager->libInitByJConfigText("{\"vendorList\": [1e309]}"), AdvertConfigError);
 }
 
 TEST_F(ManagerTest, PlacementEntryRules) {

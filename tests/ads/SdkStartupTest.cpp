@@ -46,6 +46,7 @@ struct ChoiceCase {
   std::optional<std::string> shipped;
   std::optional<std::string> appname;  // the chosen document's "appname"
   std::string line;                    // a line the choice must log
+  bool setAside = false;               // the stored copy cannot be read: moved to "gbconfig_aside"
 };
 
 class GameBoxChoice : public ::testing::TestWithParam<ChoiceCase> {};
@@ -64,7 +65,10 @@ TEST_P(GameBoxChoice, ChoosesByChannel) {
   EXPECT_TRUE(platform.log().contains(c.line)) << c.name;
   EXPECT_EQ(KEMBUtil::AppRunCount(), 1);
   EXPECT_NE(KEMBManager::m_adManager, nullptr);
-  if (c.stored) {  // a stored copy that lost is kept for the next launch
+  if (c.setAside) {
+    EXPECT_EQ(KEMBUtil::getPreferenceString("gbconfig"), std::nullopt);
+    EXPECT_EQ(KEMBUtil::getPreferenceString("gbconfig_aside"), c.stored);
+  } else if (c.stored) {  // a stored copy that lost is kept for the next launch
     EXPECT_EQ(KEMBUtil::getPreferenceString("gbconfig"), c.stored);
   }
   ResetFacadeState();
@@ -85,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"no shipped copy", R"({"channel":"a","appname":"L"})", std::nullopt, "L",
                    "KEMBManager read assetsCFG "},
         ChoiceCase{"stored copy not JSON", "{broken", R"({"channel":"a","appname":"S"})", "S",
-                   "stored gbconfig is not a JSON object"},
+                   "KEMBMSG KEMBUtil stored gbconfig: at byte 2: not valid JSON", true},
         ChoiceCase{"stored copy without channel", R"({"appname":"L"})", R"({"channel":"a","appname":"S"})",
                    "S", "stored gbconfig has no channel"},
         ChoiceCase{"nothing at all", std::nullopt, std::nullopt, "", "Can not find gbcfg.json"},

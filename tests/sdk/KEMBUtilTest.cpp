@@ -48,16 +48,24 @@ TEST(KEMBUtilLog, EveryTypeWritesOneLineAtItsLevel) {
   }
 }
 
-TEST(KEMBUtilLog, EmptyTagOrMessageLeavesTheSeparatorsInPlace) {
+TEST(KEMBUtilLog, EmptyOrNullTagOrMessageLeavesTheSeparatorsInPlace) {
   TestPlatform tp;
+  const char* none = nullptr;  // a game passing a null C string: missing counts as empty
   KEMBUtil::KEMBLog(1, "", "msg");
   KEMBUtil::KEMBLog(1, "Tag", "");
   KEMBUtil::KEMBLog(1, KEMBUtil::TAG, KEMBUtil::orEmpty(std::nullopt));
+  KEMBUtil::KEMBLog(1, none, "msg");
+  KEMBUtil::KEMBLog(3, "Tag", none);
+  KEMBUtil::KEMBLog(1, none, none);
   auto lines = KembLines(tp.log());
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0].line, "KEMBMSG  msg");
   EXPECT_EQ(lines[1].line, "KEMBMSG Tag ");
   EXPECT_EQ(lines[2].line, "KEMBMSG KEMBUtil ");
+  EXPECT_EQ(lines[3].line, "KEMBMSG  msg");
+  EXPECT_EQ(lines[4].line, "KEMBMSG Tag ");
+  EXPECT_EQ(lines[4].level, engine::LogLevel::Error);
+  EXPECT_EQ(lines[5].line, "KEMBMSG  ");
 }
 
 TEST(KEMBUtilText, NoneAndEmptyAreNullOrEmptyButSpacesAreNot) {

@@ -383,4 +383,53 @@ TEST_F(RemoteConfigNextLaunch, StoredGameBoxCopyOfAnotherChannelLosesButTheAdCop
   EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("huawei_it")), nullptr);
 }
 
+// One bad answer must not make later launches fail: a 100,000-deep array under a pacing key and
+// an answer larger than the body limit are refused before anything is stored, and the next launch
+// and its first level win (which reads the pacing parameters) work on the shipped copies.
+TEST_F(RemoteConfigNextLaunch, ADeepOrHugeAnswerIsRefusedAndTheNextLaunchAndLevelWinWork) {
+  const std::string key = "{\"channel\":\"googleplay\",\"advertparam_levelend_it_levelinterval\":";
+  const std::string deep = key + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  const std::string deepError = "read gbcfg failed: gbcfg: at byte " + std::to_string(key.size() + 63) +
+                                ": nesting deeper than 64 levels";
+  const std::string huge = "{\"channel\":\"googleplay\",\"x\":\"" + std::string(3 << 20, 'x') + "\"}";
+  struct Case {
+    const char* name;
+    const std::string& gbcfg;
+    const std::string& adcfg;
+    std::string gbError;  // the game-box refresh's error line
+    std::string adError;  // the ad refresh's error line ("": it does not run)
+  };
+  const Case cases[] = {
+      // A game-box answer that does not read stops the update before the ad request.
+      {"deep", deep, deep, deepError, ""},
+      {"huge", huge, huge,
+       "get remote config netRequest error The answer is larger than the limit of 1048576 bytes",
+       "get remote config netRequest error The answer is larger than the limit of 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(docs.path() / kShippedChannel / "gbcfg.json", c.gbcfg);
+    WriteFile(docs.path() / kShippedChannel / "adcfg.json", c.adcfg);
+    relaunch();
+    serveDocuments();  // after the restart, which reloads the settings
+    platform_.log().clear();
+    refresh();
+    EXPECT_TRUE(logged(c.gbError));
+    if (!c.adError.empty()) {
+      EXPECT_TRUE(logged(c.adError));
+    }
+    EXPECT_EQ(stored("gbconfig"), std::nullopt);
+    EXPECT_EQ(stored("adconfig"), std::nullopt);
+    for (const auto& line : platform_.log().lines())
+      EXPECT_LT(line.size(), KEMBUtil::kLogDocumentBytes + 200) << line.substr(0, 200);
+
+    relaunch();
+    EXPECT_EQ(KEMBManager::m_appname, std::optional<std::string>("Mirrorshot"));
+    KEMBManager::levelStart(nullptr, std::string("3"), 3, std::string("0"));
+    KEMBManager::levelSuccess(nullptr, std::string("3"), 3, std::nullopt, std::string("0"), true);
+    EXPECT_TRUE(logged("showOrLoadAdvertmentByParam advert param lowerlevel 2 levelinterval 2 level 3"));
+    EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("levelend_it")), nullptr);
+  }
+}
+
 }  // namespace

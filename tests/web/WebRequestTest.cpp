@@ -95,6 +95,52 @@ TEST_F(WebRequestTest, PostSendsFieldsUrlEncodedInTheirOrder) {
   EXPECT_EQ(decoded.find("empty")->second, "");
 }
 
+TEST_F(WebRequestTest, PostKeepsItsMethodAndBodyAcrossRedirects) {
+  std::string method, body;
+  for (int status : {301, 302, 307, 308})
+    server.http().Post("/old" + std::to_string(status),
+                       [status](const httplib::Request&, httplib::Response& res) {
+                         res.status = status;
+                         res.set_header("Location", "/new");
+                       });
+  auto record = [&](const httplib::Request& req, httplib::Response& res) {
+    method = req.method;
+    body = req.body;
+    res.set_content("moved ok", "text/plain");
+  };
+  server.http().Post("/new", record);
+  server.http().Get("/new", record);
+  server.start();
+  for (int status : {301, 302, 307, 308}) {
+    SCOPED_TRACE(status);
+    method.clear();
+    body.clear();
+    WebForm form;
+    form.AddField("channel", "gp");
+    WebRequest request = WebRequest::Post(server.baseUrl() + "/old" + std::to_string(status), form);
+    RunToEnd(request);
+    EXPECT_EQ(request.text(), std::optional<std::string>("moved ok"));
+    EXPECT_EQ(method, "POST");
+    EXPECT_EQ(body, "channel=gp");
+  }
+}
+
+TEST_F(WebRequestTest, TheBodyCapCanBeSetPerRequest) {
+  server.http().Get("/doc", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("0123456789", "text/plain");
+  });
+  server.start();
+  WebRequest small = WebRequest::Get(server.baseUrl() + "/doc");
+  small.setMaxBodyBytes(9);
+  RunToEnd(small);
+  EXPECT_TRUE(small.isNetworkError());
+  EXPECT_EQ(small.error(), "The answer is larger than the limit of 9 bytes");
+  WebRequest exact = WebRequest::Get(server.baseUrl() + "/doc");
+  exact.setMaxBodyBytes(10);
+  RunToEnd(exact);
+  EXPECT_EQ(exact.text(), std::optional<std::string>("0123456789"));
+}
+
 struct FailureCase {
   const char* name;
   std::function<void(httplib::Server&)> serve;  // handlers for "/doc"
@@ -156,7 +202,32 @@ INSTANTIATE_TEST_SUITE_P(
                                                                });
                                     });
                                   },
-                                  false, true, 0, "partial"}),
+                                  false, true, 0, "partial"},
+                      FailureCase{"OverTheBodyCapWithItsLength",
+                                  [](httplib::Server& s) {
+                                    s.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
+                                      res.set_content(std::string(WebRequest::kDefaultMaxBodyBytes + 1, ' '),
+                                                      "application/json");
+                                    });
+                                  },
+                                  false, true, 0, "larger than the limit of 1048576 bytes"},
+                      FailureCase{"OverTheBodyCapWithoutALength",
+                                  [](httplib::Server& s) {
+                                    s.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
+                                      // 400 MB offered in 64 KB chunks: the transfer must stop near 1 MB.
+                                      res.set_chunked_content_provider(
+                                          "application/json",
+                                          [sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
+                                            static const std::string chunk(64 * 1024, '[');
+                                            if (sent >= 400u * 1024 * 1024 ||
+                                                !sink.write(chunk.data(), chunk.size()))
+                                              return false;
+                                            sent += chunk.size();
+                                            return true;
+                                          });
+                                    });
+                                  },
+                                  false, true, 0, "larger than the limit of 1048576 bytes"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WebRequestTest, HttpErrorKeepsTheBodyTheServerSent) {
