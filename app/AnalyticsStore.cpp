@@ -1,8 +1,16 @@
 // The analytics store: a bounded hand-off queue and a worker that commits batches to SQLite.
+//
+// Faults: only a file that SQLite calls damaged (SQLITE_CORRUPT, SQLITE_NOTADB, a failed
+// quick_check at open) is moved aside, the move is checked and the log says what happened; a
+// fresh file then takes the events. A file that cannot be written (full disk, read-only file or
+// folder, a lock) is left as it is: the events of this run are kept in memory, in order, and
+// written with the next batch once the file takes them again, so neither is anything lost nor
+// does `events` stop showing what the file held.
 #include "app/AnalyticsStore.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -39,6 +47,14 @@ constexpr const char* kSelectWithoutLaunch =
 constexpr size_t kWakeBatch = 512;
 constexpr auto kMaxLatency = std::chrono::milliseconds(10);
 constexpr auto kFullWait = std::chrono::seconds(1);
+// A store without its file tries to open it again at most this often.
+constexpr auto kReopenInterval = std::chrono::seconds(1);
+
+// Whether SQLite says the file's content is at fault (not a lock, a full disk or a permission).
+bool Damaged(int code) {
+  code &= 0xff;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -110,39 +126,75 @@ struct AnalyticsStore::Impl {
   uint64_t handled = 0;      // events the worker has finished with (written or failed)
   uint64_t writtenCount = 0;
   uint64_t droppedCount = 0;
-  int64_t startedMs = 0;  // when this launch opened the store
-  int64_t launch = 0;     // id of this launch's row, taken with its first committed batch (worker only)
+  std::atomic<bool> fileOpen{false};
+  // Worker only: events whose write failed, oldest first, written before the next batch.
+  std::vector<Pending> unsaved;
+  std::chrono::steady_clock::time_point lastOpenTry;
+  int lastCode = SQLITE_OK;  // worker only: SQLite's code for the last failed batch
+  int64_t startedMs = 0;     // when this launch opened the store
+  int64_t launch = 0;        // id of this launch's row, taken with its first committed batch (worker only)
   std::thread worker;
 
   bool open(std::string* error);
-  bool openFile(std::string* error);
+  // Opens and checks the file; `damaged` tells whether SQLite found its content at fault.
+  bool openFile(std::string* error, bool* damaged);
+  // Moves a damaged file (and its journal files) aside; false (with the reason) when it could not.
+  bool setAside(std::string* where);
   void closeDb();
   void run();
+  // Writes the kept events and `batch` in one transaction; on failure keeps all of them.
+  // Answers how many events reached the file.
+  size_t store(std::vector<Pending>& batch);
   bool writeBatch(std::vector<Pending>& batch, std::string* error);
   void drop(const char* why);
 };
 
-bool AnalyticsStore::Impl::openFile(std::string* error) {
+bool AnalyticsStore::Impl::openFile(std::string* error, bool* damaged) {
+  *damaged = false;
+  auto failed = [&] {
+    *damaged = db && Damaged(sqlite3_errcode(db));
+    return false;
+  };
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     *error = db ? sqlite3_errmsg(db) : "out of memory";
-    return false;
+    return failed();
   }
   sqlite3_busy_timeout(db, 2000);
+  // A damaged page is found here, not by every later batch failing.
+  {
+    Statement check;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.st, nullptr) != SQLITE_OK ||
+        sqlite3_step(check.st) != SQLITE_ROW) {
+      *error = sqlite3_errmsg(db);
+      return failed();
+    }
+    const std::string verdict = ColumnText(check.st, 0);
+    if (verdict != "ok") {
+      *error = "integrity check: " + verdict;
+      *damaged = true;
+      return false;
+    }
+  }
+  if (sqlite3_db_readonly(db, "main") == 1) {  // a write-protected file opens read-only
+    *error = "the file is read-only";
+    return false;
+  }
   // WAL, synchronous NORMAL: a commit survives a killed process; batches keep fsyncs rare.
   if (!Exec(db, "PRAGMA journal_mode=WAL", error) || !Exec(db, "PRAGMA synchronous=NORMAL", error) ||
       !Exec(db, kSchema, error) || !Exec(db, kLaunchSchema, error))
-    return false;
+    return failed();
   // A file from before launches were recorded gains the column; its old events keep launch NULL.
   if (!HasColumn(db, "events", "launch") && !Exec(db, "ALTER TABLE events ADD COLUMN launch INTEGER", error))
-    return false;
+    return failed();
   if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, kInsertLaunch, -1, &insertLaunch, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK) {
     *error = sqlite3_errmsg(db);
-    return false;
+    return failed();
   }
+  fileOpen = true;
   return true;
 }
 
@@ -155,32 +207,112 @@ void AnalyticsStore::Impl::closeDb() {
   if (db)
     sqlite3_close(db);
   db = nullptr;
+  fileOpen = false;
+}
+
+bool AnalyticsStore::Impl::setAside(std::string* where) {
+  std::error_code ec;
+  auto aside = file;
+  aside += ".damaged-" + std::to_string(NowMs());
+  for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+    aside = file;
+    aside += ".damaged-" + std::to_string(NowMs()) + "-" + std::to_string(n);
+  }
+  std::filesystem::rename(file, aside, ec);
+  if (ec) {
+    *where = "it could not be moved aside (" + ec.message() + ")";
+    return false;
+  }
+  *where = "moved aside to " + aside.string();
+  for (const char* suffix : {"-wal", "-shm"}) {
+    auto side = file;
+    side += suffix;
+    if (!std::filesystem::exists(side, ec))
+      continue;
+    auto to = aside;
+    to += suffix;
+    std::filesystem::rename(side, to, ec);
+    if (ec)
+      *where += std::string(", its ") + suffix + " could not be moved (" + ec.message() + ")";
+  }
+  return true;
 }
 
 bool AnalyticsStore::Impl::open(std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (openFile(error))
+  lastOpenTry = std::chrono::steady_clock::now();
+  bool damaged = false;
+  if (openFile(error, &damaged))
     return true;
   closeDb();
+  if (!damaged)
+    return false;  // a file that cannot be written now is left as it is
   // A damaged file is kept aside for inspection; the store starts afresh.
-  if (!std::filesystem::exists(file, ec))
+  std::string where;
+  const bool moved = setAside(&where);
+  engine::Log::get().error("analytics store " + file.string() + " is damaged (" + *error + "); " + where +
+                           (moved ? " and a fresh store started" : ""));
+  if (!moved)
     return false;
-  auto aside = file;
-  aside += ".damaged-" + std::to_string(NowMs());
-  std::filesystem::rename(file, aside, ec);
-  for (const char* suffix : {"-wal", "-shm"}) {
-    auto side = file;
-    side += suffix;
-    std::filesystem::remove(side, ec);
+  if (openFile(error, &damaged))
+    return true;
+  closeDb();
+  return false;
+}
+
+size_t AnalyticsStore::Impl::store(std::vector<Pending>& batch) {
+  const bool wasFailing = !unsaved.empty();
+  if (wasFailing) {
+    // The kept events go first, so the file keeps report order.
+    unsaved.insert(unsaved.end(), std::make_move_iterator(batch.begin()),
+                   std::make_move_iterator(batch.end()));
+    batch.swap(unsaved);
+    unsaved.clear();
   }
-  engine::Log::get().error("analytics store " + file.string() + " could not be opened (" + *error +
-                           "); moved aside to " + aside.string());
-  return openFile(error);
+  std::string error = "the file is not open";
+  if (!db && std::chrono::steady_clock::now() - lastOpenTry >= kReopenInterval) {
+    if (open(&error))
+      engine::Log::get().info("analytics store " + file.string() + " can be written again");
+  }
+  lastCode = SQLITE_OK;
+  bool ok = db && writeBatch(batch, &error);
+  if (!ok && db && Damaged(lastCode)) {
+    // Damaged under us: set the file aside and write this batch to a fresh one.
+    closeDb();
+    std::string where;
+    const bool moved = setAside(&where);
+    engine::Log::get().error("analytics store " + file.string() + " is damaged (" + error + "); " + where +
+                             (moved ? " and a fresh store started" : ""));
+    launch = 0;
+    ok = moved && open(&error) && writeBatch(batch, &error);
+  }
+  if (ok) {
+    if (wasFailing)
+      engine::Log::get().info("analytics store " + file.string() + ": the events kept in memory are written");
+    const size_t n = batch.size();
+    batch.clear();
+    return n;
+  }
+  if (!wasFailing)  // one line when events start to wait, not one per batch
+    engine::Log::get().error("analytics store " + file.string() + ": events could not be written (" + error +
+                             "); they are kept in memory and written when the file takes them");
+  // Kept for the session, up to the queue's capacity again; past that the newest are dropped,
+  // so what reaches the file stays a gap-free prefix.
+  const size_t keep = std::min(batch.size(), std::max(capacity, kWakeBatch));
+  unsaved.assign(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.begin() + keep));
+  if (keep < batch.size()) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (size_t i = keep; i < batch.size(); ++i)
+      drop("kept events at their limit");
+  }
+  batch.clear();
+  return 0;
 }
 
 bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* error) {
   if (sqlite3_step(begin) != SQLITE_DONE) {
+    lastCode = sqlite3_errcode(db);
     *error = sqlite3_errmsg(db);
     sqlite3_reset(begin);
     return false;
@@ -193,6 +325,7 @@ bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* 
     int rc = sqlite3_step(insertLaunch);
     sqlite3_reset(insertLaunch);
     if (rc != SQLITE_DONE) {
+      lastCode = sqlite3_errcode(db);
       *error = sqlite3_errmsg(db);
       Exec(db, "ROLLBACK", nullptr);
       return false;
@@ -200,6 +333,7 @@ bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* 
     launch = sqlite3_last_insert_rowid(db);
   }
   auto fail = [&] {
+    lastCode = sqlite3_errcode(db);
     *error = sqlite3_errmsg(db);
     Exec(db, "ROLLBACK", nullptr);
     if (newLaunch)
@@ -239,7 +373,7 @@ void AnalyticsStore::Impl::run() {
       work.wait_for(lock, kMaxLatency, due);
       workerIdle = false;
     }
-    if (queue.empty()) {
+    if (queue.empty() && (!stop || unsaved.empty())) {
       if (stop)
         return;
       continue;
@@ -248,20 +382,27 @@ void AnalyticsStore::Impl::run() {
     lock.unlock();
     room.notify_all();
 
-    std::string error;
-    bool ok = writeBatch(batch, &error);
-    size_t n = batch.size();
-    batch.clear();
-    if (!ok)
-      engine::Log::get().error("analytics store " + file.string() + ": " + std::to_string(n) +
-                               " events could not be written: " + error);
+    const size_t n = batch.size();
+    const size_t written = store(batch);
     lock.lock();
-    handled += n;
-    if (ok)
-      writtenCount += n;
-    else
-      droppedCount += n;
+    handled += n;  // written, or kept for the next batch
+    writtenCount += written;
     done.notify_all();
+    if (stop && queue.empty() && !unsaved.empty()) {
+      // Closing: one last try, then what still cannot be written is lost and said so.
+      lastOpenTry = {};
+      lock.unlock();
+      const size_t last = store(batch);
+      lock.lock();
+      writtenCount += last;
+      if (!unsaved.empty()) {
+        droppedCount += unsaved.size();
+        engine::Log::get().error("analytics store " + file.string() + ": " + std::to_string(unsaved.size()) +
+                                 " events of this run could not be written and are lost");
+        unsaved.clear();
+      }
+      return;
+    }
   }
 }
 
@@ -281,12 +422,9 @@ AnalyticsStore::AnalyticsStore(std::filesystem::path file, size_t capacity)
   impl_->wakeAt = std::min(kWakeBatch, impl_->capacity);
   impl_->queue.reserve(std::min<size_t>(impl_->capacity, kWakeBatch * 4));
   std::string error;
-  if (!impl_->open(&error)) {
-    engine::Log::get().error("analytics store " + impl_->file.string() + " cannot be opened: " + error +
-                             "; events will not be recorded");
-    impl_->closeDb();
-    return;
-  }
+  if (!impl_->open(&error))
+    engine::Log::get().error("analytics store " + impl_->file.string() + " cannot be written (" + error +
+                             "); events are kept in memory and written when it can be");
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
@@ -303,7 +441,7 @@ AnalyticsStore::~AnalyticsStore() {
 }
 
 bool AnalyticsStore::ok() const {
-  return impl_->db != nullptr;
+  return impl_->fileOpen;
 }
 
 const std::filesystem::path& AnalyticsStore::file() const {
@@ -357,32 +495,12 @@ uint64_t AnalyticsStore::dropped() const {
   return impl_->droppedCount;
 }
 
-bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
-                             std::string* error) {
+namespace {
+// Reads every event through the connection that `uri` opens.
+bool ReadThrough(const std::string& uri, const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
+                 std::string* error) {
   out->clear();
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    *error = "no analytics store at " + file.string();
-    return false;
-  }
   sqlite3* db = nullptr;
-  // Reading leaves the folder as it was. Without a write-ahead log beside the file (no writer
-  // running, none killed) the file is opened as immutable, so no -wal or -shm file is made;
-  // otherwise read-only through the existing log, which holds the newest events.
-  auto wal = file;
-  wal += "-wal";
-  std::string uri = "file:";
-  for (char c : file.string()) {
-    if (c == '%' || c == '?' || c == '#') {
-      static constexpr char kHex[] = "0123456789abcdef";
-      uri += '%';
-      uri += kHex[static_cast<unsigned char>(c) >> 4];
-      uri += kHex[c & 15];
-    } else {
-      uri += c;
-    }
-  }
-  uri += std::filesystem::exists(wal, ec) ? "?mode=ro" : "?immutable=1";
   int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   struct Closer {
     sqlite3* db;
@@ -416,6 +534,43 @@ bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<Anal
     return false;
   }
   return true;
+}
+}  // namespace
+
+bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
+                             std::string* error) {
+  out->clear();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    *error = "no analytics store at " + file.string();
+    return false;
+  }
+  // Reading leaves the folder as it was. Without a write-ahead log beside the file (no writer
+  // running, none killed) the file is opened as immutable, so no -wal or -shm file is made;
+  // otherwise read-only through the existing log, which holds the newest events.
+  auto wal = file;
+  wal += "-wal";
+  std::string uri = "file:";
+  for (char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789abcdef";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[c & 15];
+    } else {
+      uri += c;
+    }
+  }
+  if (!std::filesystem::exists(wal, ec))
+    return ReadThrough(uri + "?immutable=1", file, out, error);
+  if (ReadThrough(uri + "?mode=ro", file, out, error))
+    return true;
+  // The log cannot be shared (a full disk or a read-only folder leaves no room for its index):
+  // the main file as it stands still lists everything up to the last checkpoint.
+  std::string logError;
+  if (ReadThrough(uri + "?immutable=1", file, out, &logError))
+    return true;
+  return false;
 }
 
 }  // namespace app

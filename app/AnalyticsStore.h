@@ -36,15 +36,17 @@ class AnalyticsStore {
     return dataDir / "analytics.sqlite";
   }
 
-  // Opens (or creates) the store and starts its worker. A damaged file is moved aside with an
-  // error line and a fresh one started; when no store can be opened, ok() is false and events
-  // are counted as dropped.
+  // Opens (or creates) the store and starts its worker. Only a file SQLite finds damaged (checked
+  // at open) is moved aside, with an error line, and a fresh one started. When the file cannot be
+  // written (full disk, read-only, locked) it is left as it is, ok() is false, and the events are
+  // kept in memory and written, in order, once it can be (tried with each batch and at close).
   explicit AnalyticsStore(std::filesystem::path file, size_t capacity = kDefaultCapacity);
   // Commits everything queued, then stops the worker.
   ~AnalyticsStore();
   AnalyticsStore(const AnalyticsStore&) = delete;
   AnalyticsStore& operator=(const AnalyticsStore&) = delete;
 
+  // Whether the store has its file open for writing.
   bool ok() const;
   const std::filesystem::path& file() const;
 
@@ -54,7 +56,8 @@ class AnalyticsStore {
   // Waits until every event queued before the call is committed.
   void flush();
 
-  // Events committed so far, and events dropped (queue stuck full, or no store).
+  // Events committed so far, and events dropped (queue stuck full, more kept events than the
+  // queue holds, or still not written at close).
   uint64_t written() const;
   uint64_t dropped() const;
 
