@@ -7,6 +7,7 @@
 #include "engine/LineRenderer.h"
 #include "engine/MeshRenderer.h"
 #include "engine/World.h"
+#include "game/AimLock.h"
 #include "game/BoardFrame.h"
 #include "game/EnemyDeath.h"
 #include "game/GameConstants.h"
@@ -165,6 +166,11 @@ engine::PrefabRef BoardPrefab::Make(const Board& board, engine::PrefabRef bullet
     auto* aim = shooter->AddComponent<Reflection>();
     aim->relections = board.reflections;
     aim->maxLength = board.maxLength;
+    GameObject* lock = world.CreateObject("AimLock", &shooter->transform());
+    auto* ring = lock->AddComponent<engine::LineRenderer>();
+    ring->color = {1.0f, 0.95f, 0.55f, 1};
+    ring->width = 0.09f;
+    lock->AddComponent<AimLock>()->aim = aim->handle<Reflection>();
   });
 }
 

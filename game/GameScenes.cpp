@@ -70,6 +70,13 @@ engine::UIButton* MakeButton(engine::World& w, const std::string& name, Rect rec
   b->rect = rect;
   b->color = color;
   b->order = order;
+  // Every press of a button is heard (the scene's "AudioButton").
+  b->AddListener([] {
+    if (engine::World* cw = engine::World::current())
+      if (GameObject* audio = cw->Find("AudioButton"))
+        if (auto* a = audio->GetComponent<engine::AudioSource>())
+          a->Play();
+  });
   engine::UIText* t = MakeText(w, name + "Text", rect, rect.h * 0.45f, &o->transform());
   if (!textId.empty())
     t->text = Kemb::KEMBLocalization::getString(textId);
