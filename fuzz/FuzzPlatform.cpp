@@ -50,7 +50,9 @@ class SizeHost : public Kemb::KEMBHost {
                   const std::optional<std::string>&) override {}
   void Quit(const std::optional<std::string>&) override {}
   void setAppRunCount(int32_t) override {}
-  void setGBConfig(const std::optional<std::string>& config) override { bytes_ = config ? config->size() : 0; }
+  void setGBConfig(const std::optional<std::string>& config) override {
+    bytes_ = config ? config->size() : 0;
+  }
 
  private:
   size_t bytes_ = 0;
