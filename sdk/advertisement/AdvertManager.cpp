@@ -10,6 +10,7 @@
 #include "engine/adclients/AdMobClient.h"
 #include "engine/adclients/TopOnClient.h"
 #include "engine/adclients/UnityAdsClient.h"
+#include "sdk/KEMBConfigSchema.h"
 #include "sdk/KEMBJson.h"
 #include "sdk/KEMBUtil.h"
 
@@ -195,23 +196,11 @@ void AdvertManager::applyPlacements(const nlohmann::json& list) {
 }
 
 int32_t AdvertManager::getPlaceTypeByConfig(const std::optional<std::string>& type) {
-  if (type == "Banner")
-    return ADTYPE_BANNER;
-  if (type == "Interstitial")
-    return ADTYPE_INTERSTITIAL;
-  if (type == "RewardVideo")
-    return ADTYPE_REWARDVIDEO;
-  if (type == "FullVideo")
-    return ADTYPE_FULLVIDEO;
-  return ADTYPE_SPLASH;
+  return KEMBConfigSchema::placementType(type);
 }
 
 int32_t AdvertManager::getPlayModelByConfig(const std::optional<std::string>& model) {
-  if (model == "Rotate")
-    return AdvertPlacement::SHOWTYPE_ROTATE;
-  if (model == "Random")
-    return AdvertPlacement::SHOWTYPE_RANDOM;
-  return AdvertPlacement::SHOWTYPE_PRIORITY;
+  return KEMBConfigSchema::playModel(model);
 }
 
 AdvertPlacement* AdvertManager::createPlacement(int32_t type, const std::optional<std::string>& position,
@@ -263,13 +252,11 @@ void AdvertManager::initVendorByAppID(const std::optional<std::string>& source,
   }
   if (!notinit) {
     if (*source == ADSOURCE_TOPON) {
-      const size_t bar = appId ? appId->find('|') : std::string::npos;
-      if (bar == std::string::npos)
+      const std::optional<KEMBConfigSchema::TopOnAppId> parts = KEMBConfigSchema::splitTopOnAppId(appId);
+      if (!parts)
         throw AdvertConfigError("", "a TopOn vendor needs \"appid\" as app id and app key joined by \"|\"");
-      const std::string id = appId->substr(0, bar);
-      const size_t next = appId->find('|', bar + 1);
-      const std::string key =
-          appId->substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
+      const std::string& id = parts->appId;
+      const std::string& key = parts->appKey;
       const std::string channel(KEMBUtil::orEmpty(m_channel));
       auto& topon = engine::adclients::TopOnClient::instance();
       topon.setChannel(channel);
