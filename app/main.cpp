@@ -7,6 +7,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppOptions.h"
+#include "app/BoardCommand.h"
 #include "app/CommandLine.h"
 #include "app/ConfigCommand.h"
 #include "app/EventsCommand.h"
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
   CLI::App* solveCmd = cl.addCommand("solve", "solve boards and print the mirror turns and shots");
   solveCmd->add_option("BOARD", boards, "board files (default: every shipped board)");
 
+  app::BoardOptions boardOptions;
+  CLI::App* boardCheckCmd = nullptr;
+  CLI::App* boardShowCmd = nullptr;
+  app::AddBoardCommand(cl, boardOptions, &boardCheckCmd, &boardShowCmd);
+
   CLI::App* configCmd = cl.addCommand("config", "remote configuration tools");
   configCmd->require_subcommand(1);
   std::optional<std::string> server;
@@ -46,7 +52,7 @@ int main(int argc, char** argv) {
   if (auto code = cl.parse(argc, argv, std::cout, std::cerr))
     return *code;
 
-  bool playing = !*eventsCmd && !*solveCmd && !*configCmd;
+  bool playing = !*eventsCmd && !*solveCmd && !*configCmd && !*boardCheckCmd && !*boardShowCmd;
   if (playing) {
     if (auto problem = app::CheckPlayOptions(play)) {
       std::cerr << "mirrorshot: " << *problem << "\n";
@@ -58,13 +64,17 @@ int main(int argc, char** argv) {
     common.logInDataDir = true;  // play keeps its log beside the progress
     return app::RunPlay(common, play);
   }
-  common.readOnly = *eventsCmd || *solveCmd || *checkCmd;
+  common.readOnly = *eventsCmd || *solveCmd || *checkCmd || *boardCheckCmd || *boardShowCmd;
   std::string error;
   auto ctx = app::AppContext::Create(common, &error);
   if (!ctx) {
     std::cerr << "mirrorshot: " << error << "\n";
     return app::kExitUsage;
   }
+  if (*boardCheckCmd)
+    return app::RunBoardCheck(boardOptions, std::cout, std::cerr);
+  if (*boardShowCmd)
+    return app::RunBoardShow(boardOptions, std::cout, std::cerr);
   if (*reportCmd)
     return app::RunEventsReport(ctx->dataDir(), ctx->assetsDir(), report, std::cout, std::cerr);
   if (*eventsCmd)

@@ -2,6 +2,7 @@
 #include "game/BoardLoader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/JsonReader.h"
 
@@ -20,30 +21,43 @@ const char* TypeName(const json& v) {
   return v.type_name();
 }
 
-int ReadInt(const json& doc, const std::string& key, int fallback, int lo, int hi, const std::string& file) {
+// Where the faults of one document go: every one is kept, in document order.
+struct Faults {
+  const std::string& file;
+  std::vector<BoardError> list;
+  void add(const std::string& field, const std::string& problem) { list.emplace_back(file, field, problem); }
+};
+
+int ReadInt(const json& doc, const std::string& key, int fallback, int lo, int hi, Faults& faults) {
   auto it = doc.find(key);
   if (it == doc.end())
     return fallback;
-  if (!it->is_number_integer())
-    throw BoardError(file, key, std::string("expected an integer, found ") + TypeName(*it));
+  if (!it->is_number_integer()) {
+    faults.add(key, std::string("expected an integer, found ") + TypeName(*it));
+    return fallback;
+  }
   auto v = it->get<int64_t>();
-  if (v < lo || v > hi)
-    throw BoardError(
-        file, key,
-        "must lie in " + std::to_string(lo) + ".." + std::to_string(hi) + ", found " + std::to_string(v));
+  if (v < lo || v > hi) {
+    faults.add(key, "must lie in " + std::to_string(lo) + ".." + std::to_string(hi) + ", found " +
+                        std::to_string(v));
+    return fallback;
+  }
   return static_cast<int>(v);
 }
 
-float ReadFloat(const json& doc, const std::string& key, float fallback, float lo, float hi,
-                const std::string& file) {
+float ReadFloat(const json& doc, const std::string& key, float fallback, float lo, float hi, Faults& faults) {
   auto it = doc.find(key);
   if (it == doc.end())
     return fallback;
-  if (!it->is_number())
-    throw BoardError(file, key, std::string("expected a number, found ") + TypeName(*it));
+  if (!it->is_number()) {
+    faults.add(key, std::string("expected a number, found ") + TypeName(*it));
+    return fallback;
+  }
   double v = it->get<double>();
-  if (!(v >= lo && v <= hi))
-    throw BoardError(file, key, "must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+  if (!(v >= lo && v <= hi)) {
+    faults.add(key, "must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+    return fallback;
+  }
   return static_cast<float>(v);
 }
 
@@ -53,69 +67,68 @@ BoardError DocumentError(const std::string& file, const engine::JsonReadError& e
   return BoardError(file, "(document)", where + e.reason());
 }
 
-Board FromDocument(const json& doc, const std::string& file);
-
-}  // namespace
-
-Board BoardLoader::Parse(const std::string& text, const std::string& file) {
-  json doc;
-  try {
-    doc = engine::JsonReader::Parse(text, file);
-  } catch (const engine::JsonReadError& e) {
-    throw DocumentError(file, e);
+// The board of a document, with every fault found on the way in `faults` (the board is only
+// usable when there is none).
+Board FromDocument(const json& doc, Faults& faults) {
+  const std::string& file = faults.file;
+  Board b;
+  b.file = file;
+  if (!doc.is_object()) {
+    faults.add("(document)", "expected a JSON object");
+    return b;
   }
-  return FromDocument(doc, file);
-}
-
-namespace {
-
-Board FromDocument(const json& doc, const std::string& file) {
-  if (!doc.is_object())
-    throw BoardError(file, "(document)", "expected a JSON object");
 
   static const char* const kKnown[] = {"title", "map", "reflections", "max_length"};
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return it.key() == k; }) ==
         std::end(kKnown))
-      throw BoardError(file, engine::JsonReader::Truncate(it.key()),
-                       "unknown field (known: title, map, reflections, max_length)");
+      faults.add(engine::JsonReader::Truncate(it.key()),
+                 "unknown field (known: title, map, reflections, max_length)");
 
-  Board b;
-  b.file = file;
   auto title = doc.find("title");
   if (title == doc.end())
-    throw BoardError(file, "title", "missing");
-  if (!title->is_string())
-    throw BoardError(file, "title", std::string("expected a text, found ") + TypeName(*title));
-  b.title = title->get<std::string>();
-  b.reflections = ReadInt(doc, "reflections", b.reflections, 0, 64, file);
-  b.maxLength = ReadFloat(doc, "max_length", b.maxLength, 0.0f, 1000.0f, file);
+    faults.add("title", "missing");
+  else if (!title->is_string())
+    faults.add("title", std::string("expected a text, found ") + TypeName(*title));
+  else
+    b.title = title->get<std::string>();
+  b.reflections = ReadInt(doc, "reflections", b.reflections, 0, 64, faults);
+  b.maxLength = ReadFloat(doc, "max_length", b.maxLength, 0.0f, 1000.0f, faults);
 
   auto map = doc.find("map");
-  if (map == doc.end())
-    throw BoardError(file, "map", "missing");
-  if (!map->is_array() || map->empty())
-    throw BoardError(file, "map", "expected a non-empty list of texts");
+  if (map == doc.end()) {
+    faults.add("map", "missing");
+    return b;
+  }
+  if (!map->is_array() || map->empty()) {
+    faults.add("map", "expected a non-empty list of texts");
+    return b;
+  }
   b.height = static_cast<int>(map->size());
   if (b.height > BoardLoader::kMaxHeight)
-    throw BoardError(file, "map", "more than " + std::to_string(BoardLoader::kMaxHeight) + " rows");
+    faults.add("map", "more than " + std::to_string(BoardLoader::kMaxHeight) + " rows");
   int shooters = 0;
-  for (int r = 0; r < b.height; ++r) {
+  for (int r = 0; r < b.height && r < BoardLoader::kMaxHeight; ++r) {
     const json& rowValue = (*map)[static_cast<size_t>(r)];
     const std::string field = "map[" + std::to_string(r) + "]";
-    if (!rowValue.is_string())
-      throw BoardError(file, field, std::string("expected a text, found ") + TypeName(rowValue));
-    const std::string row = rowValue.get<std::string>();
-    if (r == 0) {
-      b.width = static_cast<int>(row.size());
-      if (b.width == 0 || b.width > BoardLoader::kMaxWidth)
-        throw BoardError(file, field,
-                         "rows must hold 1.." + std::to_string(BoardLoader::kMaxWidth) + " cells");
-    } else if (static_cast<int>(row.size()) != b.width) {
-      throw BoardError(file, field,
-                       "has " + std::to_string(row.size()) + " cells, row 0 has " + std::to_string(b.width));
+    if (!rowValue.is_string()) {
+      faults.add(field, std::string("expected a text, found ") + TypeName(rowValue));
+      continue;
     }
-    for (int c = 0; c < b.width; ++c) {
+    const std::string row = rowValue.get<std::string>();
+    if (b.width == 0) {
+      b.width = static_cast<int>(row.size());
+      if (b.width == 0 || b.width > BoardLoader::kMaxWidth) {
+        faults.add(field, "rows must hold 1.." + std::to_string(BoardLoader::kMaxWidth) + " cells");
+        b.width = 0;
+        continue;
+      }
+    } else if (static_cast<int>(row.size()) != b.width) {
+      faults.add(field, "has " + std::to_string(row.size()) + " cells, the first row has " +
+                            std::to_string(b.width));
+    }
+    const int cells = std::min(static_cast<int>(row.size()), b.width);
+    for (int c = 0; c < cells; ++c) {
       Cell cell{c, r};
       switch (row[static_cast<size_t>(c)]) {
         case '.':
@@ -153,33 +166,66 @@ Board FromDocument(const json& doc, const std::string& file) {
           break;
         }
         default:
-          throw BoardError(file, field,
-                           std::string("unknown cell '") + row[static_cast<size_t>(c)] + "' at column " +
-                               std::to_string(c) + " (use . # E ^ > v < L F 7 J)");
+          faults.add(field, std::string("unknown cell '") + row[static_cast<size_t>(c)] + "' at column " +
+                                std::to_string(c) + " (use . # E ^ > v < L F 7 J)");
       }
     }
   }
   if (shooters != 1)
-    throw BoardError(file, "map", "needs exactly one shooter (^ > v <), found " + std::to_string(shooters));
+    faults.add("map", "needs exactly one shooter (^ > v <), found " + std::to_string(shooters));
   if (b.enemies.empty())
-    throw BoardError(file, "map", "needs at least one enemy (E)");
+    faults.add("map", "needs at least one enemy (E)");
   return b;
+}
+
+// Reads a file into a document, or the fault that stops it.
+std::optional<json> ReadDocument(const std::filesystem::path& file, Faults& faults) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    faults.add("(file)", "cannot be read");
+    return std::nullopt;
+  }
+  try {
+    return engine::JsonReader::ReadFile(file);
+  } catch (const engine::JsonReadError& e) {
+    faults.list.push_back(DocumentError(faults.file, e));
+    return std::nullopt;
+  }
 }
 
 }  // namespace
 
-Board BoardLoader::LoadFile(const std::filesystem::path& file) {
-  const std::string name = file.filename().string();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec))
-    throw BoardError(name, "(file)", "cannot be read");
+Board BoardLoader::Parse(const std::string& text, const std::string& file) {
   json doc;
   try {
-    doc = engine::JsonReader::ReadFile(file);
+    doc = engine::JsonReader::Parse(text, file);
   } catch (const engine::JsonReadError& e) {
-    throw DocumentError(name, e);
+    throw DocumentError(file, e);
   }
-  return FromDocument(doc, name);
+  Faults faults{file, {}};
+  Board b = FromDocument(doc, faults);
+  if (!faults.list.empty())
+    throw faults.list.front();
+  return b;
+}
+
+std::vector<BoardError> BoardLoader::CheckFile(const std::filesystem::path& file, Board* board) {
+  const std::string name = file.filename().string();
+  Faults faults{name, {}};
+  if (auto doc = ReadDocument(file, faults)) {
+    Board b = FromDocument(*doc, faults);
+    if (board && faults.list.empty())
+      *board = std::move(b);
+  }
+  return std::move(faults.list);
+}
+
+Board BoardLoader::LoadFile(const std::filesystem::path& file) {
+  Board b;
+  std::vector<BoardError> faults = CheckFile(file, &b);
+  if (!faults.empty())
+    throw faults.front();
+  return b;
 }
 
 std::vector<Board> BoardLoader::LoadFolder(const std::filesystem::path& folder) {

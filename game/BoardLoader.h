@@ -36,8 +36,11 @@ class BoardLoader {
 
   // Parses one board; `fileName` is used in errors and kept in Board::file.
   static Board Parse(const std::string& text, const std::string& fileName);
-  // Reads and parses one file.
+  // Reads and parses one file; throws the first fault.
   static Board LoadFile(const std::filesystem::path& file);
+  // Every fault of one file, in document order (empty when the board is good, and then the
+  // board is stored in `board` when given).
+  static std::vector<BoardError> CheckFile(const std::filesystem::path& file, Board* board = nullptr);
   // Every *.json of the folder, in file-name order. Throws on the first bad board, or when the
   // folder is missing or holds no board.
   static std::vector<Board> LoadFolder(const std::filesystem::path& folder);
