@@ -67,11 +67,18 @@ TEST(ReadOnlyCommands, LeaveTheDataFolderAsItWasAndCreateNoMissingOne) {
   const auto before = Snapshot(data);
   const auto log = tmp.path() / "out.txt";
   const std::string board = (assets / "boards" / "01-first-light.json").string();
+  // clang-format off
   const std::vector<std::vector<std::string>> commands = {
-      {"events"},           {"events", "--json", "--name", "level*"},
-      {"events", "report"}, {"events", "report", "--html", (tmp.path() / "report.html").string()},
-      {"solve", board},     {"config", "check", (assets / "StreamingAssets" / "adcfg.json").string()},
+      {"events"},
+      {"events", "--json", "--name", "level*"},
+      {"events", "report"},
+      {"events", "report", "--html", (tmp.path() / "report.html").string()},
+      {"solve", board},
+      {"board", "check", board},
+      {"board", "show", board, "--png", (tmp.path() / "b.png").string(), "--solution"},
+      {"config", "check", (assets / "StreamingAssets" / "adcfg.json").string()},
   };
+  // clang-format on
   for (const auto& dataDir : {data, tmp.path() / "missing"}) {
     for (auto args : commands) {
       args.insert(args.begin(), {"--data-dir", dataDir.string(), "--assets", assets.string()});
