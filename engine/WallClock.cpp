@@ -1,22 +1,16 @@
-// Local wall-clock time in 100-nanosecond ticks since 0001-01-01.
+// Wall-clock time in 100-nanosecond ticks since 0001-01-01, on the UTC time scale.
 #include "engine/WallClock.h"
 
 #include <chrono>
-#include <ctime>
 
 namespace engine {
 
 int64_t WallClock::nowTicks() const {
   using namespace std::chrono;
-  auto now = system_clock::now();
-  auto since = duration_cast<microseconds>(now.time_since_epoch()).count();
-  std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  // Ticks from 0001-01-01 to 1970-01-01, plus the local offset from UTC.
-  constexpr int64_t kEpochTicks = 621'355'968'000'000'000;
-  return kEpochTicks + static_cast<int64_t>(since) * 10 +
-         static_cast<int64_t>(local.tm_gmtoff) * kTicksPerSecond;
+  const auto since = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+  // UTC, not local time: the readings are only ever subtracted (cooling, ad lifetimes, level
+  // durations), and a local reading would jump by an hour when daylight-saving time starts or ends.
+  return kUnixEpochTicks + static_cast<int64_t>(since) * 10;
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
-// The local wall clock in 100-nanosecond ticks since 0001-01-01 (local time), used for pacing
-// and ad lifetimes. Injectable so tests can set the time.
+// The wall clock in 100-nanosecond ticks since 0001-01-01, used for pacing, ad lifetimes and level
+// durations. It counts UTC time, so a daylight-saving change does not shift any difference of two
+// readings; 0 stays far in the past (the "never" sentinel of the pacing tables). Injectable so
+// tests can set the time.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,8 @@
 namespace engine {
 
 inline constexpr int64_t kTicksPerSecond = 10'000'000;
+// Ticks from 0001-01-01 to 1970-01-01.
+inline constexpr int64_t kUnixEpochTicks = 621'355'968'000'000'000;
 
 class WallClock {
  public:

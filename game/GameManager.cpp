@@ -13,6 +13,7 @@
 #include "game/LevelHooks.h"
 #include "game/Player.h"
 #include "sdk/KEMBLocalization.h"
+#include "sdk/KEMBUtil.h"
 
 namespace game {
 
@@ -84,7 +85,8 @@ engine::Routine GameManager::GameWin() {
   LevelHooks::Success(&gameObject(), std::to_string(CurrentLevel), CurrentLevel, std::nullopt, "0", true);
   if (GameWinUI)
     GameWinUI->SetActive(true);
-  engine::Platform::get().prefs().setInt(kPrefLevel, CurrentLevel + 1);
+  // Held at the largest stored value rather than overflowing.
+  engine::Platform::get().prefs().setInt(kPrefLevel, Kemb::KEMBUtil::saturatingIncrement(CurrentLevel));
 }
 
 void GameManager::Shoot() {

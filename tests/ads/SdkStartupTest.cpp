@@ -98,6 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 class StartupTest : public AdsTest {};
 
+TEST_F(StartupTest, TheLaunchCountStaysAtItsLargestValue) {
+  KEMBUtil::AppRunCount(INT32_MAX);
+  EXPECT_TRUE(KEMBManager::init());
+  EXPECT_EQ(KEMBUtil::AppRunCount(), INT32_MAX);
+}
+
 TEST_F(StartupTest, SecondInitCountsNothing) {
   EXPECT_TRUE(KEMBManager::init());
   EXPECT_FALSE(KEMBManager::init());

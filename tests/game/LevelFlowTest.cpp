@@ -129,6 +129,15 @@ TEST_F(LevelFlow, PastTheLastBoardPlayWrapsWhileTheLevelKeepsCounting) {
   EXPECT_NE(std::find(names.begin(), names.end(), "level4_success"), names.end());
 }
 
+TEST_F(LevelFlow, AWinAtTheLargestStoredLevelKeepsItThere) {
+  platform.platform().prefs().setInt(game::kPrefLevel, INT32_MAX);
+  StartGame();
+  EXPECT_EQ(GameLabel(), Text("mission") + ": 2147483648");
+  KillAll();
+  Step(60);
+  EXPECT_EQ(StoredLevel(), INT32_MAX);
+}
+
 TEST(BoardIndex, WrapsAndNeverLeavesTheList) {
   EXPECT_EQ(game::GameManager::BoardIndexFor(0, 3), 0u);
   EXPECT_EQ(game::GameManager::BoardIndexFor(3, 3), 0u);
