@@ -18,17 +18,6 @@
 
 namespace app {
 
-namespace {
-
-// The problem part of a fault (what() is "file: field: problem").
-std::string Problem(const game::BoardError& e) {
-  const std::string prefix = e.file() + ": " + e.field() + ": ";
-  const std::string what = e.what();
-  return what.compare(0, prefix.size(), prefix) == 0 ? what.substr(prefix.size()) : what;
-}
-
-}  // namespace
-
 void AddBoardCommand(CommandLine& cli, BoardOptions& o, CLI::App** check, CLI::App** show) {
   CLI::App* board = cli.addCommand("board", "level design tools: check and draw boards (read only)");
   board->require_subcommand(1);
@@ -69,7 +58,7 @@ int RunBoardCheck(const BoardOptions& o, std::ostream& out, std::ostream& err) {
     game::Board board;
     const std::vector<game::BoardError> faults = game::BoardLoader::CheckFile(f, &board);
     for (const auto& e : faults)
-      out << f.string() << ": " << e.field() << ": " << Problem(e) << '\n';
+      out << f.string() << ": " << e.field() << ": " << e.problem() << '\n';
     if (!faults.empty()) {
       ++bad;
       continue;
@@ -159,7 +148,7 @@ int RunBoardShow(const BoardOptions& o, std::ostream& out, std::ostream& err) {
   const std::vector<game::BoardError> faults = game::BoardLoader::CheckFile(o.file, &board);
   if (!faults.empty()) {
     for (const auto& e : faults)
-      err << o.file.string() << ": " << e.field() << ": " << Problem(e) << '\n';
+      err << o.file.string() << ": " << e.field() << ": " << e.problem() << '\n';
     return 2;
   }
   int code = 0;

@@ -9,9 +9,10 @@
 
 namespace app {
 
-// Solves the named boards (paths, or names in `boardsDir` with or without ".json"), or every
-// board of `boardsDir` when none is named. Answers 0 when all are solved, 1 when one is not,
-// 2 when a board cannot be found or loaded (the error names the file and the field).
+// Solves the named boards (paths, folders of boards, or names in `boardsDir` with or without
+// ".json"), or every board of `boardsDir` when none is named. A board that cannot be found or
+// loaded is reported (every fault, with file and field) and the others are solved all the same.
+// Answers 0 when all are solved, 1 when one is not, 2 when one cannot be found or loaded.
 int SolveBoards(const std::vector<std::string>& boards, const std::filesystem::path& boardsDir,
                 std::ostream& out, std::ostream& err);
 

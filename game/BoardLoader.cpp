@@ -11,7 +11,8 @@ namespace game {
 BoardError::BoardError(std::string file, std::string field, const std::string& problem)
     : std::runtime_error(file + ": " + field + ": " + problem),
       file_(std::move(file)),
-      field_(std::move(field)) {}
+      field_(std::move(field)),
+      problem_(problem) {}
 
 namespace {
 

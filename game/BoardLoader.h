@@ -23,10 +23,12 @@ class BoardError : public std::runtime_error {
   BoardError(std::string file, std::string field, const std::string& problem);
   const std::string& file() const { return file_; }
   const std::string& field() const { return field_; }
+  const std::string& problem() const { return problem_; }
 
  private:
   std::string file_;
   std::string field_;
+  std::string problem_;
 };
 
 class BoardLoader {
