@@ -141,8 +141,9 @@ struct DesktopFrontend::Impl {
   bool mustDraw = true;       // an event or a window change asks for a fresh picture
   bool pressToWorld = false;  // the pointer press in progress went to the scene (not an ad)
   bool isFullscreen = false;
-  WindowGeometry windowed;      // the last windowed size
-  bool clipboardShare = false;  // the platform shares through this window's clipboard
+  WindowGeometry windowed;            // the last windowed size
+  std::filesystem::path pendingShot;  // written after the next drawn frame
+  bool clipboardShare = false;        // the platform shares through this window's clipboard
 
   ~Impl() {
     if (clipboardShare && engine::Platform::installed())
@@ -556,6 +557,14 @@ void DesktopFrontend::setFullscreen(bool on) {
   d.mustDraw = true;
 }
 
+void DesktopFrontend::requestScreenshot(const std::filesystem::path& file) {
+  impl_->pendingShot = file;
+}
+
+uint32_t DesktopFrontend::windowId() const {
+  return impl_->window ? SDL_GetWindowID(impl_->window) : 0;
+}
+
 bool DesktopFrontend::fullscreen() const {
   return impl_->isFullscreen;
 }
@@ -718,8 +727,9 @@ long DesktopFrontend::run() {
       dt = 0.02f;
     dt = std::clamp(dt, 0.001f, 0.05f);
 
-    const bool shotDue = options_.screenshotFrame >= 0 && d.frame + 1 == options_.screenshotFrame &&
-                         !options_.screenshotPath.empty();
+    const bool shotDue = (options_.screenshotFrame >= 0 && d.frame + 1 == options_.screenshotFrame &&
+                          !options_.screenshotPath.empty()) ||
+                         !d.pendingShot.empty();
     bool drew = false;
     world_.setDrawHook([this, &drew, &ads, shotDue](engine::World& w) {
       Impl& di = *impl_;
@@ -743,8 +753,12 @@ long DesktopFrontend::run() {
     d.playNewSounds(world_);
     if (drew) {
       ++d.drawn;
-      if (shotDue)
+      if (!d.pendingShot.empty()) {
+        saveScreenshot(d.pendingShot);
+        d.pendingShot.clear();
+      } else if (shotDue) {
         saveScreenshot(options_.screenshotPath);
+      }
       SDL_RenderPresent(d.renderer);
     }
     if (world_.quitRequested())
@@ -953,8 +967,12 @@ bool DesktopFrontend::saveScreenshot(const std::filesystem::path& file) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s)
     return false;
+  // The whole window, letterbox bars included: read without the logical scaling, then put it back.
+  SDL_RenderSetLogicalSize(d.renderer, 0, 0);
+  SDL_RenderSetViewport(d.renderer, nullptr);
   bool ok = SDL_RenderReadPixels(d.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
             SDL_SaveBMP(s, file.c_str()) == 0;
+  SDL_RenderSetLogicalSize(d.renderer, kLogicalW, kLogicalH);
   SDL_FreeSurface(s);
   if (ok)
     engine::Log::get().info("Screenshot written to " + file.string());

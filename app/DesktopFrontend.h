@@ -9,6 +9,7 @@
 // picture would be the same as the last one is not drawn: an idle window costs almost nothing.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,8 +55,13 @@ class DesktopFrontend {
   // Runs frames until the world asks to quit, the window closes or a stop condition holds;
   // answers the number of frames run.
   long run();
-  // Writes the last drawn frame to a BMP file.
+  // Writes the frame just drawn to a BMP file (call it from inside a frame's drawing, or use
+  // requestScreenshot).
   bool saveScreenshot(const std::filesystem::path& file);
+  // Draws the next frame (even if it looks like the last one) and writes it to a BMP file.
+  void requestScreenshot(const std::filesystem::path& file);
+  // The SDL id of the window (for events addressed to it).
+  uint32_t windowId() const;
   // Frames stepped and frames drawn so far (the rest were the same picture as before).
   long framesRun() const;
   long framesDrawn() const;

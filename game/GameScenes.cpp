@@ -159,9 +159,16 @@ Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
   const Rect body{0.08f, 0.2f, 0.84f, 0.58f};
   auto* panel = o->AddComponent<engine::UIPanel>();
   panel->rect = body;
-  panel->color = {0.07f, 0.08f, 0.13f, 0.97f};
+  panel->color = {0.07f, 0.08f, 0.13f, 1};
   panel->order = 20;
-  AddPressCatcher(w, *o, body, 20);
+  // The menu dims behind the panel, and no press reaches it while the panel shows.
+  GameObject* dim = w.CreateObject("AboutDim", &o->transform());
+  dim->setLayer(engine::kLayerUI);
+  auto* shade = dim->AddComponent<engine::UIPanel>();
+  shade->rect = {0, 0, 1, 1};
+  shade->color = {0, 0, 0, 0.6f};
+  shade->order = 19;
+  AddPressCatcher(w, *o, {0, 0, 1, 1}, 20);
   auto* about = o->AddComponent<Kemb::KembAbout>();
   about->appNameText =
       MakeText(w, "AboutAppName", {0.1f, 0.67f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle)
