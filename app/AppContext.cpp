@@ -27,11 +27,14 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   }
 
   ctx->assetsDir_ = engine::Assets::Locate(o.assetsDir);
+  std::error_code ignored;
   if (ctx->assetsDir_.empty() || !std::filesystem::is_directory(ctx->assetsDir_)) {
-    *error = o.assetsDir ? "the assets folder " + o.assetsDir->string() + " does not exist"
-                         : std::string(
-                               "no assets folder found next to the executable or in the install prefix "
-                               "(use --assets DIR)");
+    *error = o.assetsDir
+                 ? "the assets folder " + o.assetsDir->string() + " does not exist"
+                 : "no assets folder found: looked for settings.json in " +
+                       engine::Assets::InstalledPath(std::filesystem::read_symlink("/proc/self/exe", ignored))
+                           .string() +
+                       " (use --assets DIR)";
     return nullptr;
   }
   std::string settingsError;

@@ -1,13 +1,7 @@
 // Shipped files: text resources and the streaming-assets folder.
 #include "engine/Assets.h"
 
-#include <unistd.h>
-
 #include "engine/TextFile.h"
-
-#ifndef MS_INSTALL_PREFIX
-#define MS_INSTALL_PREFIX "/usr/local"
-#endif
 
 namespace engine {
 
@@ -36,19 +30,20 @@ std::filesystem::path Assets::Locate(const std::optional<std::filesystem::path>&
   if (explicitPath)
     return std::filesystem::absolute(*explicitPath, ec);
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    // The build tree keeps the executable a few folders below the repository's assets.
-    for (auto dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-      if (std::filesystem::is_regular_file(dir / "assets" / "settings.json", ec))
-        return dir / "assets";
-      if (dir == dir.parent_path())
-        break;
-    }
-  }
-  std::filesystem::path installed =
-      std::filesystem::path(MS_INSTALL_PREFIX) / "share" / "mirrorshot" / "assets";
-  if (std::filesystem::is_regular_file(installed / "settings.json", ec))
-    return installed;
+  if (ec)
+    return {};
+  return LocateFrom(exe);
+}
+
+std::filesystem::path Assets::InstalledPath(const std::filesystem::path& exe) {
+  return (exe.parent_path().parent_path() / "share" / "mirrorshot").lexically_normal();
+}
+
+std::filesystem::path Assets::LocateFrom(const std::filesystem::path& exe) {
+  std::error_code ec;
+  std::filesystem::path dir = InstalledPath(exe);
+  if (std::filesystem::is_regular_file(dir / "settings.json", ec))
+    return dir;
   return {};
 }
 

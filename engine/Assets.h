@@ -23,10 +23,15 @@ class Assets {
   // none when it is missing, unreadable or too large (never throws).
   static std::optional<std::string> readFile(const std::filesystem::path& file);
 
-  // Finds the assets folder: an explicit path, else the nearest "assets" folder (holding
-  // settings.json) beside the executable or above it (a build tree), else the install prefix's
-  // share/mirrorshot/assets. Empty when none exists.
+  // Finds the assets folder: an explicit path (made absolute), else share/mirrorshot beside the
+  // executable's folder (<prefix>/bin/mirrorshot finds <prefix>/share/mirrorshot, in any prefix;
+  // a build tree links <build>/share/mirrorshot to the repository's assets). Empty when it holds
+  // no settings.json.
   static std::filesystem::path Locate(const std::optional<std::filesystem::path>& explicitPath);
+  // The same for an executable at `exe`.
+  static std::filesystem::path LocateFrom(const std::filesystem::path& exe);
+  // Where LocateFrom looks for an executable at `exe`.
+  static std::filesystem::path InstalledPath(const std::filesystem::path& exe);
 
  private:
   std::filesystem::path root_;

@@ -90,14 +90,23 @@ TEST(AssetsLocate, AnExplicitFolderIsUsedAsGivenMadeAbsolute) {
   EXPECT_EQ(relative, std::filesystem::current_path() / "some" / "assets");
 }
 
-TEST(AssetsLocate, WithoutAnExplicitFolderTheRepositoryAssetsAreFoundFromTheBuildTree) {
-  const auto source = std::filesystem::canonical(testsupport::SourceAssetsDir()).parent_path();
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-  if (exe.string().rfind(source.string() + "/", 0) != 0)
-    GTEST_SKIP() << "the tests were built outside the source tree";
+TEST(AssetsLocate, WithoutAnExplicitFolderShareMirrorshotBesideTheExecutablesFolderIsUsed) {
+  TempDir prefix;
+  const auto exe = prefix.path() / "opt" / "bin" / "mirrorshot";
+  const auto share = prefix.path() / "opt" / "share" / "mirrorshot";
+  EXPECT_EQ(Assets::InstalledPath(exe), share);
+  EXPECT_EQ(Assets::LocateFrom(exe), std::filesystem::path()) << "nothing there yet";
+  std::filesystem::create_directories(share);
+  EXPECT_EQ(Assets::LocateFrom(exe), std::filesystem::path()) << "a folder without settings.json";
+  std::ofstream(share / "settings.json") << "{}";
+  EXPECT_EQ(Assets::LocateFrom(exe), share);
+}
+
+TEST(AssetsLocate, TheBuildTreeLinksItsShareFolderToTheRepositoryAssets) {
+  // This test program lives one folder below the build folder, like the game does.
   const auto found = Assets::Locate(std::nullopt);
   ASSERT_FALSE(found.empty());
-  EXPECT_EQ(std::filesystem::canonical(found), source / "assets");
+  EXPECT_EQ(std::filesystem::canonical(found), std::filesystem::canonical(testsupport::SourceAssetsDir()));
 }
 
 }  // namespace
