@@ -17,7 +17,8 @@ git ls-files -co --exclude-standard -- '*.cpp' '*.h' | grep -E '^(engine|sdk|gam
       if (path ~ /^app\//) return "app"
       if (path ~ /^tools\//) return "tools"
       if (path ~ /^tests\//) { split(path, p, "/"); return "tests/" p[2] }
-      if (path ~ /^(bench|fuzz)\//) return "top"
+      if (path ~ /^bench\//) return "bench"
+      if (path ~ /^fuzz\//) return "fuzz"
       return "none"
     }
     BEGIN {
@@ -35,7 +36,8 @@ git ls-files -co --exclude-standard -- '*.cpp' '*.h' | grep -E '^(engine|sdk|gam
       may["tests/web"] = "engine adclients sdk tools tests/support tests/ads tests/web"
       may["tests/game"] = "engine adclients sdk game tests/support tests/game"
       may["tests/app"] = "engine adclients sdk game app tools tests/support tests/ads tests/web tests/app"
-      may["top"] = "engine adclients sdk game app tools tests/support"
+      may["bench"] = "engine adclients sdk game app tools tests/support bench"
+      may["fuzz"] = "engine adclients sdk game app tools tests/support fuzz"
       bad = 0
     }
     {
