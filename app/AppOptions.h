@@ -28,6 +28,8 @@ struct PlayOptions {
   std::optional<unsigned> seed;
   std::optional<std::filesystem::path> screenshot;
   long screenshotFrame = -1;
+  // Play this one board file (reloaded when it changes) instead of the shipped boards.
+  std::optional<std::filesystem::path> board;
 };
 
 }  // namespace app

@@ -97,6 +97,9 @@ void AddPlayOptions(CLI::App* c, PlayOptions& play) {
                 "write a BMP of the window at the end (or at --screenshot-frame)");
   c->add_option("--screenshot-frame", play.screenshotFrame, "frame at which --screenshot is taken")
       ->check(atLeast(0));
+  c->add_option("--board", play.board,
+                "play this board file only, rebuilt whenever the file changes (on a throw-away data folder "
+                "unless --data-dir is given)");
 }
 
 }  // namespace app

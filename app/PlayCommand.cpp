@@ -8,6 +8,7 @@
 
 #include "app/AdOverlay.h"
 #include "app/Autoplay.h"
+#include "app/BoardWatcher.h"
 #include "app/CommandLine.h"
 #include "app/DesktopFrontend.h"
 #include "app/DesktopHost.h"
@@ -108,6 +109,19 @@ int RunPlay(const CommonOptions& common, const PlayOptions& options) {
                    "xvfb-run -a mirrorshot play).\n";
     }
   }
+  if (o.board && !c.dataDir && throwAway.empty()) {
+    // Trying a board must not spend the player's progress: a fresh folder starts at its level.
+    std::string pattern = (std::filesystem::temp_directory_path() / "mirrorshot-board-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::cerr << "mirrorshot: cannot make a temporary data folder in "
+                << std::filesystem::temp_directory_path().string() << "\n";
+      return kExitFailed;
+    }
+    throwAway = pattern;
+    c.dataDir = throwAway;
+    std::cout << "Playing " << o.board->string()
+              << " on a throw-away data folder; save the file to rebuild the board.\n";
+  }
   int code = kExitOk;
   {
     std::string error;
@@ -132,11 +146,30 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
     std::cout << "Log: " << ctx.logFile().string() << "\n";
 
   std::vector<game::Board> boards;
-  try {
-    boards = game::BoardLoader::LoadFolder(ctx.assetsDir() / "boards");
-  } catch (const std::exception& e) {
-    std::cerr << "mirrorshot: " << e.what() << "\n";
-    return kExitUsage;
+  std::unique_ptr<BoardWatcher> watcher;
+  engine::World* playing = nullptr;  // set while the world below lives
+  if (o.board) {
+    watcher = std::make_unique<BoardWatcher>(
+        *o.board,
+        [&](game::Board b) {
+          std::vector<game::Board> one;
+          one.push_back(std::move(b));
+          game::RegisterScenes(*playing,
+                               game::GameContent::FromSettings(std::move(one), platform.settings()));
+          playing->LoadScene("Game");
+        },
+        std::cerr);
+    game::Board b;
+    if (!watcher->loadFirst(&b))
+      return kExitUsage;
+    boards.push_back(std::move(b));
+  } else {
+    try {
+      boards = game::BoardLoader::LoadFolder(ctx.assetsDir() / "boards");
+    } catch (const std::exception& e) {
+      std::cerr << "mirrorshot: " << e.what() << "\n";
+      return kExitUsage;
+    }
   }
 
   auto sim = engine::adclients::AdSimSettings::FromSettings(platform.settings());
@@ -163,6 +196,9 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       platform.setClock(std::make_unique<FrameWallClock>(world));
     }
     world.LoadSceneNow("Menu");
+    playing = &world;
+    if (watcher && !o.autoplay)
+      world.LoadScene("Game");  // a designer trying a board goes straight to it
 
     std::unique_ptr<Autoplay> player;
     if (o.autoplay)
@@ -180,8 +216,13 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       fo.shouldStop = done;
       fo.fixedStep = o.autoplay;
       fo.windowStateFile = ctx.dataDir() / "window.txt";
-      if (player)
-        fo.beforeFrame = [&](engine::World&) { player->beforeFrame(); };
+      if (player || watcher)
+        fo.beforeFrame = [&](engine::World&) {
+          if (player)
+            player->beforeFrame();
+          if (watcher)
+            watcher->poll();
+        };
       DesktopFrontend frontend(world, fo);
       SimulatorOverlay overlay;
       frontend.setAdOverlay(&overlay);
@@ -197,6 +238,8 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       for (long frame = 0; o.frames < 0 || frame < o.frames; ++frame) {
         if (player)
           player->beforeFrame();
+        if (watcher)
+          watcher->poll();
         world.Step(0.02f);
         engine::adclients::AdSimulator::instance().setFrameTime(world.time().time);
         if (done())
@@ -205,6 +248,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
     }
     if (player)
       code = player->exitCode();
+    playing = nullptr;
   }
   platform.setClock(std::make_unique<engine::WallClock>());  // the frame clock went with the world
   Kemb::KEMBHostBridge::setHost(nullptr);
