@@ -512,6 +512,14 @@ bool ReadThrough(const std::string& uri, const std::filesystem::path& file, std:
     return false;
   }
   sqlite3_busy_timeout(db, 2000);
+  // A writer killed between creating the file and its table leaves a database with no events.
+  {
+    Statement tables;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'events'",
+                           -1, &tables.st, nullptr) == SQLITE_OK &&
+        sqlite3_step(tables.st) == SQLITE_ROW && sqlite3_column_int(tables.st, 0) == 0)
+      return true;
+  }
   Statement select;
   const char* sql = HasColumn(db, "events", "launch") ? kSelect : kSelectWithoutLaunch;
   if (sqlite3_prepare_v2(db, sql, -1, &select.st, nullptr) != SQLITE_OK) {

@@ -237,7 +237,7 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out
 
   // Start the SDK as a launch does, except that a refresh is not a launch of the game.
   const int32_t runCount = KEMBUtil::getPreferenceInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
-  if (!KEMBManager::m_ifInit) {
+  if (!KEMBManager::m_state.m_ifInit) {
     KEMBManager::init();
     if (runCount < 0)
       KEMBUtil::delPreference(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
@@ -249,12 +249,13 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out
   const std::optional<std::string> adStored =
       KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG);
   const std::optional<std::string> gbInUse =
-      KEMBManager::m_gbcfgJson ? std::optional<std::string>(KEMBManager::m_gbcfgJson->dump()) : std::nullopt;
+      KEMBManager::m_state.m_gbcfgJson ? std::optional<std::string>(KEMBManager::m_state.m_gbcfgJson->dump())
+                                       : std::nullopt;
   const std::optional<std::string> adInUse = KEMBUtil::isNullorEmptyString(adStored)
                                                  ? KEMBUtil::getStringFromStreamingAssets("adcfg.json")
                                                  : adStored;
   out << "config refresh: " << base << " channel "
-      << Show(json(std::string(KEMBUtil::orEmpty(KEMBManager::m_channel)))) << "\n";
+      << Show(json(std::string(KEMBUtil::orEmpty(KEMBManager::m_state.m_channel)))) << "\n";
 
   auto sink = std::make_shared<engine::MemorySink>();
   engine::Log::get().addSink(sink);

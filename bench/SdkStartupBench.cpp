@@ -60,10 +60,7 @@ void resetSdk() {
   AdMobClient::instance().reset();
   TopOnClient::instance().reset();
   UnityAdsClient::instance().reset();
-  KEMBManager::m_adManager = nullptr;
-  KEMBManager::m_ifInit = false;
-  KEMBManager::m_gbcfgJson.reset();
-  KEMBManager::m_advertParam.reset();
+  KEMBManager::m_state = {};
 }
 
 void StartUp(benchmark::State& state, bool fileLog, bool memoryDisk) {
@@ -93,10 +90,11 @@ void StartUp(benchmark::State& state, bool fileLog, bool memoryDisk) {
     Kemb::KEMBManager::loadAdvertmentIfNot(Kemb::Adcontrol::INTERSTITIAL_PLACEMENT, nullptr, nullptr);
     Kemb::KEMBManager::loadAdvertmentIfNot(Kemb::Adcontrol::BANNER_PLACEMENT, nullptr, nullptr);
     Kemb::KEMBManager::loadAdvertmentIfNot(Kemb::Adcontrol::REWARDVIDEO_PLACEMENT, nullptr, nullptr);
-    benchmark::DoNotOptimize(Kemb::KEMBManager::m_adManager);
+    benchmark::DoNotOptimize(Kemb::KEMBManager::m_state.m_adManager);
   }
   state.counters["placements"] = static_cast<double>(
-      Kemb::KEMBManager::m_adManager ? Kemb::KEMBManager::m_adManager->placementList().size() : 0);
+      Kemb::KEMBManager::m_state.m_adManager ? Kemb::KEMBManager::m_state.m_adManager->placementList().size()
+                                             : 0);
   state.counters["reports"] =
       benchmark::Counter(static_cast<double>(host->events), benchmark::Counter::kAvgIterations);
   resetSdk();

@@ -121,19 +121,7 @@ void FuzzPlatform::resetSdk() {
   TopOnClient::instance().reset();
   UnityAdsClient::instance().reset();
   using Kemb::KEMBManager;
-  KEMBManager::m_adManager = nullptr;
-  KEMBManager::m_appname = "";
-  KEMBManager::m_appdesc = "";
-  KEMBManager::m_channel = "";
-  KEMBManager::m_ifDebug = false;
-  KEMBManager::m_ifLocal = false;
-  KEMBManager::m_ifInit = false;
-  KEMBManager::m_gbcfgJson.reset();
-  KEMBManager::m_isUnityMode = false;
-  KEMBManager::m_advertParam.reset();
-  KEMBManager::m_advertCoolingTimeTable.reset();
-  KEMBManager::m_levelTimeDic.reset();
-  KEMBManager::m_levelNum = 0;
+  KEMBManager::m_state = {};
   Kemb::KEMBLocalization::reset();
 }
 

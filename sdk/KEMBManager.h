@@ -12,6 +12,7 @@
 
 #include "engine/Routine.h"
 #include "sdk/KEMBHostBridge.h"
+#include "sdk/KEMBManagerState.h"
 
 namespace engine {
 class GameObject;
@@ -52,11 +53,11 @@ class KEMBManager {
   // that differs from the stored "gbconfig" is applied, stored and handed to the host. Then runs
   // the ad manager's update with the channel in use at that point.
   static engine::Routine updateRemoteConfig();
-  static bool ifDebug() { return m_ifDebug; }
-  static bool ifLocal() { return m_ifLocal; }
-  static std::optional<std::string> channel() { return m_channel; }
-  static bool isUnityMode() { return m_isUnityMode; }
-  static void isUnityMode(bool value) { m_isUnityMode = value; }
+  static bool ifDebug() { return m_state.m_ifDebug; }
+  static bool ifLocal() { return m_state.m_ifLocal; }
+  static std::optional<std::string> channel() { return m_state.m_channel; }
+  static bool isUnityMode() { return m_state.m_isUnityMode; }
+  static void isUnityMode(bool value) { m_state.m_isUnityMode = value; }
 
   // --- placement operations ---
 
@@ -136,23 +137,11 @@ class KEMBManager {
   // Tells the host the launch count (offered to the game).
   static void setAppRunCount(int32_t appRunCount);
 
-  // --- class-wide state (values after class construction) ---
+  // --- class-wide state ---
 
-  static inline AdvertManager* m_adManager = nullptr;       // set by init
-  static inline std::optional<std::string> m_appname = "";  // "appname" of the configuration
-  static inline std::optional<std::string> m_appdesc = "";  // "appdesc"
-  static inline std::optional<std::string> m_channel = "";  // "channel"
-  static inline bool m_ifDebug = false;                     // "debug"
-  static inline bool m_ifLocal = false;                     // "uselocal"
-  static inline bool m_ifInit = false;                      // true once init has completed
-  static inline std::optional<nlohmann::json> m_gbcfgJson;  // the configuration document in use
-  static inline bool m_isUnityMode = false;                 // flag for the game; not consulted
-
-  // Level-end pacing, in memory only.
-  static inline std::optional<std::map<std::string, std::string>> m_advertParam;  // "advertparam..." keys
-  static inline std::optional<std::map<std::string, int64_t>> m_advertCoolingTimeTable;  // last show, ticks
-  static inline std::optional<std::map<std::string, int64_t>> m_levelTimeDic;  // levelStart time, ticks
-  static inline int32_t m_levelNum = 0;  // levelNum of the last levelStart
+  // Everything the facade remembers (KEMBManagerState); a fresh start (tests, tools) is one
+  // assignment: `KEMBManager::m_state = {};`.
+  static inline KEMBManagerState m_state;
 };
 
 }  // namespace Kemb

@@ -22,19 +22,7 @@ void ResetAdWorld() {
 
 void ResetFacadeState() {
   using Kemb::KEMBManager;
-  KEMBManager::m_adManager = nullptr;
-  KEMBManager::m_appname = "";
-  KEMBManager::m_appdesc = "";
-  KEMBManager::m_channel = "";
-  KEMBManager::m_ifDebug = false;
-  KEMBManager::m_ifLocal = false;
-  KEMBManager::m_ifInit = false;
-  KEMBManager::m_gbcfgJson.reset();
-  KEMBManager::m_isUnityMode = false;
-  KEMBManager::m_advertParam.reset();
-  KEMBManager::m_advertCoolingTimeTable.reset();
-  KEMBManager::m_levelTimeDic.reset();
-  KEMBManager::m_levelNum = 0;
+  KEMBManager::m_state = {};
 }
 
 AdsTest::AdsTest() {
@@ -51,8 +39,8 @@ Kemb::AdvertManager* AdsTest::makeManager(const nlohmann::json& doc, bool debug)
   Kemb::KEMBUtil::setPreferenceString(Kemb::KEMBUtil::PREFERENCE_TAG_ADCONFIG, doc.dump());
   // The facade hands its channel to the ad manager, as at start-up.
   Kemb::AdvertManager* m =
-      Kemb::AdvertManager::getInstance("Mirrorshot", "desc", debug, Kemb::KEMBManager::m_channel);
-  Kemb::KEMBManager::m_adManager = m;
+      Kemb::AdvertManager::getInstance("Mirrorshot", "desc", debug, Kemb::KEMBManager::m_state.m_channel);
+  Kemb::KEMBManager::m_state.m_adManager = m;
   host_->clear();
   return m;
 }

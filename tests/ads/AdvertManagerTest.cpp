@@ -218,7 +218,7 @@ TEST_F(ManagerTest, InstanceBeforeCreation) {
 }
 
 TEST_F(ManagerTest, VendorStartAndRecord) {
-  Kemb::KEMBManager::m_channel = "googleplay";
+  Kemb::KEMBManager::m_state.m_channel = "googleplay";
   nlohmann::json doc = {{"vendorList",
                          {Vendor("TopOn", "id1|key1|extra"),
                           Vendor("Unity", "g1", true),

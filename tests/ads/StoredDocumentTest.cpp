@@ -79,7 +79,7 @@ TEST_F(StoredDocumentTest, AnUnreadableStoredCopyIsSetAsideAndTheShippedCopyUsed
       EXPECT_EQ(KEMBUtil::getPreferenceString(std::string(tag) + "_aside"),
                 c.keptAside ? std::optional<std::string>(c.text) : std::nullopt);
       // The shipped copies are in use: its app name, its pacing parameters, its placements.
-      EXPECT_EQ(KEMBManager::m_appname, std::optional<std::string>("Mirrorshot"));
+      EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Mirrorshot"));
       EXPECT_TRUE(logged("showOrLoadAdvertmentByParam advert param lowerlevel 2 levelinterval 2 level 3"));
       EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("levelend_it")), nullptr);
       for (const auto& line : platform_.log().lines())
@@ -99,7 +99,7 @@ TEST_F(StoredDocumentTest, ALargeReadableDocumentIsLoggedAsItsStartAndSize) {
       "{\"channel\":\"googleplay\",\"appname\":\"Big\",\"x\":\"" + std::string(100'000, 'x') + "\"}";
   KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG, doc);
   KEMBManager::init();
-  EXPECT_EQ(KEMBManager::m_appname, std::optional<std::string>("Big"));
+  EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Big"));
   EXPECT_TRUE(logged("KEMBManager read localCFG " + doc.substr(0, KEMBUtil::kLogDocumentBytes) + "... (" +
                      std::to_string(doc.size()) + " bytes)"));
 }

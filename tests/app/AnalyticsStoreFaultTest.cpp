@@ -257,6 +257,8 @@ TEST(AnalyticsDamage, AFileCutToNothingIsAnEmptyStoreNotADamagedOne) {
   Fill(file, 3);
   fs::remove(fs::path(file).concat("-wal"));
   fs::resize_file(file, 0);
+  EXPECT_EQ(Listing(file),
+            "");  // a database without its table yet (a writer killed at its start) lists nothing
   Fill(file, 2);
   EXPECT_TRUE(AsideCopies(dir.path()).empty());
   EXPECT_EQ(Listing(file), "e0 e1");

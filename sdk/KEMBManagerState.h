@@ -1,0 +1,34 @@
+// KEMBManagerState: everything the SDK facade KEMBManager remembers for the process, with the
+// values it has after class construction. Held as one value, so a fresh start is one assignment.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace Kemb {
+
+class AdvertManager;
+
+struct KEMBManagerState {
+  AdvertManager* m_adManager = nullptr;       // set by init
+  std::optional<std::string> m_appname = "";  // "appname" of the configuration
+  std::optional<std::string> m_appdesc = "";  // "appdesc"
+  std::optional<std::string> m_channel = "";  // "channel"
+  bool m_ifDebug = false;                     // "debug"
+  bool m_ifLocal = false;                     // "uselocal"
+  bool m_ifInit = false;                      // true once init has completed
+  std::optional<nlohmann::json> m_gbcfgJson;  // the configuration document in use
+  bool m_isUnityMode = false;                 // flag for the game; not consulted
+
+  // Level-end pacing, in memory only.
+  std::optional<std::map<std::string, std::string>> m_advertParam;         // "advertparam..." keys
+  std::optional<std::map<std::string, int64_t>> m_advertCoolingTimeTable;  // last show, ticks
+  std::optional<std::map<std::string, int64_t>> m_levelTimeDic;            // levelStart time, ticks
+  int32_t m_levelNum = 0;                                                  // levelNum of the last levelStart
+};
+
+}  // namespace Kemb
