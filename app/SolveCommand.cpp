@@ -1,7 +1,8 @@
-// The solve command: loads the boards, runs the solver on each and prints the turns.
+// The solve command: loads the boards, runs the solver on each and prints its measures and turns.
 #include "app/SolveCommand.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "app/PlayCommand.h"
@@ -96,8 +97,11 @@ int SolveBoards(const std::vector<std::string>& names, const std::filesystem::pa
       err << "mirrorshot solve: " << r.error << "\n";
       continue;
     }
-    out << r.solution.shots.size() << " shots, " << r.solution.totalTurns() << " turns (" << r.traces
-        << " traces)\n"
+    const game::BoardMeasures& m = r.measures;
+    out << r.solution.shots.size() << " shots, " << r.solution.totalTurns() << " turns\n"
+        << "  measures: presses " << m.presses << ", solutions " << m.solutions << ", search " << m.states
+        << " states (" << m.traces << " traces), budget " << static_cast<int>(std::lround(m.tightness * 100))
+        << "% used, most bounces " << m.mostBounces << "\n"
         << game::Solver::Describe(b, r.solution);
     out.flush();
   }

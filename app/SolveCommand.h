@@ -1,5 +1,6 @@
-// `mirrorshot solve [BOARD...]`: solves boards and prints, per board, the mirror turns and shots
-// that win it, with progress lines while many boards are solved.
+// `mirrorshot solve [BOARD...]`: solves boards and prints, per board, how hard it is (fewest
+// presses, plans with that few, search size, share of the length budget used) and the mirror
+// turns and shots that win it, with progress lines while many boards are solved.
 #pragma once
 
 #include <filesystem>

@@ -6,6 +6,7 @@
 
 #include "game/AutoPlayer.h"
 #include "game/BoardLoader.h"
+#include "game/BoardSymmetry.h"
 #include "game/Solver.h"
 #include "tests/game/GameFixture.h"
 
@@ -141,6 +142,62 @@ TEST(Solver, ATightLengthBudgetRulesOutTheLongWayRound) {
     ASSERT_EQ(r.solution.shots.size(), 1u);
     EXPECT_EQ(r.solution.shots[0].turns, c.turns);
   }
+}
+
+TEST(Solver, MeasuresCountThePlansWithTheFewestPressesAndTheShotsThatNeedNone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> map;
+    int presses;
+    uint64_t solutions;
+    int freeShots;
+  };
+  const Case cases[] = {
+      // The middle mirror turned twice sends the line left round two mirrors; turned once, with
+      // the right-hand mirror turned once, right round two others: two plans of two presses.
+      {"two ways round", {"F.E.7", ".....", "L.L.7", ".....", "..^.."}, 2, 2, 0},
+      // Two enemies in a row: both shots need no press.
+      {"in a row", {"E..", "E..", "...", "^.."}, 0, 1, 2},
+      // Kill order matters: right first (one press), then left (one more).
+      {"right then left", {"E.L.E", ".....", "..^.."}, 2, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const game::Board board = MapBoard(c.map);
+    const game::SolveResult r = game::Solver::Solve(board);
+    ASSERT_TRUE(r.solved) << r.error;
+    EXPECT_EQ(r.measures.presses, c.presses);
+    EXPECT_EQ(r.solution.totalTurns(), c.presses);
+    EXPECT_EQ(r.measures.solutions, c.solutions);
+    EXPECT_EQ(r.measures.freeShots, c.freeShots);
+    // Turned, the board asks the same. Seen in a mirror it is the same puzzle (one key), though
+    // the presses differ: a press turns clockwise, and a mirror image turns the other way.
+    game::Board seen = board;
+    for (int k = 0; k < 8; ++k) {
+      seen = k == 4 ? game::BoardSymmetry::Flipped(seen) : game::BoardSymmetry::Turned(seen);
+      const game::SolveResult again = game::Solver::Solve(seen);
+      ASSERT_TRUE(again.solved) << k << ": " << again.error;
+      if (k < 4) {
+        EXPECT_EQ(again.measures.presses, c.presses) << k;
+        EXPECT_EQ(again.measures.solutions, c.solutions) << k;
+      }
+      EXPECT_EQ(game::BoardSymmetry::CanonicalKey(seen), game::BoardSymmetry::CanonicalKey(board)) << k;
+    }
+  }
+}
+
+TEST(Solver, NextPressNamesTheFirstMirrorOfTheCheapestPlanFromTheStateGiven) {
+  const game::Board board = MapBoard({"E.L.E", ".....", "..^.."});
+  game::BoardState state = game::BoardState::Initial(board);
+  EXPECT_EQ(game::Solver::NextPress(board, state, {}), 0);
+  // Turned once the line already ends on the right-hand enemy: no press is next, a shot is.
+  state.facing[0] = static_cast<uint8_t>(game::Facing::SE);
+  EXPECT_EQ(game::Solver::NextPress(board, state, {}), std::nullopt);
+  // With it down, the left one needs the mirror again.
+  state.alive[1] = false;
+  EXPECT_EQ(game::Solver::NextPress(board, state, {}), 0);
+  state.alive[0] = false;
+  EXPECT_EQ(game::Solver::NextPress(board, state, {}), std::nullopt);
 }
 
 // Every shipped board: the solver finds a way, and the built-in player wins it in a level scene
