@@ -63,21 +63,26 @@ int RunBoardCheck(const BoardOptions& o, std::ostream& out, std::ostream& err) {
       ++bad;
       continue;
     }
-    out << f.string() << ": ok (" << board.width << "x" << board.height << ", " << board.mirrors.size()
-        << " mirrors, " << board.enemies.size() << " enemies";
+    const std::string size = std::to_string(board.width) + "x" + std::to_string(board.height) + ", " +
+                             std::to_string(board.mirrors.size()) + " mirrors, " +
+                             std::to_string(board.enemies.size()) + " enemies";
     if (o.noSolve) {
-      out << ")\n";
+      out << f.string() << ": ok (" << size << ")\n";
       continue;
     }
-    out.flush();
     const game::SolveResult r = game::Solver::Solve(board);
     if (r.solved) {
-      out << ", solved in " << r.solution.shots.size() << " shots and " << r.solution.totalTurns()
-          << " turns)\n";
+      out << f.string() << ": ok (" << size << ", solved in " << r.solution.shots.size() << " shots and "
+          << r.solution.totalTurns() << " turns)\n";
     } else {
-      out << ")\n" << f.string() << ": map: " << r.error << '\n';
+      // The solver names the board itself; the file is named once, as for every fault.
+      std::string why = r.error;
+      if (why.compare(0, board.file.size() + 2, board.file + ": ") == 0)
+        why.erase(0, board.file.size() + 2);
+      out << f.string() << ": map: " << why << " (" << size << ")\n";
       ++bad;
     }
+    out.flush();
   }
   out << files.size() << (files.size() == 1 ? " board" : " boards") << " checked, " << bad
       << " with faults\n";
