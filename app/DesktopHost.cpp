@@ -1,6 +1,11 @@
 // DesktopHost: the desktop build's host calls.
 #include "app/DesktopHost.h"
 
+#include <curl/curl.h>
+
+#include <memory>
+#include <new>
+
 #include "engine/Log.h"
 #include "engine/Platform.h"
 
@@ -8,22 +13,28 @@ namespace app {
 
 namespace {
 
-// Percent-encodes every byte except the unreserved characters (and those in `keep`).
-std::string PercentEncode(std::string_view text, std::string_view keep = "") {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+// Percent-encodes every byte except the unreserved characters A-Z a-z 0-9 - . _ ~ (libcurl's
+// escaping), and keeps each '@' of an address as it is.
+std::string PercentEncode(std::string_view text, bool keepAt = false) {
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '.' || c == '_' || c == '~' || keep.find(ch) != std::string_view::npos;
-    if (plain) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = keepAt ? text.find('@', start) : std::string_view::npos;
+    std::string_view piece =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!piece.empty()) {
+      char* escaped =
+          curl ? curl_easy_escape(curl.get(), piece.data(), static_cast<int>(piece.size())) : nullptr;
+      if (!escaped)
+        throw std::bad_alloc();
+      out += escaped;
+      curl_free(escaped);
     }
+    if (end == std::string_view::npos)
+      break;
+    out += '@';
+    start = end + 1;
   }
   return out;
 }
@@ -50,7 +61,7 @@ void DesktopHost::shareString(const std::optional<std::string>& subject,
 
 std::string DesktopHost::MailtoUrl(const std::string& address, const std::optional<std::string>& subject,
                                    const std::optional<std::string>& body) {
-  std::string url = "mailto:" + PercentEncode(address, "@");
+  std::string url = "mailto:" + PercentEncode(address, true);
   char sep = '?';
   if (subject) {
     url.append(1, sep).append("subject=").append(PercentEncode(*subject));

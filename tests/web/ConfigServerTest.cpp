@@ -165,6 +165,23 @@ TEST_F(ConfigServerTest, RefusesSettingsItCannotServeSafely) {
   }
 }
 
+TEST_F(ConfigServerTest, APortInUseIsRefusedAndTheFirstServerKeepsAnswering) {
+  tools::ConfigServer first(options);
+  std::string error;
+  ASSERT_TRUE(first.start(&error)) << error;
+  tools::ConfigServerOptions same = options;
+  same.port = first.port();
+  tools::ConfigServer second(same);
+  EXPECT_FALSE(second.start(&error));
+  EXPECT_NE(error.find(std::to_string(first.port())), std::string::npos) << error;
+  EXPECT_NE(error.find("in use"), std::string::npos) << error;
+  // Every request still reaches the first server.
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Post(url(first, "/appserver/index.php/GetGBConfig"), "google").responseCode(), 200);
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(requests.size(), 4u);
+}
+
 #ifdef MS_CONFIG_SERVER_EXE
 // The executable prints its address, serves, and stops on SIGTERM.
 TEST_F(ConfigServerTest, ExecutableServesUntilTerminated) {

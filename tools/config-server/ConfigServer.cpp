@@ -1,6 +1,11 @@
 // cpp-httplib implementation of the local configuration server.
 #include "tools/config-server/ConfigServer.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <httplib.h>
 
 #include <chrono>
@@ -209,13 +214,21 @@ bool ConfigServer::start(std::string* error) {
     if (req.path != kGameBoxPath && req.path != kAdPath)
       im.logLine(req.method + " " + req.path + " -> " + std::to_string(res.status));
   });
+  // The HTTP library's default sets SO_REUSEPORT, which lets a second server bind the same port
+  // and take half of the requests. SO_REUSEADDR only: a port in use is refused, a port in
+  // TIME_WAIT after a restart is not.
+  im.server->set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   if (im.options.port == 0) {
     im.port = im.server->bind_to_any_port(im.options.host);
     if (im.port <= 0)
       return fail("cannot listen on " + im.options.host);
   } else {
     if (!im.server->bind_to_port(im.options.host, im.options.port))
-      return fail("cannot listen on " + im.options.host + ":" + std::to_string(im.options.port));
+      return fail("cannot listen on " + im.options.host + ":" + std::to_string(im.options.port) + ": " +
+                  std::strerror(errno) + " (is another server on that port?)");
     im.port = im.options.port;
   }
   httplib::Server* srv = im.server.get();
