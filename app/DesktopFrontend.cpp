@@ -917,7 +917,7 @@ void DesktopFrontend::draw(engine::World& w) {
     engine::UIText* t = ti.text;
     SDL_FRect r = toPx(t->rect);
     int px = static_cast<int>(t->fontSize * kLogicalH);
-    std::string s = t->text;
+    std::string s = engine::UIText::Drawn(t->text);  // an overlong label is cut before layout
     Color c = t->color;
     engine::TextAlign align = t->align;
     items.push_back(

@@ -21,6 +21,9 @@ void KEMBUtil::KEMBLog(int type, LogText tagText, LogText msgText) {
   std::string line;
   line.reserve(kPrefix.size() + tag.size() + 1 + msg.size());
   line.append(kPrefix).append(tag).append(1, ' ').append(msg);
+  // Values echoed from outside input (a placement name, a parameter) never make a huge line.
+  if (line.size() > kMaxLogLineBytes)
+    line = engine::JsonReader::Truncate(line, kMaxLogLineBytes);
   engine::LogLevel level = engine::LogLevel::Info;
   if (type == LOG_TYPE_ERROR)
     level = engine::LogLevel::Error;

@@ -47,7 +47,9 @@ class KEMBUtil {
     std::string_view view;
   };
   // Writes "KEMBMSG " + tag + " " + msg: type 3 as an error, 2 as a warning, anything else as info.
+  // A line longer than kMaxLogLineBytes is cut there, with its full size appended.
   static void KEMBLog(int type, LogText tag, LogText msg);
+  static constexpr std::size_t kMaxLogLineBytes = 8192;
   // A document text as it goes into a log line: whole up to kLogDocumentBytes, else its start and
   // its size, so a large stored or received document never becomes a large log line.
   static std::string logDocument(std::string_view text);

@@ -91,6 +91,17 @@ TEST_F(StringFiles, EnglishDeviceLooksUpColumnOne) {
   EXPECT_TRUE(KembLines(tp.log()).empty());
 }
 
+TEST_F(StringFiles, AByteOrderMarkDoesNotHideTheFirstId) {
+  write("kembstring", "\xEF\xBB\xBFsdkfirst|SDK first|SDK 第一\n");
+  write("string",
+        "\xEF\xBB\xBF"
+        "first|First|第一\r\nsecond|Second|第二\r\n");
+  platform(engine::SystemLanguage::English);
+  EXPECT_EQ(KEMBLocalization::getString("first"), "First");
+  EXPECT_EQ(KEMBLocalization::getString("second"), "Second");
+  EXPECT_EQ(KEMBLocalization::getString("sdkfirst"), "SDK first");
+}
+
 TEST_F(StringFiles, ChineseDeviceLooksUpColumnTwoAndFallsBackToEnglishThenTheId) {
   write("kembstring", kSdkFile);
   write("string", kGameFile);

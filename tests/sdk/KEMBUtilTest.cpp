@@ -68,6 +68,18 @@ TEST(KEMBUtilLog, EmptyOrNullTagOrMessageLeavesTheSeparatorsInPlace) {
   EXPECT_EQ(lines[5].line, "KEMBMSG  ");
 }
 
+TEST(KEMBUtilLog, AnEchoedHugeValueIsCutToABoundedLine) {
+  TestPlatform tp;
+  const std::string name(8 << 20, 'n');  // an 8 MB placement name from a configuration
+  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, "Tag", "can not find placement name " + name);
+  auto lines = KembLines(tp.log());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_LE(lines[0].line.size(), KEMBUtil::kMaxLogLineBytes + 40);
+  EXPECT_EQ(lines[0].line.rfind("KEMBMSG Tag can not find placement name nnn", 0), 0u);
+  EXPECT_NE(lines[0].line.find("... (" + std::to_string(8 + 4 + 28 + name.size()) + " bytes)"),
+            std::string::npos);
+}
+
 TEST(KEMBUtilText, NoneAndEmptyAreNullOrEmptyButSpacesAreNot) {
   EXPECT_TRUE(KEMBUtil::isNullorEmptyString(std::nullopt));
   EXPECT_TRUE(KEMBUtil::isNullorEmptyString(std::string()));
