@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libbullet-dev
   xvfb xauth openssl ca-certificates
+  desktop-file-utils appstream groff-base
   libpng-dev chromium
 )
 
