@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/Component.h"
+#include "engine/Handle.h"
 #include "engine/Prefab.h"
 
 namespace engine {
@@ -14,31 +15,34 @@ class Collider;
 
 namespace game {
 
+class BulletFlight;
+
 class Bullet : public engine::Component {
  public:
-  uint32_t CollisionMask = 0;                  // layers whose colliders turn the bullet
-  engine::PrefabRef Explosion;                 // created at a killed enemy
-  float speed = 5.0f;                          // scene units per second
-  engine::AudioSource* audioSource = nullptr;  // kill sound, from "AudioManager2"
+  uint32_t CollisionMask = 0;                       // layers whose colliders turn the bullet
+  engine::PrefabRef Explosion;                      // created at a killed enemy
+  float speed = 5.0f;                               // scene units per second
+  engine::Handle<engine::AudioSource> audioSource;  // kill sound, from "AudioManager2"
 
+  // Joins its world's BulletFlight, if the world has one.
   void Start() override;
-  // Flight: moves ahead by one frame's travel, casts that far plus 0.01 against CollisionMask
-  // and turns off what it hits. The first bullet updated in a frame flies every bullet of its
-  // world (all moves, then all casts, then all turns), so that the physics is brought up to date
-  // once per frame rather than once per bullet. Bullets ignore each other (their layer is outside
-  // CollisionMask), so the outcome is that of move-cast-turn bullet by bullet.
+  // Flight of a bullet whose world has no BulletFlight: move, cast, turn.
   void Update() override;
   void OnTriggerEnter(engine::Collider& other) override;
-  void OnDestroy() override;
+
+  // One frame of flight in three parts (BulletFlight runs each part for all bullets in turn):
+  // moves ahead by one frame's travel; casts that far plus 0.01 against CollisionMask, true with
+  // the new heading when a surface turns the bullet; turns to that heading, level (the position
+  // is kept: the next frame moves along the new heading).
+  void Move();
+  bool Cast(float& yaw) const;
+  void Turn(float yaw);
 
   // Heading in degrees about y that points forward along the horizontal part of `r`.
   static float HeadingOf(engine::Vec3 r);
 
  private:
-  void Move();
-  // Casts ahead; true with the new heading when a surface turns the bullet.
-  bool Cast(float& yaw) const;
-  bool registered_ = false;
+  engine::Handle<BulletFlight> flight_;
 };
 
 }  // namespace game

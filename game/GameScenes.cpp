@@ -13,6 +13,7 @@
 #include "engine/UIText.h"
 #include "engine/World.h"
 #include "game/BoardPrefab.h"
+#include "game/BulletFlight.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/MaterialChanger.h"
@@ -259,6 +260,8 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
 }
 
 void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boards) {
+  // First, so that the bullets have flown before the other components of the frame look.
+  w.CreateObject("BulletFlight")->AddComponent<BulletFlight>();
   MakeCamera(w);
   MakeAudio(w, "AudioManager", "click");
   MakeAudio(w, "AudioManager2", "explode");

@@ -15,6 +15,7 @@
 #include "game/AimTrace.h"
 #include "game/BoardPrefab.h"
 #include "game/Bullet.h"
+#include "game/BulletFlight.h"
 #include "game/GameConstants.h"
 #include "game/Player.h"
 #include "game/Reflection.h"
@@ -240,6 +241,7 @@ class GridSearch {
 class SceneCheck {
  public:
   SceneCheck(const Board& board, const Solver::Options& options) : board_(board), options_(options) {
+    world_.CreateObject("BulletFlight")->AddComponent<BulletFlight>();
     world_.CreateObject("AudioManager")->AddComponent<engine::AudioSource>();
     world_.CreateObject("AudioManager2")->AddComponent<engine::AudioSource>();
     root_ = world_.Instantiate(*BoardPrefab::Make(board, Templates::Bullet()));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
@@ -9,6 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "game/Bullet.h"
+#include "game/BulletFlight.h"
 #include "game/ExplosionEffect.h"
 #include "game/GameConstants.h"
 #include "game/Templates.h"
@@ -101,6 +103,51 @@ TEST_F(Flight, APitchedShotFliesStraightUntilTheFirstBounceAndIsLevelAfterwards)
   EXPECT_NEAR(std::fmod(e.z + 360.0f, 360.0f), 0, 1e-3f);
   EXPECT_NEAR(b->transform().forward().y, 0, 1e-5f);
   EXPECT_LT(b->transform().forward().x, 0);  // sent back off the wall
+}
+
+// The flight step flies its own world's bullets, all in one go, with the outcome each would have
+// alone; a bullet that is destroyed leaves it.
+TEST(FlightStep, FliesItsWorldsBulletsAsTheyWouldFlyAloneAndDropsDestroyedOnes) {
+  struct Range {
+    engine::World world;
+    std::vector<game::Bullet*> bullets;
+    explicit Range(bool withStep) {
+      if (withStep)
+        world.CreateObject("BulletFlight")->AddComponent<game::BulletFlight>();
+      auto* wall = world.CreateObject("Wall");
+      wall->setLayer(game::kLayerBoard);
+      wall->transform().setPosition({0, 0, 1.05f});
+      wall->AddComponent<engine::BoxCollider>()->size = {20, 4, 0.5f};
+      for (float x : {-2.0f, 0.0f, 2.0f}) {
+        auto* o = world.CreateObject("Bullet");
+        o->setLayer(game::kLayerBullet);
+        o->transform().setPositionAndRotation({x, 0, 0}, engine::Quat::Euler(0, 20 * x, 0));
+        auto* b = o->AddComponent<game::Bullet>();
+        b->CollisionMask = game::kBulletCollisionMask;
+        bullets.push_back(b);
+      }
+    }
+  };
+  Range together(true), alone(false);
+  for (int frame = 0; frame < 30; ++frame) {
+    together.world.Step(kFrame);
+    alone.world.Step(kFrame);
+  }
+  for (size_t i = 0; i < together.bullets.size(); ++i) {
+    const Vec3 a = together.bullets[i]->transform().position();
+    const Vec3 b = alone.bullets[i]->transform().position();
+    EXPECT_NEAR(a.x, b.x, 1e-5f) << i;
+    EXPECT_NEAR(a.z, b.z, 1e-5f) << i;
+    EXPECT_LT(together.bullets[i]->transform().forward().z, 0) << "bullet " << i << " bounced";
+  }
+  auto flight = game::BulletFlight::In(together.world);
+  ASSERT_TRUE(flight);
+  EXPECT_EQ(flight->bulletCount(), 3u);
+  EXPECT_FALSE(game::BulletFlight::In(alone.world));
+  together.world.Destroy(&together.bullets[1]->gameObject());
+  together.world.Step(kFrame);
+  together.world.Step(kFrame);
+  EXPECT_EQ(flight->bulletCount(), 2u);
 }
 
 TEST(BulletHeading, PointsAlongTheHorizontalPartOfTheReflection) {
