@@ -53,10 +53,20 @@ void AdvertBaseController::remember(std::string_view suffix, engine::GameObject*
 
 bool AdvertBaseController::load(engine::GameObject* gameObject, AdvertControllerListener* listener) {
   remember(" load called", gameObject, listener);
+  if (!requestsAds() || m_state == STATE_LOADING)
+    return true;
+  m_state = STATE_LOADING;
+  requestAd();
+  baseOnRequest();
   return true;
 }
 
 bool AdvertBaseController::Loaded() {
+  const bool rule = lifetimeRule();
+  return rule && networkReady();
+}
+
+bool AdvertBaseController::lifetimeRule() {
   log(KEMBUtil::LOG_TYPE_DEBUG, " isload called");
   if (m_type == AdvertConstants::ADTYPE_SPLASH || m_type == AdvertConstants::ADTYPE_BANNER)
     return true;
@@ -75,7 +85,10 @@ bool AdvertBaseController::Loaded() {
 
 bool AdvertBaseController::show(engine::GameObject* gameObject, AdvertControllerListener* listener) {
   remember(" show called", gameObject, listener);
-  return Loaded();
+  if (!Loaded())
+    return false;
+  presentAd();
+  return true;
 }
 
 bool AdvertBaseController::loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) {
@@ -89,6 +102,7 @@ bool AdvertBaseController::loadAndShow(engine::GameObject* gameObject, AdvertCon
 bool AdvertBaseController::close() {
   log(KEMBUtil::LOG_TYPE_DEBUG, " close called");
   m_gameObject.reset();
+  removeAd();
   return true;
 }
 

@@ -3,6 +3,11 @@
 // machine, the lifetime and show-limit rules with the reloads they start, and the common handling
 // of every ad event (state, relay to the placement, analytics report, log line). The network
 // controllers issue the network calls and turn each callback into one of the event operations.
+//
+// The load and show steps that every network shares are done here; a network controller fills in
+// the hooks: whether it requests ads (requestsAds), the request (requestAd), its own readiness
+// after the lifetime rule (networkReady), the show call (presentAd) and what close removes
+// (removeAd).
 #pragma once
 
 #include <cstdint>
@@ -37,15 +42,18 @@ class AdvertBaseController {
   AdvertBaseController(const AdvertBaseController&) = delete;
   AdvertBaseController& operator=(const AdvertBaseController&) = delete;
 
-  // Remembers the scene object and listener; subclasses then request an ad. Always true.
+  // Remembers the scene object and listener; a controller that requests ads then requests one
+  // (nothing while a request is outstanding; state Loading before it, baseOnRequest after it).
+  // Always true.
   virtual bool load(engine::GameObject* gameObject, AdvertControllerListener* listener);
-  // Whether an ad is ready; applies the lifetime rule (an expired ad starts a reload).
+  // Whether an ad is ready: the lifetime rule (an expired ad starts a reload), then the network's
+  // own readiness.
   virtual bool Loaded();
-  // Remembers the arguments and answers Loaded; subclasses show the ad when that is true.
+  // Remembers the arguments and answers Loaded; when that is true the network shows the ad.
   virtual bool show(engine::GameObject* gameObject, AdvertControllerListener* listener);
   // Shows when loaded, else loads and shows as soon as the load completes.
   virtual bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener);
-  // Forgets the scene object; subclasses remove a banner. Always true.
+  // Forgets the scene object, then the network removes what it shows (a banner). Always true.
   virtual bool close();
   // Same type, same source and same configured id.
   virtual bool Equals(const AdvertBaseController& controller) const;
@@ -83,6 +91,18 @@ class AdvertBaseController {
   virtual std::optional<std::string> ID() const;
   virtual bool ifLoadAndShow() const { return m_ifLoadAndShow; }
 
+  // Hooks of the common steps; the base does nothing and is always ready.
+  // True when `load` issues a network request (all but the Unity full-screen controllers).
+  virtual bool requestsAds() const { return false; }
+  // Issues the network request for ID() (with the controller's own log line).
+  virtual void requestAd() {}
+  // The network's readiness, asked after the lifetime rule passed.
+  virtual bool networkReady() { return true; }
+  // Calls the network's show; runs only when Loaded answered true.
+  virtual void presentAd() {}
+  // What close removes from the screen.
+  virtual void removeAd() {}
+
   virtual void baseOnRequest();
   virtual void baseOnLoaded();
   virtual void baseOnShowed();
@@ -118,6 +138,8 @@ class AdvertBaseController {
   // Steps 1 to 3 of load: the log line, then remember a live scene object and a listener.
   void remember(std::string_view suffix, engine::GameObject* gameObject, AdvertControllerListener* listener);
   void log(int type, std::string_view suffix) const;
+  // The lifetime rule of Loaded.
+  bool lifetimeRule();
   void report(const char* eventName, const std::optional<std::string>* value) const;
 
   std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);

@@ -20,13 +20,9 @@ AdvertAdmobBannerController::AdvertAdmobBannerController(const nlohmann::json& c
   m_testid = TEST_ID;
 }
 
-bool AdvertAdmobBannerController::load(engine::GameObject* gameObject, AdvertControllerListener* listener) {
-  AdvertBaseController::load(gameObject, listener);
-  if (m_state == STATE_LOADING)
-    return true;
-  m_state = STATE_LOADING;
+void AdvertAdmobBannerController::requestAd() {
   if (m_BannerAd)
-    m_BannerAd->Destroy();
+    m_BannerAd->Destroy();  // the displayed banner leaves the screen
   const std::string id(KEMBUtil::orEmpty(ID()));
   m_BannerAd = AdMobBannerView::Create(id, AdMobAdSize::Banner(), AdMobAdPosition::Bottom);
   KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "KEMBAdAdmobBannerController show with " + id);
@@ -39,30 +35,13 @@ bool AdvertAdmobBannerController::load(engine::GameObject* gameObject, AdvertCon
   m_BannerAd->OnAdLeavingApplication +=
       bindHandler(life, this, &AdvertAdmobBannerController::HandleOnAdLeavingApplication);
   m_BannerAd->LoadAd(AdMobRequest::Builder().Build());
-  baseOnRequest();
-  return true;
 }
 
-bool AdvertAdmobBannerController::Loaded() {
-  return AdvertBaseController::Loaded();
-}
-
-bool AdvertAdmobBannerController::show(engine::GameObject* gameObject, AdvertControllerListener* listener) {
-  return AdvertBaseController::show(gameObject, listener);
-}
-
-bool AdvertAdmobBannerController::loadAndShow(engine::GameObject* gameObject,
-                                              AdvertControllerListener* listener) {
-  return AdvertBaseController::loadAndShow(gameObject, listener);
-}
-
-bool AdvertAdmobBannerController::close() {
-  AdvertBaseController::close();
+void AdvertAdmobBannerController::removeAd() {
   if (m_BannerAd) {
     m_BannerAd->Destroy();
     m_BannerAd.reset();
   }
-  return true;
 }
 
 void AdvertAdmobBannerController::HandleOnAdLoaded(const void*, const AdEventArgs&) {

@@ -19,14 +19,14 @@ class AdvertAdmobBannerController : public AdvertBaseController {
   AdvertAdmobBannerController(const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
                               const std::optional<std::string>& appDesc, bool ifDebug);
 
-  bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool Loaded() override;
-  bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool close() override;
-
   // The current banner view (tests).
   const std::shared_ptr<engine::adclients::AdMobBannerView>& bannerView() const { return m_BannerAd; }
+
+ protected:
+  // A banner shows itself once loaded: no readiness of its own and no show call.
+  bool requestsAds() const override { return true; }
+  void requestAd() override;
+  void removeAd() override;
 
  private:
   void HandleOnAdLoaded(const void* sender, const engine::adclients::AdEventArgs& args);

@@ -19,12 +19,7 @@ AdvertAdmobInterstitialController::AdvertAdmobInterstitialController(
   m_testid = TEST_ID;
 }
 
-bool AdvertAdmobInterstitialController::load(engine::GameObject* gameObject,
-                                             AdvertControllerListener* listener) {
-  AdvertBaseController::load(gameObject, listener);
-  if (m_state == STATE_LOADING)
-    return true;
-  m_state = STATE_LOADING;
+void AdvertAdmobInterstitialController::requestAd() {
   if (m_InterstitialAd)
     m_InterstitialAd->Destroy();
   const std::string id(KEMBUtil::orEmpty(ID()));
@@ -42,31 +37,14 @@ bool AdvertAdmobInterstitialController::load(engine::GameObject* gameObject,
   m_InterstitialAd->OnAdLeavingApplication +=
       bindHandler(life, this, &AdvertAdmobInterstitialController::HandleOnAdLeavingApplication);
   m_InterstitialAd->LoadAd(AdMobRequest::Builder().Build());
-  baseOnRequest();
-  return true;
 }
 
-bool AdvertAdmobInterstitialController::Loaded() {
-  const bool base = AdvertBaseController::Loaded();
-  return base && m_InterstitialAd && m_InterstitialAd->IsLoaded();
+bool AdvertAdmobInterstitialController::networkReady() {
+  return m_InterstitialAd && m_InterstitialAd->IsLoaded();
 }
 
-bool AdvertAdmobInterstitialController::show(engine::GameObject* gameObject,
-                                             AdvertControllerListener* listener) {
-  if (!AdvertBaseController::show(gameObject, listener))
-    return false;
+void AdvertAdmobInterstitialController::presentAd() {
   m_InterstitialAd->Show();
-  return true;
-}
-
-bool AdvertAdmobInterstitialController::loadAndShow(engine::GameObject* gameObject,
-                                                    AdvertControllerListener* listener) {
-  return AdvertBaseController::loadAndShow(gameObject, listener);
-}
-
-bool AdvertAdmobInterstitialController::close() {
-  AdvertBaseController::close();
-  return true;
 }
 
 void AdvertAdmobInterstitialController::HandleOnAdLoaded(const void*, const AdEventArgs&) {

@@ -19,12 +19,8 @@ AdvertAdmobRewardedVideoController::AdvertAdmobRewardedVideoController(
   m_testid = TEST_ID;
 }
 
-bool AdvertAdmobRewardedVideoController::load(engine::GameObject* gameObject,
-                                              AdvertControllerListener* listener) {
-  AdvertBaseController::load(gameObject, listener);
-  if (m_state == STATE_LOADING)
-    return true;
-  m_state = STATE_LOADING;
+void AdvertAdmobRewardedVideoController::requestAd() {
+  // The previous rewarded ad is replaced, not destroyed: its handlers stay attached.
   const std::string id(KEMBUtil::orEmpty(ID()));
   m_RewardedAd = AdMobRewardedAd::Create(id);
   KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "KEMBAdAdmobRewardVideoController load with " + id);
@@ -42,31 +38,14 @@ bool AdvertAdmobRewardedVideoController::load(engine::GameObject* gameObject,
   m_RewardedAd->OnAdClosed +=
       bindHandler(life, this, &AdvertAdmobRewardedVideoController::HandleRewardedAdClosed);
   m_RewardedAd->LoadAd(AdMobRequest::Builder().Build());
-  baseOnRequest();
-  return true;
 }
 
-bool AdvertAdmobRewardedVideoController::Loaded() {
-  const bool base = AdvertBaseController::Loaded();
-  return base && m_RewardedAd && m_RewardedAd->IsLoaded();
+bool AdvertAdmobRewardedVideoController::networkReady() {
+  return m_RewardedAd && m_RewardedAd->IsLoaded();
 }
 
-bool AdvertAdmobRewardedVideoController::show(engine::GameObject* gameObject,
-                                              AdvertControllerListener* listener) {
-  if (!AdvertBaseController::show(gameObject, listener))
-    return false;
+void AdvertAdmobRewardedVideoController::presentAd() {
   m_RewardedAd->Show();
-  return true;
-}
-
-bool AdvertAdmobRewardedVideoController::loadAndShow(engine::GameObject* gameObject,
-                                                     AdvertControllerListener* listener) {
-  return AdvertBaseController::loadAndShow(gameObject, listener);
-}
-
-bool AdvertAdmobRewardedVideoController::close() {
-  AdvertBaseController::close();
-  return true;
 }
 
 void AdvertAdmobRewardedVideoController::HandleRewardedAdLoaded(const void*, const AdEventArgs&) {

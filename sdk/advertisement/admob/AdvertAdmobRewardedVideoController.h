@@ -18,14 +18,14 @@ class AdvertAdmobRewardedVideoController : public AdvertBaseController {
   AdvertAdmobRewardedVideoController(const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
                                      const std::optional<std::string>& appDesc, bool ifDebug);
 
-  bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool Loaded() override;
-  bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool close() override;
-
   // The current ad object (tests).
   const std::shared_ptr<engine::adclients::AdMobRewardedAd>& rewardedAd() const { return m_RewardedAd; }
+
+ protected:
+  bool requestsAds() const override { return true; }
+  void requestAd() override;
+  bool networkReady() override;
+  void presentAd() override;
 
  private:
   void HandleRewardedAdLoaded(const void* sender, const engine::adclients::AdEventArgs& args);

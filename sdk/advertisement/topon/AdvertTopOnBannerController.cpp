@@ -34,46 +34,30 @@ void AdvertTopOnBannerController::retire() {
   AdvertTopOnRouter::instance().detach(this);
 }
 
-bool AdvertTopOnBannerController::load(engine::GameObject* gameObject, AdvertControllerListener* listener) {
-  AdvertBaseController::load(gameObject, listener);
-  if (m_state == STATE_LOADING)
-    return true;
-  m_state = STATE_LOADING;
-  const engine::World* world = gameObject ? &gameObject->world() : engine::World::current();
+void AdvertTopOnBannerController::requestAd() {
+  const engine::World* world = engine::World::current();
   std::map<std::string, std::any> extras;
   extras[TopOnBannerService::kBannerSizeKey] =
       TopOnSize{world ? world->screenWidth() : 720, BANNER_HEIGHT_PX, true};
   const std::string id(KEMBUtil::orEmpty(ID()));
   TopOnClient::instance().banner().loadBannerAd(id, extras);
   KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "KEMBTopOnBannerController load with " + id);
-  baseOnRequest();
-  return true;
 }
 
-bool AdvertTopOnBannerController::Loaded() {
-  const bool base = AdvertBaseController::Loaded();
-  return base && m_state == STATE_LOADED;
+bool AdvertTopOnBannerController::networkReady() {
+  return m_state == STATE_LOADED;
 }
 
-bool AdvertTopOnBannerController::show(engine::GameObject* gameObject, AdvertControllerListener* listener) {
-  if (!AdvertBaseController::show(gameObject, listener))
-    return false;
+void AdvertTopOnBannerController::presentAd() {
+  // Read at every show: where the ad entry puts the banner.
   const std::optional<std::string> where = KEMBJson::getText(m_cfgObj, CFG_TAG_BANNERPOSITION);
   const TopOnBannerPosition position =
       where == CFG_TAG_BP_TOPCENTER ? TopOnBannerPosition::Top : TopOnBannerPosition::Bottom;
   TopOnClient::instance().banner().showBannerAd(std::string(KEMBUtil::orEmpty(ID())), position);
-  return true;
 }
 
-bool AdvertTopOnBannerController::loadAndShow(engine::GameObject* gameObject,
-                                              AdvertControllerListener* listener) {
-  return AdvertBaseController::loadAndShow(gameObject, listener);
-}
-
-bool AdvertTopOnBannerController::close() {
-  AdvertBaseController::close();
+void AdvertTopOnBannerController::removeAd() {
   TopOnClient::instance().banner().removeBannerAd(std::string(KEMBUtil::orEmpty(ID())));
-  return true;
 }
 
 void AdvertTopOnBannerController::onAdLoad(const std::string&) {

@@ -21,11 +21,6 @@ class AdvertTopOnBannerController : public AdvertBaseController,
                               const std::optional<std::string>& appDesc, bool ifDebug);
   ~AdvertTopOnBannerController() override;
 
-  bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool Loaded() override;
-  bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool close() override;
   void retire() override;
 
   using CallbackInfo = engine::adclients::TopOnCallbackInfo;
@@ -38,6 +33,13 @@ class AdvertTopOnBannerController : public AdvertBaseController,
                            const std::string& message) override;
   void onAdClose(const std::string& unitId) override;
   void onAdCloseButtonTapped(const std::string& unitId, const CallbackInfo& callbackInfo) override;
+
+ protected:
+  bool requestsAds() const override { return true; }
+  void requestAd() override;
+  bool networkReady() override;
+  void presentAd() override;
+  void removeAd() override;
 };
 
 }  // namespace Kemb::advertisement::TopOn

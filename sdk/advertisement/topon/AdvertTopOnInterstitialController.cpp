@@ -1,4 +1,4 @@
-// AdvertTopOnInterstitialController: TopOn interstitial load, show and callback mapping.
+// AdvertTopOnInterstitialController: TopOn interstitial service calls and callback mapping.
 #include "sdk/advertisement/topon/AdvertTopOnInterstitialController.h"
 
 #include <map>
@@ -12,13 +12,28 @@ namespace Kemb::advertisement::TopOn {
 
 using namespace engine::adclients;
 
+namespace {
+const AdvertTopOnFullscreenController::Kind kInterstitial{
+    AdvertConstants::ADTYPE_INTERSTITIAL,
+    AdvertTopOnInterstitialController::TAG,
+    [](const std::string& id) {
+      TopOnClient::instance().interstitial().loadInterstitialAd(id, std::map<std::string, std::string>{});
+    },
+    [](const std::string& id) { TopOnClient::instance().interstitial().showInterstitialAd(id); },
+    "KEMBTopOnInterstitialController load with ",
+    "Interstitial onInteractionAdLoad ",
+    "Interstitial onError message ",
+    "Interstitial onAdShow ",
+    "Interstitial onAdClosed ",
+    "AdClosed",
+    "Interstitial onAdLeftApplication ",
+};
+}  // namespace
+
 AdvertTopOnInterstitialController::AdvertTopOnInterstitialController(
     const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
     const std::optional<std::string>& appDesc, bool ifDebug)
-    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-  m_type = AdvertConstants::ADTYPE_INTERSTITIAL;
-  m_source = AdvertConstants::ADSOURCE_TOPON;
-  m_controllerName = TAG;
+    : AdvertTopOnFullscreenController(cfgObj, appName, appDesc, ifDebug, kInterstitial) {
   AdvertTopOnRouter::instance().attach(this);
 }
 
@@ -30,73 +45,31 @@ void AdvertTopOnInterstitialController::retire() {
   AdvertTopOnRouter::instance().detach(this);
 }
 
-bool AdvertTopOnInterstitialController::load(engine::GameObject* gameObject,
-                                             AdvertControllerListener* listener) {
-  AdvertBaseController::load(gameObject, listener);
-  if (m_state == STATE_LOADING)
-    return true;
-  m_state = STATE_LOADING;
-  const std::string id(KEMBUtil::orEmpty(ID()));
-  TopOnClient::instance().interstitial().loadInterstitialAd(id, std::map<std::string, std::string>{});
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "KEMBTopOnInterstitialController load with " + id);
-  baseOnRequest();
-  return true;
-}
-
-bool AdvertTopOnInterstitialController::Loaded() {
-  const bool base = AdvertBaseController::Loaded();
-  return base && m_state == STATE_LOADED;
-}
-
-bool AdvertTopOnInterstitialController::show(engine::GameObject* gameObject,
-                                             AdvertControllerListener* listener) {
-  if (!AdvertBaseController::show(gameObject, listener))
-    return false;
-  TopOnClient::instance().interstitial().showInterstitialAd(std::string(KEMBUtil::orEmpty(ID())));
-  return true;
-}
-
-bool AdvertTopOnInterstitialController::loadAndShow(engine::GameObject* gameObject,
-                                                    AdvertControllerListener* listener) {
-  return AdvertBaseController::loadAndShow(gameObject, listener);
-}
-
-bool AdvertTopOnInterstitialController::close() {
-  AdvertBaseController::close();
-  return true;
-}
-
 void AdvertTopOnInterstitialController::onInterstitialAdLoad(const std::string& unitId) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "Interstitial onInteractionAdLoad " + unitId);
-  baseOnLoaded();
+  adLoaded(unitId);
 }
 
 void AdvertTopOnInterstitialController::onInterstitialAdLoadFail(const std::string&, const std::string&,
                                                                  const std::string& message) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, TAG, "Interstitial onError message " + message);
-  baseOnError(message);
+  adLoadFailed(message);
 }
 
 void AdvertTopOnInterstitialController::onInterstitialAdShow(const std::string& unitId, const CallbackInfo&) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "Interstitial onAdShow " + unitId);
-  baseOnShowed();
+  adShown(unitId);
 }
 
 void AdvertTopOnInterstitialController::onInterstitialAdFailedToShow(const std::string& unitId) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, TAG,
-                    "Developer callback onInterstitialAdFailedToShow :" + unitId);
+  adFailedToShow("Developer callback onInterstitialAdFailedToShow :" + unitId, std::nullopt);
 }
 
 void AdvertTopOnInterstitialController::onInterstitialAdClose(const std::string& unitId,
                                                               const CallbackInfo&) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "Interstitial onAdClosed " + unitId);
-  baseOnFinish("AdClosed");
+  adClosed(unitId);
 }
 
 void AdvertTopOnInterstitialController::onInterstitialAdClick(const std::string& unitId,
                                                               const CallbackInfo&) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "Interstitial onAdLeftApplication " + unitId);
-  baseOnClicked();
+  adClicked(unitId);
 }
 
 void AdvertTopOnInterstitialController::onInterstitialAdStartPlayingVideo(const std::string& unitId,

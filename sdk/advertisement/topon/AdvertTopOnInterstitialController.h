@@ -1,13 +1,14 @@
 // AdvertTopOnInterstitialController: a TopOn interstitial placement, loaded and shown through the
-// client's interstitial service; the controller's load state says whether it is ready.
+// client's interstitial service (the shared TopOn full-screen controller), with the mapping of
+// that service's callbacks.
 #pragma once
 
 #include "engine/adclients/TopOnListeners.h"
-#include "sdk/advertisement/AdvertBaseController.h"
+#include "sdk/advertisement/topon/AdvertTopOnFullscreenController.h"
 
 namespace Kemb::advertisement::TopOn {
 
-class AdvertTopOnInterstitialController : public AdvertBaseController,
+class AdvertTopOnInterstitialController : public AdvertTopOnFullscreenController,
                                           public engine::adclients::TopOnInterstitialListener {
  public:
   static constexpr const char* TAG = "TopOnIntersController adver";
@@ -16,11 +17,6 @@ class AdvertTopOnInterstitialController : public AdvertBaseController,
                                     const std::optional<std::string>& appDesc, bool ifDebug);
   ~AdvertTopOnInterstitialController() override;
 
-  bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool Loaded() override;
-  bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool close() override;
   void retire() override;
 
   using CallbackInfo = engine::adclients::TopOnCallbackInfo;

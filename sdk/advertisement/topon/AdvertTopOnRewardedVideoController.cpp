@@ -1,4 +1,4 @@
-// AdvertTopOnRewardedVideoController: TopOn rewarded-video load, play and callback mapping.
+// AdvertTopOnRewardedVideoController: TopOn rewarded-video service calls and callback mapping.
 #include "sdk/advertisement/topon/AdvertTopOnRewardedVideoController.h"
 
 #include <map>
@@ -12,13 +12,28 @@ namespace Kemb::advertisement::TopOn {
 
 using namespace engine::adclients;
 
+namespace {
+const AdvertTopOnFullscreenController::Kind kRewarded{
+    AdvertConstants::ADTYPE_REWARDVIDEO,
+    AdvertTopOnRewardedVideoController::TAG,
+    [](const std::string& id) {
+      TopOnClient::instance().rewardedVideo().loadVideoAd(id, std::map<std::string, std::string>{});
+    },
+    [](const std::string& id) { TopOnClient::instance().rewardedVideo().showAd(id); },
+    "KEMBTopOnRewardVideoController load with ",
+    "RewardVideo onInteractionAdLoad ",
+    "RewardVideo onError message ",
+    "Rewardvideo onAdShow ",
+    "Rewardvideo onAdClosed ",
+    "onRewardedVideoAdPlayClosed",
+    "Rewardvideo onAdClicked ",
+};
+}  // namespace
+
 AdvertTopOnRewardedVideoController::AdvertTopOnRewardedVideoController(
     const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
     const std::optional<std::string>& appDesc, bool ifDebug)
-    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-  m_type = AdvertConstants::ADTYPE_REWARDVIDEO;
-  m_source = AdvertConstants::ADSOURCE_TOPON;
-  m_controllerName = TAG;
+    : AdvertTopOnFullscreenController(cfgObj, appName, appDesc, ifDebug, kRewarded) {
   AdvertTopOnRouter::instance().attach(this);
 }
 
@@ -30,62 +45,27 @@ void AdvertTopOnRewardedVideoController::retire() {
   AdvertTopOnRouter::instance().detach(this);
 }
 
-bool AdvertTopOnRewardedVideoController::load(engine::GameObject* gameObject,
-                                              AdvertControllerListener* listener) {
-  AdvertBaseController::load(gameObject, listener);
-  if (m_state == STATE_LOADING)
-    return true;
-  m_state = STATE_LOADING;
-  const std::string id(KEMBUtil::orEmpty(ID()));
-  TopOnClient::instance().rewardedVideo().loadVideoAd(id, std::map<std::string, std::string>{});
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "KEMBTopOnRewardVideoController load with " + id);
-  baseOnRequest();
-  return true;
-}
-
 bool AdvertTopOnRewardedVideoController::Loaded() {
   KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG,
                     std::string("KEMBTopOnRewardVideoController ID ")
                         .append(KEMBUtil::orEmpty(ID()))
                         .append(" isLoaded called state ")
                         .append(std::to_string(m_state)));
-  const bool base = AdvertBaseController::Loaded();
-  return base && m_state == STATE_LOADED;
-}
-
-bool AdvertTopOnRewardedVideoController::show(engine::GameObject* gameObject,
-                                              AdvertControllerListener* listener) {
-  if (!AdvertBaseController::show(gameObject, listener))
-    return false;
-  TopOnClient::instance().rewardedVideo().showAd(std::string(KEMBUtil::orEmpty(ID())));
-  return true;
-}
-
-bool AdvertTopOnRewardedVideoController::loadAndShow(engine::GameObject* gameObject,
-                                                     AdvertControllerListener* listener) {
-  return AdvertBaseController::loadAndShow(gameObject, listener);
-}
-
-bool AdvertTopOnRewardedVideoController::close() {
-  AdvertBaseController::close();
-  return true;
+  return AdvertTopOnFullscreenController::Loaded();
 }
 
 void AdvertTopOnRewardedVideoController::onRewardedVideoAdLoaded(const std::string& unitId) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "RewardVideo onInteractionAdLoad " + unitId);
-  baseOnLoaded();
+  adLoaded(unitId);
 }
 
 void AdvertTopOnRewardedVideoController::onRewardedVideoAdLoadFail(const std::string&, const std::string&,
                                                                    const std::string& message) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, TAG, "RewardVideo onError message " + message);
-  baseOnError(message);
+  adLoadFailed(message);
 }
 
 void AdvertTopOnRewardedVideoController::onRewardedVideoAdPlayStart(const std::string& unitId,
                                                                     const CallbackInfo&) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "Rewardvideo onAdShow " + unitId);
-  baseOnShowed();
+  adShown(unitId);
 }
 
 void AdvertTopOnRewardedVideoController::onRewardedVideoAdPlayEnd(const std::string& unitId,
@@ -95,20 +75,17 @@ void AdvertTopOnRewardedVideoController::onRewardedVideoAdPlayEnd(const std::str
 
 void AdvertTopOnRewardedVideoController::onRewardedVideoAdPlayFail(const std::string&, const std::string&,
                                                                    const std::string& message) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, TAG, "Rewardvideo onErrorShow message " + message);
-  baseOnError(message);
+  adFailedToShow("Rewardvideo onErrorShow message " + message, message);
 }
 
 void AdvertTopOnRewardedVideoController::onRewardedVideoAdPlayClosed(const std::string& unitId, bool,
                                                                      const CallbackInfo&) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "Rewardvideo onAdClosed " + unitId);
-  baseOnFinish("onRewardedVideoAdPlayClosed");
+  adClosed(unitId);
 }
 
 void AdvertTopOnRewardedVideoController::onRewardedVideoAdPlayClicked(const std::string& unitId,
                                                                       const CallbackInfo&) {
-  KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "Rewardvideo onAdClicked " + unitId);
-  baseOnClicked();
+  adClicked(unitId);
 }
 
 void AdvertTopOnRewardedVideoController::onReward(const std::string& unitId, const CallbackInfo&) {

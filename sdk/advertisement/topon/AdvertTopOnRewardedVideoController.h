@@ -1,13 +1,14 @@
 // AdvertTopOnRewardedVideoController: a TopOn rewarded-video placement, loaded and played through
-// the client's rewarded-video service; the controller's load state says whether it is ready.
+// the client's rewarded-video service (the shared TopOn full-screen controller), with the mapping
+// of that service's callbacks.
 #pragma once
 
 #include "engine/adclients/TopOnListeners.h"
-#include "sdk/advertisement/AdvertBaseController.h"
+#include "sdk/advertisement/topon/AdvertTopOnFullscreenController.h"
 
 namespace Kemb::advertisement::TopOn {
 
-class AdvertTopOnRewardedVideoController : public AdvertBaseController,
+class AdvertTopOnRewardedVideoController : public AdvertTopOnFullscreenController,
                                            public engine::adclients::TopOnRewardedVideoListener {
  public:
   static constexpr const char* TAG = "TopOnRewaredController adver";
@@ -16,11 +17,7 @@ class AdvertTopOnRewardedVideoController : public AdvertBaseController,
                                      const std::optional<std::string>& appDesc, bool ifDebug);
   ~AdvertTopOnRewardedVideoController() override;
 
-  bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
   bool Loaded() override;
-  bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool close() override;
   void retire() override;
 
   using CallbackInfo = engine::adclients::TopOnCallbackInfo;

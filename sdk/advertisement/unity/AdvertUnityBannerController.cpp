@@ -36,40 +36,23 @@ AdvertUnityBannerController::AdvertUnityBannerController(const nlohmann::json& c
   };
 }
 
-bool AdvertUnityBannerController::load(engine::GameObject* gameObject, AdvertControllerListener* listener) {
-  AdvertBaseController::load(gameObject, listener);
-  if (m_state == STATE_LOADING)
-    return true;
-  m_state = STATE_LOADING;
+void AdvertUnityBannerController::requestAd() {
   UnityAdsClient& client = UnityAdsClient::instance();
   client.SetBannerPosition(UnityBannerPosition::TopCenter);
   client.LoadBanner(std::string(KEMBUtil::orEmpty(ID())), m_loadOptions);
-  baseOnRequest();
-  return true;
 }
 
-bool AdvertUnityBannerController::Loaded() {
-  const bool base = AdvertBaseController::Loaded();
-  return base && UnityAdsClient::instance().IsReady(std::string(KEMBUtil::orEmpty(ID())));
+bool AdvertUnityBannerController::networkReady() {
+  return UnityAdsClient::instance().IsReady(std::string(KEMBUtil::orEmpty(ID())));
 }
 
-bool AdvertUnityBannerController::show(engine::GameObject* gameObject, AdvertControllerListener* listener) {
-  if (!AdvertBaseController::show(gameObject, listener))
-    return false;
+void AdvertUnityBannerController::presentAd() {
   KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "AdvertUnityBanner Show called");
   UnityAdsClient::instance().ShowBanner(std::string(KEMBUtil::orEmpty(ID())), m_options);
-  return true;
 }
 
-bool AdvertUnityBannerController::loadAndShow(engine::GameObject* gameObject,
-                                              AdvertControllerListener* listener) {
-  return AdvertBaseController::loadAndShow(gameObject, listener);
-}
-
-bool AdvertUnityBannerController::close() {
-  AdvertBaseController::close();
+void AdvertUnityBannerController::removeAd() {
   UnityAdsClient::instance().HideBanner(true);
-  return true;
 }
 
 void AdvertUnityBannerController::OnUnityAdsReady() {

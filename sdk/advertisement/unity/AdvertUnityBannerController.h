@@ -14,11 +14,12 @@ class AdvertUnityBannerController : public AdvertBaseController {
   AdvertUnityBannerController(const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
                               const std::optional<std::string>& appDesc, bool ifDebug);
 
-  bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool Loaded() override;
-  bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool loadAndShow(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool close() override;
+ protected:
+  bool requestsAds() const override { return true; }
+  void requestAd() override;
+  bool networkReady() override;
+  void presentAd() override;
+  void removeAd() override;
 
  private:
   void OnUnityAdsReady();

@@ -36,17 +36,12 @@ bool AdvertUnityFullscreenController::load(engine::GameObject* gameObject,
   return true;
 }
 
-bool AdvertUnityFullscreenController::Loaded() {
-  const bool base = AdvertBaseController::Loaded();
-  return base && UnityAdsClient::instance().IsReady(std::string(KEMBUtil::orEmpty(ID())));
+bool AdvertUnityFullscreenController::networkReady() {
+  return UnityAdsClient::instance().IsReady(std::string(KEMBUtil::orEmpty(ID())));
 }
 
-bool AdvertUnityFullscreenController::show(engine::GameObject* gameObject,
-                                           AdvertControllerListener* listener) {
-  if (!AdvertBaseController::show(gameObject, listener))
-    return false;
+void AdvertUnityFullscreenController::presentAd() {
   UnityAdsClient::instance().Show(std::string(KEMBUtil::orEmpty(ID())));
-  return true;
 }
 
 void AdvertUnityFullscreenController::OnUnityAdsReady(const std::string& placementId) {

@@ -16,8 +16,6 @@ class AdvertUnityFullscreenController : public AdvertBaseController,
   ~AdvertUnityFullscreenController() override;
 
   bool load(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
-  bool Loaded() override;
-  bool show(engine::GameObject* gameObject, AdvertControllerListener* listener) override;
   // Leaves the client's listener list: a replaced placement table hears no more callbacks.
   void retire() override;
 
@@ -28,6 +26,10 @@ class AdvertUnityFullscreenController : public AdvertBaseController,
                            engine::adclients::UnityShowResult showResult) override;
 
  protected:
+  // It requests nothing (the client prepares its placements): readiness is the client's.
+  bool networkReady() override;
+  void presentAd() override;
+
   // `type` is the ad type, `tag` the controller's log tag and name; `rewarded` makes a view
   // finished to the end report the reward before the finish.
   AdvertUnityFullscreenController(const nlohmann::json& cfgObj, const std::optional<std::string>& appName,
