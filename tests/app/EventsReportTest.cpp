@@ -218,9 +218,6 @@ TEST(EventsReport, ReportCommandReadsSeveralStoresFiltersAndRefusesAMissingSourc
 }
 
 TEST(EventsReportPage, OpensInHeadlessChromiumWithoutErrorsAndShowsTheFunnelChart) {
-  const auto chromium = FindChromium();
-  if (!chromium)
-    GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
   TempDir dir;
   auto events = TwoPlayers();
   events[0].push_back(
@@ -234,6 +231,10 @@ TEST(EventsReportPage, OpensInHeadlessChromiumWithoutErrorsAndShowsTheFunnelChar
   const std::string html = Slurp(page);
   EXPECT_EQ(html.find("<img"), std::string::npos);                         // texts from events are escaped
   EXPECT_EQ(html.find("http://", html.find("<body")), std::string::npos);  // nothing to fetch
+
+  const auto chromium = FindChromium();
+  if (!chromium)
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
 
   std::vector<std::string> common = {*chromium,
                                      "--headless",
