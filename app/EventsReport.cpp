@@ -125,7 +125,7 @@ EventsReport EventsReport::Build(const std::vector<std::vector<AnalyticsEvent>>&
   r.sources = static_cast<int>(perSource.size());
   struct Level {
     std::set<int> entered, won;
-    int entries = 0, wins = 0, losses = 0, arrivals = 0, shown = 0;
+    int entries = 0, wins = 0, losses = 0, arrivals = 0, shown = 0, notReady = 0;
     std::vector<double> durations;
   };
   std::map<int64_t, Level> levels;
@@ -163,12 +163,13 @@ EventsReport EventsReport::Build(const std::vector<std::vector<AnalyticsEvent>>&
         }
         continue;
       }
-      if (name == "iner_arrive" || name == "iner_trigger") {
+      // The level-end markers belong to the level reported last in the same launch.
+      if (name == "iner_arrive" || name == "iner_trigger" || name == "ADSHOW_levelend_it_load") {
         auto it = lastLevel.find(e.launch);
         if (it == lastLevel.end())
           continue;
         Level& l = levels[it->second];
-        ++(name == "iner_arrive" ? l.arrivals : l.shown);
+        ++(name == "iner_arrive" ? l.arrivals : name == "iner_trigger" ? l.shown : l.notReady);
         continue;
       }
       // Ad events are named "<network>-<ad type>" and carry "ad-id" and "event-name".
@@ -213,6 +214,7 @@ EventsReport EventsReport::Build(const std::vector<std::vector<AnalyticsEvent>>&
     row.medianWinMs = Median(l.durations);
     row.adArrivals = l.arrivals;
     row.adShown = l.shown;
+    row.adNotReady = l.notReady;
     r.levels.push_back(std::move(row));
   }
   for (auto& [key, row] : ads)
@@ -257,11 +259,12 @@ void EventsReport::writeText(std::ostream& out) const {
   for (const LevelRow& l : levels)
     if (l.adArrivals || l.adShown)
       rows.push_back({std::to_string(l.level), l.board.empty() ? "-" : l.board, std::to_string(l.adArrivals),
-                      std::to_string(l.adShown), Percent(l.adShown, l.adArrivals)});
+                      std::to_string(l.adShown), Percent(l.adShown, l.adArrivals),
+                      std::to_string(l.adNotReady)});
   if (rows.empty())
     out << "  (no level end reached the ad)\n";
   else
-    Table(out, {"level", "board", "level ends", "shown", "share"}, rows, 2);
+    Table(out, {"level", "board", "level ends", "shown", "share", "not ready"}, rows, 2);
 }
 
 }  // namespace app

@@ -42,6 +42,7 @@ struct LevelRow {
   std::optional<double> medianWinMs;  // median "game_duration" of the wins
   int adArrivals = 0;                 // level ends that reached the level-end ad ("iner_arrive")
   int adShown = 0;                    // ... at which it was shown ("iner_trigger")
+  int adNotReady = 0;                 // ... due but not loaded, so a load was started instead
 };
 
 struct AdRow {

@@ -209,16 +209,17 @@ void EventsReport::writeHtml(std::ostream& out, const std::string& title) const 
   for (const LevelRow& l : levels) {
     if (!l.adArrivals && !l.adShown)
       continue;
-    rows.push_back({LevelLabel(l), {l.adArrivals, l.adShown}});
+    rows.push_back({LevelLabel(l), {l.adArrivals, l.adShown, l.adNotReady}});
     table.push_back({std::to_string(l.level), l.board.empty() ? "-" : l.board, std::to_string(l.adArrivals),
-                     std::to_string(l.adShown), Pct(l.adShown, l.adArrivals)});
+                     std::to_string(l.adShown), Pct(l.adShown, l.adArrivals), std::to_string(l.adNotReady)});
   }
   if (rows.empty()) {
     out << "<p class=\"empty\">No level end reached the level-end ad.</p>\n";
   } else {
-    BarChart(out, "interstitials-chart", "Level ends that reached the ad, and interstitials shown",
-             {{"level ends", "#8a94a8"}, {"shown", "#e08a2c"}}, rows);
-    TableHtml(out, {"level", "board", "level ends", "shown", "share"}, table, 2);
+    BarChart(out, "interstitials-chart",
+             "Level ends that reached the ad, interstitials shown, and due ones not loaded",
+             {{"level ends", "#8a94a8"}, {"shown", "#e08a2c"}, {"not ready", "#c44e4e"}}, rows);
+    TableHtml(out, {"level", "board", "level ends", "shown", "share", "not ready"}, table, 2);
   }
   out << "</body>\n</html>\n";
 }

@@ -61,7 +61,7 @@ std::vector<std::vector<AnalyticsEvent>> TwoPlayers() {
        Ad(1, "Admob-Interstitial", "ca-inter", "onAdReady"), Level(1, 0, "1", 4000), Ev(1, "level0_success"),
        Ev(1, "iner_arrive"), Ev(1, "ADSHOW_levelend_it_show"), Ev(1, "iner_trigger"),
        Ad(1, "Admob-Interstitial", "ca-inter", "onAdShow"), Level(1, 1, "0"), Level(1, 1, "1", 9000),
-       Ev(1, "iner_arrive"), Ad(1, "TopOn-Banner", "42", "request"),
+       Ev(1, "iner_arrive"), Ev(1, "ADSHOW_levelend_it_load"), Ad(1, "TopOn-Banner", "42", "request"),
        Ad(1, "TopOn-Banner", "42", "onAdFailed"), Level(2, 2, "0"), Level(2, 2, "-1", 1000)},
       {Level(1, 0, "0"), Level(1, 0, "1", 2000), Ev(1, "iner_arrive"), Level(1, 0, "0"),
        Level(1, 0, "1", 3000), Ev(1, "iner_arrive"), Ev(1, "iner_trigger"), Level(1, 1, "0"),
@@ -179,6 +179,8 @@ TEST(EventsReport, AdsAreCountedPerPlacementNetworkAndTypeAndInterstitialsPerBoa
   EXPECT_EQ(r.levels[0].adShown, 2);
   EXPECT_EQ(r.levels[1].adArrivals, 1);
   EXPECT_EQ(r.levels[1].adShown, 0);
+  EXPECT_EQ(r.levels[1].adNotReady, 1);
+  EXPECT_EQ(r.levels[0].adNotReady, 0);
 
   std::ostringstream text;
   r.writeText(text);
