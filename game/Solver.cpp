@@ -347,6 +347,20 @@ std::optional<int> Solver::NextPress(const Board& board, const BoardState& from,
   return r.solution.shots.front().turns.front().mirror;
 }
 
+std::vector<BeamPath> Solver::Lines(const Board& board, const Solution& solution) {
+  std::vector<BeamPath> lines;
+  BoardState s = BoardState::Initial(board);
+  for (const Shot& shot : solution.shots) {
+    for (const Turn& t : shot.turns)
+      s.facing[static_cast<size_t>(t.mirror)] =
+          static_cast<uint8_t>((s.facing[static_cast<size_t>(t.mirror)] + t.quarterTurns) % 4);
+    lines.push_back(GridBeam::Trace(board, s));
+    if (shot.enemy >= 0 && static_cast<size_t>(shot.enemy) < s.alive.size())
+      s.alive[static_cast<size_t>(shot.enemy)] = false;
+  }
+  return lines;
+}
+
 std::string Solver::Describe(const Board& board, const Solution& solution) {
   std::ostringstream out;
   for (size_t s = 0; s < solution.shots.size(); ++s) {

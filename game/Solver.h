@@ -68,6 +68,8 @@ class Solver {
   // The first press of the cheapest plan from `from`, or none when no plan exists (or the
   // enemies are all down). A plan whose next shot needs no press answers none too.
   static std::optional<int> NextPress(const Board& board, const BoardState& from, const Options& options);
+  // The aim line of each shot of a plan played from the board as loaded.
+  static std::vector<BeamPath> Lines(const Board& board, const Solution& solution);
   // Human-readable turns, one line per shot.
   static std::string Describe(const Board& board, const Solution& solution);
 };

@@ -2,7 +2,10 @@
 // solver and then won by the built-in player through the real input path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "game/AutoPlayer.h"
 #include "game/BoardLoader.h"
@@ -200,15 +203,81 @@ TEST(Solver, NextPressNamesTheFirstMirrorOfTheCheapestPlanFromTheStateGiven) {
   EXPECT_EQ(game::Solver::NextPress(board, state, {}), std::nullopt);
 }
 
-// Every shipped board: the solver finds a way, and the built-in player wins it in a level scene
-// through pointer presses alone.
-class ShippedBoards : public GameFixture {};
-
-TEST_F(ShippedBoards, EveryBoardIsSolvedAndWonByReplayingTheSolution) {
+// The rules the shipped set keeps, by the solver's measures.
+TEST(ShippedBoardRules, EveryShotNeedsATurnNoPuzzleTwiceFloorUsedAndDifficultyRises) {
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
-  ASSERT_GE(boards.size(), 40u);
+  ASSERT_GE(boards.size(), 60u);
+  game::Solver::Options options;
+  options.check = false;  // the replay below flies the bullets
+  std::vector<game::BoardMeasures> measures;
+  std::map<std::string, std::string> byKey;
+  for (const game::Board& b : boards) {
+    SCOPED_TRACE(b.file);
+    const game::SolveResult r = game::Solver::Solve(b, options);
+    ASSERT_TRUE(r.solved) << r.error;
+    measures.push_back(r.measures);
+    // From the board as loaded, and after any shot of any plan with the fewest presses, the line
+    // as it stands ends on no enemy: every shot needs a turn first.
+    EXPECT_EQ(r.measures.freeShots, 0);
+    for (const game::Shot& shot : r.solution.shots)
+      EXPECT_FALSE(shot.turns.empty());
+    const auto [it, fresh] = byKey.emplace(game::BoardSymmetry::CanonicalKey(b), b.file);
+    EXPECT_TRUE(fresh) << "the same puzzle as " << it->second << " (seen in a mirror or turned)";
+    // The floor is used: three rows and three columns in four hold a piece or a line of the plan,
+    // and pieces and lines cover at least three cells in ten.
+    std::set<std::pair<int, int>> cells;
+    for (const game::BeamPath& line : game::Solver::Lines(b, r.solution))
+      for (const game::Cell& c : line.cells)
+        cells.insert({c.col, c.row});
+    for (const auto* list : {&b.walls, &b.enemies})
+      for (const game::Cell& c : *list)
+        cells.insert({c.col, c.row});
+    for (const game::MirrorSpec& m : b.mirrors)
+      cells.insert({m.cell.col, m.cell.row});
+    std::set<int> rows, cols;
+    for (const auto& [c, row] : cells) {
+      cols.insert(c);
+      rows.insert(row);
+    }
+    EXPECT_GE(rows.size() * 4, static_cast<size_t>(b.height) * 3);
+    EXPECT_GE(cols.size() * 4, static_cast<size_t>(b.width) * 3);
+    EXPECT_GE(cells.size() * 10, static_cast<size_t>(b.width * b.height) * 3);
+  }
+  // Presses never fall from one board to the next; search size and budget use rise, and plans to
+  // choose from thin out, in steps of ten boards (medians).
+  for (size_t i = 1; i < measures.size(); ++i)
+    EXPECT_GE(measures[i].presses, measures[i - 1].presses) << boards[i].file;
+  EXPECT_EQ(measures.front().presses, 1);
+  auto median = [&](size_t from, auto field) {
+    std::vector<double> v;
+    for (size_t i = from; i < std::min(from + 10, measures.size()); ++i)
+      v.push_back(field(measures[i]));
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  for (size_t step = 10; step < measures.size(); step += 10) {
+    SCOPED_TRACE("boards " + std::to_string(step + 1) + " on");
+    auto states = [](const game::BoardMeasures& m) { return static_cast<double>(m.states); };
+    auto budget = [](const game::BoardMeasures& m) { return static_cast<double>(m.tightness); };
+    auto plans = [](const game::BoardMeasures& m) { return static_cast<double>(m.solutions); };
+    EXPECT_GE(median(step, states), median(step - 10, states));
+    EXPECT_GE(median(step, budget), median(step - 10, budget));
+    EXPECT_LE(median(step, plans), median(step - 10, plans));
+  }
+  EXPECT_GT(measures.back().presses, 5 * measures.front().presses);
+}
+
+// Every shipped board: the solver finds a way, and the built-in player wins it in a level scene
+// through pointer presses alone. Ten boards a test, so that the runner can spread them.
+class ShippedBoards : public GameFixture {};
+class ShippedBoardsReplay : public GameFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShippedBoardsReplay, EveryBoardIsSolvedAndWonByReplayingTheSolution) {
+  const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
+  ASSERT_GE(boards.size(), 60u);
   Register(boards);
-  for (size_t i = 0; i < boards.size(); ++i) {
+  const size_t first = static_cast<size_t>(GetParam());
+  for (size_t i = first; i < std::min(first + 10, boards.size()); ++i) {
     SCOPED_TRACE(boards[i].file);
     platform.platform().prefs().setInt(game::kPrefLevel, static_cast<int32_t>(i));
     world->LoadSceneNow(game::kSceneGame);
@@ -227,6 +296,10 @@ TEST_F(ShippedBoards, EveryBoardIsSolvedAndWonByReplayingTheSolution) {
     EXPECT_EQ(StoredLevel(), static_cast<int>(i) + 1);
   }
 }
+
+// Boards 1-10, 11-20, ...; a set that grows past the last start is caught by the rules test's
+// count and needs one more entry here.
+INSTANTIATE_TEST_SUITE_P(TenAtATime, ShippedBoardsReplay, ::testing::Range(0, 60, 10));
 
 TEST_F(ShippedBoards, ThePlayerGivesUpOnAnUnsolvableBoardAndNamesIt) {
   Register({MapBoard({"..E..", "#####", ".....", "..^.."}, "walled.json")});

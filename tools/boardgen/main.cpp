@@ -215,8 +215,8 @@ bool PlantBoard(const Slot& slot, std::mt19937& rng, Board& b) {
         spare.push_back({c, r});
   std::shuffle(spare.begin(), spare.end(), rng);
   const int mirrorsPlanted = static_cast<int>(facing.size());
-  const int decoys = std::max(
-      0, std::min({static_cast<int>(spare.size()) / 3, slot.mirrors - mirrorsPlanted, mirrorsPlanted * 3 / 7}));
+  const int decoys = std::max(0, std::min({static_cast<int>(spare.size()) / 3, slot.mirrors - mirrorsPlanted,
+                                           mirrorsPlanted * 3 / 7}));
   for (int d = 0; d < decoys; ++d) {
     grid[idx(spare.back())] = static_cast<int>(facing.size());
     facing.push_back(0);
@@ -245,23 +245,6 @@ struct Found {
   game::BoardMeasures measures;
   double score = 0;
 };
-
-// Cells the plan's lines cross, and the mirrors they bounce off.
-void PlanFootprint(const Board& b, const game::Solution& plan, std::set<std::pair<int, int>>& cells,
-                   std::set<int>& mirrors) {
-  game::BoardState s = game::BoardState::Initial(b);
-  for (const game::Shot& shot : plan.shots) {
-    for (const game::Turn& t : shot.turns)
-      s.facing[static_cast<size_t>(t.mirror)] =
-          static_cast<uint8_t>((s.facing[static_cast<size_t>(t.mirror)] + t.quarterTurns) % 4);
-    const game::BeamPath line = game::GridBeam::Trace(b, s);
-    for (const Cell& c : line.cells)
-      cells.insert({c.col, c.row});
-    for (int m : line.mirrors)
-      mirrors.insert(m);
-    s.alive[static_cast<size_t>(shot.enemy)] = false;
-  }
-}
 
 // Why candidates were turned down, for tuning the slots.
 std::atomic<long> g_rejected[8];
@@ -301,7 +284,11 @@ bool Accept(const Slot& slot, Board& b, Found& out) {
     return no(kSolutions);
   std::set<std::pair<int, int>> cells;
   std::set<int> used;
-  PlanFootprint(b, r.solution, cells, used);
+  for (const game::BeamPath& line : game::Solver::Lines(b, r.solution)) {
+    for (const Cell& c : line.cells)
+      cells.insert({c.col, c.row});
+    used.insert(line.mirrors.begin(), line.mirrors.end());
+  }
   if (used.size() * 10 < b.mirrors.size() * 7)  // at most three mirrors in ten are decoys
     return no(kDecoys);
   for (const Cell& c : b.enemies)
@@ -332,7 +319,7 @@ bool Accept(const Slot& slot, Board& b, Found& out) {
 std::vector<Found> SearchSlot(const Slot& slot, uint32_t seed, long attempts, size_t keep) {
   std::mt19937 rng(seed);
   std::vector<Found> found;
-  for (long a = 0; a < attempts && found.size() < keep * 4; ++a) {
+  for (long a = 0; a < attempts && found.size() < keep * 2; ++a) {
     Board planted;
     if (!PlantBoard(slot, rng, planted))
       continue;
