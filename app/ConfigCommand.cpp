@@ -43,13 +43,19 @@ std::string Child(const std::string& path, const std::string& key) {
   return Kemb::KEMBConfigSchema::childPath(path, key);
 }
 
+// The element of an array picked by its "name", the name quoted (and cut when long).
+std::string Named(const std::string& path, const std::string& name) {
+  return path + "[" +
+         json(engine::JsonReader::Truncate(name, 60)).dump(-1, ' ', false, json::error_handler_t::replace) +
+         "]";
+}
+
 std::string Index(const std::string& path, size_t i) {
   return Kemb::KEMBConfigSchema::indexPath(path, i);
 }
 
 std::string Show(const json& v) {
-  std::string text = v.dump();
-  return text.size() > 60 ? text.substr(0, 57) + "..." : text;
+  return engine::JsonReader::Summary(v, 60);
 }
 
 std::string Lower(std::string s) {
@@ -168,7 +174,7 @@ void Diff(std::ostream& out, const std::string& path, const json& a, const json&
     auto na = ByName(a), nb = ByName(b);
     if (na && nb) {
       for (const auto& [name, value] : *nb) {
-        std::string p = path + "[" + json(name).dump() + "]";
+        std::string p = Named(path, name);
         auto it = na->find(name);
         if (it == na->end())
           line("+ " + p + ": " + Compact(*value));
@@ -177,7 +183,7 @@ void Diff(std::ostream& out, const std::string& path, const json& a, const json&
       }
       for (const auto& [name, value] : *na)
         if (!nb->count(name))
-          line("- " + path + "[" + json(name).dump() + "]: " + Compact(*value));
+          line("- " + Named(path, name) + ": " + Compact(*value));
       return;
     }
     if (a.size() == b.size()) {

@@ -103,7 +103,8 @@ class BoundedBuilder {
   std::string errorReason_;
 };
 
-// The byte offset of the bracket that opens nesting level maxDepth + 1 (strings skipped).
+// The position (counted from 1, as the parser counts) of the bracket that opens nesting level
+// maxDepth + 1 (strings skipped).
 std::optional<std::size_t> FindTooDeep(std::string_view text, std::size_t maxDepth) {
   std::size_t depth = 0;
   bool inString = false, escaped = false;
@@ -120,7 +121,7 @@ std::optional<std::size_t> FindTooDeep(std::string_view text, std::size_t maxDep
       inString = true;
     } else if (c == '[' || c == '{') {
       if (++depth > maxDepth)
-        return i;
+        return i + 1;
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }

@@ -24,7 +24,8 @@ struct JsonLimits {
 };
 
 // A document that could not be read: what it is (`source`: a file path or a short name such as
-// "server answer"), where (`position`: byte offset, none when it is about the whole document)
+// "server answer"), where (`position`: the byte at fault counted from 1, none when it is about the
+// whole document)
 // and why. what() is "<source>: <reason>" or "<source>: at byte <n>: <reason>".
 class JsonReadError : public std::runtime_error {
  public:

@@ -31,7 +31,7 @@ std::string Child(const std::string& path, const std::string& key) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
       plain = false;
   if (plain)
-    return path + "." + key;
+    return path + "." + engine::JsonReader::Truncate(key, 60);
   return path + "[" +
          json(engine::JsonReader::Truncate(key, 60)).dump(-1, ' ', false, json::error_handler_t::replace) +
          "]";

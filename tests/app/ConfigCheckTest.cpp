@@ -182,6 +182,32 @@ TEST_F(ConfigCheckCommand, MissingFileIsAFailure) {
   EXPECT_NE(out.str().find("cannot read"), std::string::npos);
 }
 
+TEST_F(ConfigCheckCommand, DocumentsOutsideTheReaderLimitsAndLongKeysGiveShortLines) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string fault;  // in the output
+  };
+  const std::string big(500'000, 'x');
+  const std::vector<Case> cases = {
+      {"deep", "{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+       "error   $: at byte 69: nesting deeper than 64 levels"},
+      {"number overflow", R"({"channel":"a","advertparam_x_lowerlevel":1e309})",
+       "error   $: at byte 47: number out of range"},
+      {"over the size limit", "{\"k\":\"" + std::string(2 << 20, 'k') + "\"}",
+       "more than the limit of 1048576"},
+      {"long key and value", "{\"channel\":\"a\",\"advertparam_" + big + "\":\"" + big + "\"}",
+       "error   $.advertparam_xxx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream o;
+    EXPECT_EQ(app::RunConfigCheck({write("gbcfg.json", c.text)}, o), 1);
+    EXPECT_NE(o.str().find(c.fault), std::string::npos) << o.str().substr(0, 2000);
+    EXPECT_LT(o.str().size(), 1000u) << o.str().substr(0, 2000);
+  }
+}
+
 TEST(ConfigKindGuess, NameFirstThenContent) {
   EXPECT_EQ(app::GuessConfigKind("x/adcfg.json", "{}"), ConfigKind::Advert);
   EXPECT_EQ(app::GuessConfigKind("x/GBCFG-test.json", R"({"placeList":[]})"), ConfigKind::GameBox);

@@ -37,9 +37,9 @@ TEST(JsonReader, RefusesWhatIsOutsideTheLimitsWithTheSourceAndTheByte) {
   const std::string deep = "{\"advertparam_levelend_it_levelinterval\":" + Nested(100'000) + "}";
   const std::string big = "{\"k\":\"" + std::string(JsonLimits{}.maxBytes, 'x') + "\"}";
   const std::vector<Case> cases = {
-      {"100,000-deep array under a key", deep, "nesting deeper than 64", 41 + 63},
-      {"65 nested objects", NestedObjects(65), "nesting deeper than 64", 64 * 5},
-      {"brackets inside a string do not count", "[\"[[[[\"," + Nested(65) + "]", "nesting deeper", 7 + 64},
+      {"100,000-deep array under a key", deep, "nesting deeper than 64", 41 + 64},
+      {"65 nested objects", NestedObjects(65), "nesting deeper than 64", 64 * 5 + 1},
+      {"brackets inside a string do not count", "[\"[[[[\"," + Nested(65) + "]", "nesting deeper", 7 + 65},
       {"number overflow", R"({"a": 1e309})", "number out of range", 11},
       {"negative overflow in an array", R"([1, -1e309])", "number out of range", 10},
       {"ill-formed UTF-8", "{\"a\": \"\xC3\x28\"}", "not valid JSON", 9},

@@ -389,7 +389,7 @@ TEST_F(RemoteConfigNextLaunch, StoredGameBoxCopyOfAnotherChannelLosesButTheAdCop
 TEST_F(RemoteConfigNextLaunch, ADeepOrHugeAnswerIsRefusedAndTheNextLaunchAndLevelWinWork) {
   const std::string key = "{\"channel\":\"googleplay\",\"advertparam_levelend_it_levelinterval\":";
   const std::string deep = key + std::string(100'000, '[') + std::string(100'000, ']') + "}";
-  const std::string deepError = "read gbcfg failed: gbcfg: at byte " + std::to_string(key.size() + 63) +
+  const std::string deepError = "read gbcfg failed: gbcfg: at byte " + std::to_string(key.size() + 64) +
                                 ": nesting deeper than 64 levels";
   const std::string huge = "{\"channel\":\"googleplay\",\"x\":\"" + std::string(3 << 20, 'x') + "\"}";
   struct Case {
