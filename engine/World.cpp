@@ -2,6 +2,8 @@
 #include "engine/World.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "engine/Collider.h"
@@ -42,15 +44,13 @@ World::~World() {
     if (e->root)
       e->root.destroy();
   routines_.clear();
-  for (GameObject* o : objects_)
+  for (auto& o : objects_)
     for (auto& c : o->components_)
       if (c->awoken_)
         c->OnDestroy();
-  // Children are deleted with no parent bookkeeping: detach everything first.
-  for (GameObject* o : objects_)
-    delete o;
-  objects_.clear();
+  // Transforms keep no bookkeeping of their own, so the objects go in any order.
   components_.clear();
+  objects_.clear();
 }
 
 World* World::current() {
@@ -60,11 +60,18 @@ World* World::current() {
 // ---------------------------------------------------------------- objects
 
 GameObject* World::CreateObject(std::string name, Transform* parent) {
-  auto* o = new GameObject(*this, std::move(name));
-  objects_.push_back(o);
+  GameObject* o = objects_.emplace_back(std::make_unique<GameObject>(*this, std::move(name))).get();
   if (parent)
     o->transform().SetParent(parent, false);
   return o;
+}
+
+std::vector<GameObject*> World::objects() const {
+  std::vector<GameObject*> out;
+  out.reserve(objects_.size());
+  for (const auto& o : objects_)
+    out.push_back(o.get());
+  return out;
 }
 
 void World::componentAdded(Component* c) {
@@ -144,30 +151,30 @@ void World::DontDestroyOnLoad(GameObject* object) {
 }
 
 GameObject* World::Find(const std::string& name) const {
-  for (GameObject* o : objects_)
+  for (const auto& o : objects_)
     if (o->name_ == name && o->activeInHierarchy())
-      return o;
+      return o.get();
   return nullptr;
 }
 
 GameObject* World::FindWithTag(const std::string& tag) const {
-  for (GameObject* o : objects_)
+  for (const auto& o : objects_)
     if (o->tag_ == tag && o->activeInHierarchy())
-      return o;
+      return o.get();
   return nullptr;
 }
 
 std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) const {
   std::vector<GameObject*> out;
-  for (GameObject* o : objects_)
+  for (const auto& o : objects_)
     if (o->tag_ == tag && o->activeInHierarchy())
-      out.push_back(o);
+      out.push_back(o.get());
   return out;
 }
 
 int World::CountActiveWithTag(const std::string& tag) const {
   int n = 0;
-  for (GameObject* o : objects_)
+  for (const auto& o : objects_)
     if (o->tag_ == tag && o->activeInHierarchy())
       ++n;
   return n;
@@ -178,9 +185,9 @@ void World::flushDestroyed() {
     return;
   destroyQueued_ = false;
   std::vector<GameObject*> doomed;
-  for (GameObject* o : objects_)
+  for (auto& o : objects_)
     if (o->destroyPending_)
-      doomed.push_back(o);
+      doomed.push_back(o.get());
   for (GameObject* o : doomed)
     for (auto& c : o->components_)
       if (c->awoken_)
@@ -189,7 +196,11 @@ void World::flushDestroyed() {
   for (GameObject* o : doomed)
     StopCoroutines(o);
   purgeFinishedRoutines();
-  auto gone = [](Component* c) { return c->owner_->destroyPending_; };
+  // Only what was marked before the OnDestroy calls goes now (`doomed` is in creation order).
+  std::vector<GameObject*> sorted = doomed;
+  std::sort(sorted.begin(), sorted.end());
+  auto isDoomed = [&](const GameObject* o) { return std::binary_search(sorted.begin(), sorted.end(), o); };
+  auto gone = [&](Component* c) { return isDoomed(c->owner_); };
   components_.erase(std::remove_if(components_.begin(), components_.end(), gone), components_.end());
   pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone), pendingStart_.end());
   pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(), gone), pendingAwake_.end());
@@ -198,16 +209,18 @@ void World::flushDestroyed() {
     if (p && !p->gameObject().destroyPending_)
       o->transform().SetParent(nullptr, true);
   }
-  objects_.erase(
-      std::remove_if(objects_.begin(), objects_.end(), [](GameObject* o) { return o->destroyPending_; }),
-      objects_.end());
-  for (GameObject* o : doomed) {
+  std::vector<std::unique_ptr<GameObject>> dying;
+  dying.reserve(doomed.size());
+  auto kept = std::stable_partition(objects_.begin(), objects_.end(),
+                                    [&](const std::unique_ptr<GameObject>& o) { return !isDoomed(o.get()); });
+  std::move(kept, objects_.end(), std::back_inserter(dying));
+  objects_.erase(kept, objects_.end());
+  for (auto& o : dying) {
     // Unlink children so no transform points at a deleted one.
     for (Transform* c : std::vector<Transform*>(o->transform().children()))
       c->SetParent(nullptr, true);
   }
-  for (GameObject* o : doomed)
-    delete o;
+  dying.clear();
   if (destroyQueued_)
     flushDestroyed();
 }
@@ -233,7 +246,7 @@ void World::buildScene(const std::string& name) {
     return;
   }
   CurrentScope scope(this);
-  for (GameObject* o : objects_) {
+  for (auto& o : objects_) {
     bool keep = false;
     for (const Transform* t = &o->transform(); t; t = t->parent())
       if (t->gameObject().keepAlive_)

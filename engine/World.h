@@ -69,7 +69,8 @@ class World {
         return t;
     return nullptr;
   }
-  const std::vector<GameObject*>& objects() const { return objects_; }
+  // The live objects (those marked for destruction included), in creation order.
+  std::vector<GameObject*> objects() const;
 
   // --- scenes ---
   void RegisterScene(const std::string& name, SceneBuilder builder);
@@ -129,8 +130,8 @@ class World {
   // Destroys the routines that ended or were stopped.
   void purgeFinishedRoutines();
 
-  std::vector<GameObject*> objects_;    // owned; in creation order
-  std::vector<Component*> components_;  // in creation order
+  std::vector<std::unique_ptr<GameObject>> objects_;  // in creation order
+  std::vector<Component*> components_;                // in creation order
   std::vector<Component*> pendingAwake_;
   std::vector<Component*> pendingStart_;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;

@@ -120,6 +120,34 @@ TEST(WorldLifetime, DestroyIsDeferredToTheEndOfTheFrameAndHandlesReadEmptyAfter)
   EXPECT_EQ(Only(j, "child.OnDestroy").size(), 1u);
 }
 
+// An object destroyed from another's OnDestroy goes in the same end-of-frame flush, after it: its
+// own OnDestroy runs and its handle reads empty (it is neither kept nor lost half-removed).
+TEST(WorldLifetime, AnObjectDestroyedFromOnDestroyGoesTooWithItsOwnOnDestroy) {
+  std::vector<std::string> j;
+  World w;
+  struct Chain : Probe {
+    GameObject* next = nullptr;
+    Chain(std::vector<std::string>* j, std::string n) : Probe(j, std::move(n)) {}
+    void OnDestroy() override {
+      Probe::OnDestroy();
+      if (next)
+        world().Destroy(next);
+    }
+  };
+  GameObject* first = w.CreateObject("first");
+  GameObject* second = w.CreateObject("second");
+  second->AddComponent<Probe>(&j, "second");
+  first->AddComponent<Chain>(&j, "first")->next = second;
+  Handle<GameObject> h1 = first->handle(), h2 = second->handle();
+  w.Step(0.02f);
+  w.Destroy(first);
+  w.Step(0.02f);
+  EXPECT_FALSE(h1);
+  EXPECT_FALSE(h2);
+  EXPECT_EQ(Only(j, "second.OnDestroy"), std::vector<std::string>{"second.OnDestroy"});
+  EXPECT_TRUE(w.objects().empty());
+}
+
 TEST(WorldLifetime, HandleOfAReusedSlotStaysEmpty) {
   World w;
   GameObject* a = w.CreateObject("a");
