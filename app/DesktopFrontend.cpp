@@ -137,9 +137,10 @@ struct DesktopFrontend::Impl {
   long frame = 0;
   long drawn = 0;
   uint64_t lastPicture = 0;
-  long sameFrames = 0;        // frames in a row whose picture was the one drawn before
-  bool mustDraw = true;       // an event or a window change asks for a fresh picture
-  bool pressToWorld = false;  // the pointer press in progress went to the scene (not an ad)
+  long sameFrames = 0;          // frames in a row whose picture was the one drawn before
+  bool mustDraw = true;         // an event or a window change asks for a fresh picture
+  bool inspectorShown = false;  // F2: the ad mediation inspector over the game
+  bool pressToWorld = false;    // the pointer press in progress went to the scene (not an ad)
   bool isFullscreen = false;
   WindowGeometry windowed;            // the last windowed size
   std::filesystem::path pendingShot;  // written after the next drawn frame
@@ -672,6 +673,12 @@ long DesktopFrontend::run() {
               setFullscreen(!d.isFullscreen);
             break;
           }
+          if (ev.key.keysym.sym == SDLK_F2 && options_.inspector) {
+            if (!ev.key.repeat)
+              d.inspectorShown = !d.inspectorShown;
+            d.mustDraw = true;
+            break;
+          }
           if (auto* k = MapKey(ev.key.keysym.sym))
             world_.input().setKey(*k, true);
           break;
@@ -734,7 +741,8 @@ long DesktopFrontend::run() {
     world_.setDrawHook([this, &drew, &ads, shotDue](engine::World& w) {
       Impl& di = *impl_;
       const uint64_t picture = pictureOf(w, ads);
-      if (!di.mustDraw && !shotDue && picture == di.lastPicture && di.drawn > 0) {
+      // The inspector's figures change without the picture: it is drawn afresh every frame.
+      if (!di.mustDraw && !shotDue && !di.inspectorShown && picture == di.lastPicture && di.drawn > 0) {
         ++di.sameFrames;
         return;
       }
@@ -745,6 +753,8 @@ long DesktopFrontend::run() {
       SDL_RenderClear(di.renderer);
       draw(w);
       drawAds(ads);
+      if (di.inspectorShown)
+        drawInspector();
       drew = true;
     });
     world_.Step(dt);
@@ -957,6 +967,22 @@ void DesktopFrontend::drawAds(const std::vector<ShownAd>& ads) {
       d.fillCircle({kLogicalW - 70.0f, 70.0f}, 44, {0.9f, 0.9f, 0.9f, 1});
       d.drawText("X", kLogicalW - 114.0f, 26, 88, 88, 48, {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Center);
     }
+  }
+}
+
+void DesktopFrontend::drawInspector() {
+  Impl& d = *impl_;
+  const std::vector<std::string> lines = options_.inspector();
+  d.fillRect(0, 0, kLogicalW, kLogicalH, {0.02f, 0.03f, 0.05f, 0.88f});
+  float y = 16;
+  for (const std::string& line : lines) {
+    if (y > kLogicalH - 24)
+      break;
+    const bool heading = line.rfind("  ", 0) != 0;
+    d.drawText(line, 12, y, kLogicalW - 24, 22, heading ? 17 : 15,
+               heading ? Color{0.95f, 0.85f, 0.4f, 1} : Color{0.85f, 0.9f, 0.95f, 1},
+               engine::TextAlign::Left);
+    y += 24;
   }
 }
 

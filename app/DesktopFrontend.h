@@ -36,6 +36,8 @@ struct FrontendOptions {
   std::function<void(engine::World&)> beforeFrame;  // e.g. an autoplay driver
   bool fixedStep = false;                           // step 0.02 s per frame instead of real time
   int maxFps = 60;                                  // frame limiter (0: none, for tests)
+  // F2 shows these lines over the game and hides them again (the ad mediation inspector).
+  std::function<std::vector<std::string>()> inspector;
 };
 
 class DesktopFrontend {
@@ -74,6 +76,7 @@ class DesktopFrontend {
  private:
   void draw(engine::World& world);
   void drawAds(const std::vector<ShownAd>& ads);
+  void drawInspector();
   void pointerDown(float lx, float ly, const std::vector<ShownAd>& ads);
   void pointerUp(float lx, float ly);
   struct Impl;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/AdOverlay.h"
+#include "app/AdsCommand.h"
 #include "app/Autoplay.h"
 #include "app/BoardWatcher.h"
 #include "app/CommandLine.h"
@@ -19,6 +20,7 @@
 #include "engine/adclients/AdSimulator.h"
 #include "game/BoardLoader.h"
 #include "game/GameScenes.h"
+#include "sdk/KEMBAdInspector.h"
 #include "sdk/KEMBHostBridge.h"
 
 namespace app {
@@ -36,7 +38,8 @@ class SimulatorOverlay : public AdOverlay {
       ShownAd s;
       s.id = static_cast<int>(a.token);
       s.network = a.network == "Unity" ? "Unity Ads" : a.network == "Admob" ? "AdMob" : a.network;
-      s.kind = a.type;
+      // Unity Ads does not know how the app shows a placement: the controller's type says.
+      s.kind = a.type == "FullScreen" ? Kemb::KEMBAdInspector::adTypeOf(a.network, a.unitId) : a.type;
       s.unitId = a.unitId;
       s.banner = a.type == "Banner";
       s.top = a.position == "Top";
@@ -48,8 +51,8 @@ class SimulatorOverlay : public AdOverlay {
   void close(int id) override {
     engine::adclients::AdSimulator::instance().closeShown(static_cast<uint64_t>(id));
   }
-  // The simulated networks take no clicks yet: the press is kept off the game and logged.
-  void press(int id) override { engine::Log::get().info("Ad pressed: " + std::to_string(id)); }
+  // A press on an ad's body (a banner, a full-screen ad) is the network's click.
+  void press(int id) override { engine::adclients::AdSimulator::instance().press(static_cast<uint64_t>(id)); }
 };
 
 // Headless runs keep the wall clock in step with the frame clock, so pacing and ad lifetimes see
@@ -209,6 +212,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
 
     if (window) {
       FrontendOptions fo;
+      fo.inspector = [] { return Kemb::KEMBAdInspector::lines(); };  // F2
       fo.maxFrames = o.frames;
       if (o.screenshot)
         fo.screenshotPath = *o.screenshot;
@@ -248,6 +252,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
     }
     if (player)
       code = player->exitCode();
+    SaveAdsStatus(ctx.dataDir());  // for `mirrorshot ads status`, while the run's clock still ticks
     playing = nullptr;
   }
   platform.setClock(std::make_unique<engine::WallClock>());  // the frame clock went with the world

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "app/AdsCommand.h"
 #include "app/AppContext.h"
 #include "app/AppOptions.h"
 #include "app/BoardCommand.h"
@@ -49,10 +50,14 @@ int main(int argc, char** argv) {
   CLI::App* checkCmd = cl.addCommand("check", "validate configuration documents", configCmd);
   checkCmd->add_option("FILE", checkFiles, "gbcfg or adcfg documents")->required();
 
+  CLI::App* adsCmd = cl.addCommand("ads", "the ad mediation of the last play run");
+  adsCmd->require_subcommand(1);
+  CLI::App* adsStatusCmd = cl.addCommand("status", "placements, controllers, networks and pacing", adsCmd);
+
   if (auto code = cl.parse(argc, argv, std::cout, std::cerr))
     return *code;
 
-  bool playing = !*eventsCmd && !*solveCmd && !*configCmd && !*boardCheckCmd && !*boardShowCmd;
+  bool playing = !*eventsCmd && !*solveCmd && !*configCmd && !*boardCheckCmd && !*boardShowCmd && !*adsCmd;
   if (playing) {
     if (auto problem = app::CheckPlayOptions(play)) {
       std::cerr << "mirrorshot: " << *problem << "\n";
@@ -64,7 +69,7 @@ int main(int argc, char** argv) {
     common.logInDataDir = true;  // play keeps its log beside the progress
     return app::RunPlay(common, play);
   }
-  common.readOnly = *eventsCmd || *solveCmd || *checkCmd || *boardCheckCmd || *boardShowCmd;
+  common.readOnly = *eventsCmd || *solveCmd || *checkCmd || *boardCheckCmd || *boardShowCmd || *adsCmd;
   std::string error;
   auto ctx = app::AppContext::Create(common, &error);
   if (!ctx) {
@@ -85,5 +90,7 @@ int main(int argc, char** argv) {
     return app::RunConfigRefresh(*ctx, server);
   if (*checkCmd)
     return app::RunConfigCheck(*ctx, checkFiles);
+  if (*adsStatusCmd)
+    return app::RunAdsStatus(ctx->dataDir(), std::cout, std::cerr);
   return app::kExitUsage;
 }

@@ -48,6 +48,8 @@ class AdvertManager : public AdvertConstants {
                                     const std::optional<std::string>& channel = std::nullopt);
   // The singleton, or none (with an error line) before getInstance.
   static AdvertManager* Instance();
+  // The singleton or none, without a log line (tools that only look).
+  static AdvertManager* existing() { return m_Instance.load(); }
   // The name of an ad type ("UnknowType" for 4 and unknown values).
   static std::string getAdTtypeString(int32_t adtype);
 

@@ -1,0 +1,42 @@
+// `mirrorshot ads status` after a headless run: the mediation report of that run, read back from
+// the data folder; before any run, a hint and exit 1.
+#include <gtest/gtest.h>
+
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestPlatform.h"
+
+namespace {
+
+using testsupport::RunProgram;
+using testsupport::TempDir;
+
+const std::filesystem::path kExe = MS_MIRRORSHOT_EXE;
+
+std::map<std::string, std::optional<std::string>> Headless() {
+  return {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+}
+
+TEST(AdsStatus, ShowsTheMediationOfTheLastHeadlessRun) {
+  TempDir data;
+  auto before = RunProgram(kExe, {"ads", "status", "--data-dir", data.path().string()}, Headless());
+  EXPECT_EQ(before.exitCode, 1);
+  EXPECT_NE(before.err.find("run a game first"), std::string::npos) << before.err;
+
+  auto play = RunProgram(kExe,
+                         {"play", "--headless", "--autoplay", "--levels", "1", "--ad-fill", "1", "--seed",
+                          "5", "--data-dir", data.path().string()},
+                         Headless());
+  ASSERT_EQ(play.exitCode, 0) << play.out << play.err;
+  auto status = RunProgram(kExe, {"ads", "status", "--data-dir", data.path().string()}, Headless());
+  ASSERT_EQ(status.exitCode, 0) << status.err;
+  for (const char* text :
+       {"placement levelend_it: Interstitial, play model Priority",
+        "  pacing: lowest level 2, level interval 2",
+        "  [0] Admob ca-app-pub-3940256099942544/1033173712 loaded", "  [2] Unity video loaded",
+        "placement banner_position: Banner", "  [0] TopOn b5bacaccb61c29 showing",
+        "placement gethint_rv: RewardVideo, play model Rotate",
+        "  Unity: requests 2, fills 2, fill rate 100%"})
+    EXPECT_NE(status.out.find(text), std::string::npos) << text << "\n" << status.out;
+}
+
+}  // namespace
