@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -262,9 +261,11 @@ TEST(EventsReportPage, OpensInHeadlessChromiumWithoutErrorsAndShowsTheFunnelChar
   const size_t chart = dom.find("<svg id=\"funnel-chart\"");
   ASSERT_NE(chart, std::string::npos) << dom.substr(0, 2000);
   const std::string funnel = dom.substr(chart, dom.find("</svg>", chart) - chart);
-  const std::regex bar("class=\"bar\"");
-  EXPECT_EQ(std::distance(std::sregex_iterator(funnel.begin(), funnel.end(), bar), std::sregex_iterator()),
-            2 * static_cast<long>(r.levels.size()));  // players in and won, per level
+  long bars = 0;
+  for (size_t at = funnel.find("class=\"bar\""); at != std::string::npos;
+       at = funnel.find("class=\"bar\"", at + 1))
+    ++bars;
+  EXPECT_EQ(bars, 2 * static_cast<long>(r.levels.size()));  // players in and won, per level
 
   auto shot = common;
   const auto png = dir.path() / "report.png";

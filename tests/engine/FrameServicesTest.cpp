@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 
 #include <fstream>
 #include <sstream>
@@ -64,6 +63,23 @@ TEST(FrameDispatcher, CallbacksPostedFromAnotherThreadRunAtTheStartOfTheNextFram
   EXPECT_EQ(order, (std::vector<std::string>{"posted0", "posted1", "posted2", "update"}));
 }
 
+namespace {
+
+// True for "YYYY-MM-DDTHH:MM:SS.mmmZ".
+bool isUtcStamp(const std::string& s) {
+  const std::string shape = "dddd-dd-ddTdd:dd:dd.dddZ";
+  if (s.size() != shape.size())
+    return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool digit = s[i] >= '0' && s[i] <= '9';
+    if (shape[i] == 'd' ? !digit : s[i] != shape[i])
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TEST(LogSinks, FileSinkKeepsEveryLineWithAUtcTimestampAndItsLevel) {
   testsupport::TempDir dir;
   auto file = dir.path() / "log.txt";
@@ -82,15 +98,17 @@ TEST(LogSinks, FileSinkKeepsEveryLineWithAUtcTimestampAndItsLevel) {
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
   ASSERT_EQ(lines.size(), 3u);
-  const std::regex stamp(R"(^(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z) )");
   const std::string expected[] = {"[info] first line", "[error] " + std::string("with\0nul", 8),
                                   "[warning] KEMBMSG tag message"};
   for (size_t i = 0; i < 3; ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(lines[i], m, stamp)) << lines[i];
-    EXPECT_EQ(lines[i].substr(m.length(0)), expected[i]);
+    // "YYYY-MM-DDTHH:MM:SS.mmmZ " then the line.
+    ASSERT_GT(lines[i].size(), 25u) << lines[i];
+    const std::string stamp = lines[i].substr(0, 24);
+    ASSERT_TRUE(isUtcStamp(stamp)) << lines[i];
+    EXPECT_EQ(lines[i][24], ' ');
+    EXPECT_EQ(lines[i].substr(25), expected[i]);
     // The stamp is UTC: it reads back as the time of writing, whatever the local zone.
-    EXPECT_GE(m.str(1).substr(0, 16), FileSink::UtcTimestamp(before).substr(0, 16));
+    EXPECT_GE(stamp.substr(0, 16), FileSink::UtcTimestamp(before).substr(0, 16));
   }
 }
 
