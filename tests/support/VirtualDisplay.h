@@ -1,0 +1,24 @@
+// A private Xvfb server for a window test: started on a free display number and made the
+// process's DISPLAY; stopped (and DISPLAY restored) on destruction. ok() is false without Xvfb.
+#pragma once
+
+#include <sys/types.h>
+#include <string>
+
+namespace testsupport {
+
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  bool ok() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string oldDisplay_;
+};
+
+}  // namespace testsupport
