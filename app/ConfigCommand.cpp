@@ -132,7 +132,6 @@ int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out) {
 namespace {
 
 // A refresh with no answer at all (a server that accepts and never replies) gives up after this.
-constexpr auto kRefreshLimit = std::chrono::seconds(120);
 
 std::string Compact(const json& v) {
   return engine::JsonReader::Summary(v, 100);
@@ -199,9 +198,13 @@ void Diff(std::ostream& out, const std::string& path, const json& a, const json&
 // What changed from the document in use before to the one stored now.
 void PrintChange(std::ostream& out, const char* title, const std::optional<std::string>& before,
                  const std::optional<std::string>& storedBefore,
-                 const std::optional<std::string>& storedAfter) {
+                 const std::optional<std::string>& storedAfter, const std::optional<std::string>& failure) {
   if (storedAfter == storedBefore) {
-    out << title << ": not changed\n";
+    // "not changed" only when a document arrived and matched; a failed request says so instead.
+    if (failure)
+      out << title << ": not fetched (" << *failure << "); the stored copy stays as it was\n";
+    else
+      out << title << ": not changed\n";
     return;
   }
   out << title << ": updated and stored\n";
@@ -215,11 +218,11 @@ void PrintChange(std::ostream& out, const char* title, const std::optional<std::
 
 }  // namespace
 
-int RunConfigRefresh(AppContext&, const std::optional<std::string>& server) {
-  return RunConfigRefresh(server, std::cout);
+int RunConfigRefresh(AppContext&, const std::optional<std::string>& server, int timeoutSeconds) {
+  return RunConfigRefresh(server, std::cout, timeoutSeconds);
 }
 
-int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out) {
+int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out, int timeoutSeconds) {
   using Kemb::KEMBManager;
   using Kemb::KEMBUtil;
   engine::Platform& platform = engine::Platform::get();
@@ -270,19 +273,37 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out
     engine::World world;
     world.setDispatcher(&platform.dispatcher());
     world.StartCoroutine(KEMBManager::updateRemoteConfig());
-    const auto deadline = std::chrono::steady_clock::now() + kRefreshLimit;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(timeoutSeconds);
+    auto nextProgress = start + std::chrono::seconds(2);
     while (world.routineCount() > 0 && std::chrono::steady_clock::now() < deadline) {
       world.Step(0.02f);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (std::chrono::steady_clock::now() >= nextProgress) {
+        const auto waited = std::chrono::duration_cast<std::chrono::seconds>(nextProgress - start).count();
+        out << "config refresh: waiting for " << base << " (" << waited << " s of " << timeoutSeconds
+            << " s)\n"
+            << std::flush;
+        nextProgress += std::chrono::seconds(2);
+      }
     }
     finished = world.routineCount() == 0;
   }  // a request still running is aborted here
   engine::Log::get().removeSink(sink);
 
+  // Which request failed, from the SDK's own error lines (each manager names itself).
+  auto failureOf = [&](std::string_view who) -> std::optional<std::string> {
+    if (!finished)
+      return "no answer within " + std::to_string(timeoutSeconds) + " s";
+    for (const auto& e : sink->entries())
+      if (e.level == engine::LogLevel::Error && e.line.rfind("KEMBMSG " + std::string(who), 0) == 0)
+        return "request failed: see the error below";
+    return std::nullopt;
+  };
   PrintChange(out, "game-box configuration (gbconfig)", gbInUse, gbStored,
-              KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG));
+              KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG), failureOf("KEMBManager"));
   PrintChange(out, "ad configuration (adconfig)", adInUse, adStored,
-              KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG));
+              KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG), failureOf("AdvertManager"));
   size_t errors = 0;
   for (const auto& e : sink->entries())
     if (e.level == engine::LogLevel::Error) {
@@ -290,7 +311,7 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out
       ++errors;
     }
   if (!finished) {
-    out << "error: no answer within " << kRefreshLimit.count() << " s\n";
+    out << "error: no answer within " << timeoutSeconds << " s (--timeout SECONDS)\n";
     ++errors;
   }
   out << "config refresh: " << (errors ? "failed" : "done") << "\n";

@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
   std::optional<std::string> server;
   CLI::App* refreshCmd = cl.addCommand("refresh", "run the remote configuration update once", configCmd);
   refreshCmd->add_option("--server", server, "configuration server base address");
+  long refreshTimeout = 15;
+  refreshCmd->add_option("--timeout", refreshTimeout, "seconds to wait for the server's answers (default 15)")
+      ->check(CLI::Validator([](std::string& v) { return app::CheckWholeNumber(v, 1); }, "SECONDS>=1"))
+      ->check(CLI::Range(1L, 3600L));
   std::vector<std::string> checkFiles;
   CLI::App* checkCmd = cl.addCommand("check", "validate configuration documents", configCmd);
   checkCmd->add_option("FILE", checkFiles, "gbcfg or adcfg documents")->required();
@@ -87,7 +91,7 @@ int main(int argc, char** argv) {
   if (*solveCmd)
     return app::SolveBoards(boards, ctx->assetsDir() / "boards", std::cout, std::cerr);
   if (*refreshCmd)
-    return app::RunConfigRefresh(*ctx, server);
+    return app::RunConfigRefresh(*ctx, server, static_cast<int>(refreshTimeout));
   if (*checkCmd)
     return app::RunConfigCheck(*ctx, checkFiles);
   if (*adsStatusCmd)

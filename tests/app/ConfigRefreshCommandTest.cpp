@@ -2,6 +2,11 @@
 // and the launch count left alone.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,7 +53,8 @@ TEST_F(ConfigRefreshCommand, PrintsWhatChangedAndLeavesTheLaunchCountAlone) {
       << out.str();
   EXPECT_NE(out.str().find("  ~ $.appname: \"Mirrorshot\" -> \"Remote\""), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("  - $.appdesc: "), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("ad configuration (adconfig): not changed"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("ad configuration (adconfig): not fetched (request failed"), std::string::npos)
+      << out.str();
   EXPECT_NE(out.str().find("error: KEMBMSG AdvertManager get remote config netRequest error HTTP/1.1 404"),
             std::string::npos)
       << out.str();
@@ -72,12 +78,41 @@ TEST_F(ConfigRefreshCommand, FailsWithoutAServerOrWhenItCannotBeReached) {
   EXPECT_NE(out.str().find("no configuration server"), std::string::npos) << out.str();
 
   EXPECT_EQ(run("http://127.0.0.1:" + std::to_string(webtest::UnusedPort())), 1);
+  // Nothing arrived, so neither document is reported as "not changed".
+  EXPECT_EQ(out.str().find("not changed"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("game-box configuration (gbconfig): not fetched"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("ad configuration (adconfig): not fetched"), std::string::npos) << out.str();
   EXPECT_NE(
       out.str().find("error: KEMBMSG KEMBManager adver get remote config netRequest error Couldn't connect"),
       std::string::npos)
       << out.str();
   EXPECT_EQ(KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG), std::nullopt);
   EXPECT_EQ(KEMBUtil::getPreferenceInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT), -1);
+}
+
+TEST_F(ConfigRefreshCommand, AServerThatNeverAnswersEndsAtTheTimeoutWithProgressLines) {
+  // A socket that listens but never answers: connections complete in the backlog, then silence.
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(sock, 8), 0);
+  socklen_t len = sizeof addr;
+  getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  out.str("");
+  EXPECT_EQ(app::RunConfigRefresh(url, out, 3), 1);
+  close(sock);
+  EXPECT_NE(out.str().find("config refresh: waiting for " + url + " (2 s of 3 s)"), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("game-box configuration (gbconfig): not fetched (no answer within 3 s)"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("error: no answer within 3 s"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("not changed"), std::string::npos) << out.str();
+  EXPECT_EQ(KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG), std::nullopt);
 }
 
 }  // namespace
