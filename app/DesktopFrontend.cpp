@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -117,7 +118,9 @@ struct DesktopFrontend::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_AudioDeviceID audio = 0;
   std::string fontPath;
-  std::map<int, TTF_Font*> fonts;  // by pixel size
+  TTF_Font* face = nullptr;
+  int facePx = 0;
+  bool faceFailed = false;
   struct TextKey {
     std::string text;
     int size;
@@ -152,8 +155,8 @@ struct DesktopFrontend::Impl {
     for (auto& [k, t] : texts)
       if (t.tex)
         SDL_DestroyTexture(t.tex);
-    for (auto& [s, f] : fonts)
-      TTF_CloseFont(f);
+    if (face)
+      TTF_CloseFont(face);
     if (audio)
       SDL_CloseAudioDevice(audio);
     if (renderer)
@@ -165,14 +168,18 @@ struct DesktopFrontend::Impl {
     SDL_Quit();
   }
 
+  // The one face, set to `px` (one face at any size: each open face of a CJK font costs
+  // megabytes).
   TTF_Font* font(int px) {
     px = std::clamp(px, 8, 160);
-    auto it = fonts.find(px);
-    if (it != fonts.end())
-      return it->second;
-    TTF_Font* f = fontPath.empty() ? nullptr : TTF_OpenFont(fontPath.c_str(), px);
-    fonts[px] = f;
-    return f;
+    if (!face && !fontPath.empty() && !faceFailed) {
+      face = TTF_OpenFont(fontPath.c_str(), px);
+      faceFailed = face == nullptr;
+      facePx = px;
+    }
+    if (face && px != facePx && TTF_SetFontSize(face, px) == 0)
+      facePx = px;
+    return face;
   }
 
   // The font at `px`, or smaller where needed so that the widest line of `s` fits `width` and all
@@ -204,14 +211,16 @@ struct DesktopFrontend::Impl {
                          static_cast<int>(static_cast<float>(px) * k)));
   }
 
-  const CachedText* text(const std::string& s, int px, Color c, int wrapWidth, int boxHeight,
+  // A text rendered in white (drawText tints it), at `px` fitted to its box. Callers pass sizes in
+  // steps (see drawText), so growing or pulsing labels reuse a few textures.
+  const CachedText* text(const std::string& s, int px, int wrapWidth, int boxHeight,
                          engine::TextAlign align) {
     if (s.empty())
       return nullptr;
-    SDL_Color sc = ToSdl(c);
+    const SDL_Color sc{255, 255, 255, 255};
     TextKey key{s + '\x1f' + std::to_string(wrapWidth) + 'x' + std::to_string(boxHeight) +
                     static_cast<char>('0' + static_cast<int>(align)),
-                px, (Uint32(sc.r) << 24) | (Uint32(sc.g) << 16) | (Uint32(sc.b) << 8) | sc.a};
+                px, 0};
     auto it = texts.find(key);
     if (it != texts.end()) {
       it->second.lastUsed = frame;
@@ -233,19 +242,26 @@ struct DesktopFrontend::Impl {
     ct.h = surf->h;
     ct.lastUsed = frame;
     SDL_FreeSurface(surf);
-    if (texts.size() > 512)
+    if (texts.size() >= kMaxTexts)
       evictTexts();
     return &(texts[key] = ct);
   }
 
+  // Drops the textures used longest ago (never those of this frame) down to three quarters of
+  // the cap.
+  static constexpr size_t kMaxTexts = 96;
   void evictTexts() {
-    for (auto it = texts.begin(); it != texts.end();) {
-      if (frame - it->second.lastUsed > 120) {
-        SDL_DestroyTexture(it->second.tex);
-        it = texts.erase(it);
-      } else {
-        ++it;
-      }
+    std::vector<std::pair<long, TextKey>> old;
+    for (const auto& [k, t] : texts)
+      if (t.lastUsed < frame)
+        old.push_back({t.lastUsed, k});
+    std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [used, k] : old) {
+      if (texts.size() <= kMaxTexts * 3 / 4)
+        break;
+      auto it = texts.find(k);
+      SDL_DestroyTexture(it->second.tex);
+      texts.erase(it);
     }
   }
 
@@ -312,16 +328,25 @@ struct DesktopFrontend::Impl {
 
   void drawText(const std::string& s, float x, float y, float w, float h, int px, Color c,
                 engine::TextAlign align) {
-    const CachedText* t = text(s, px, c, static_cast<int>(w), static_cast<int>(h), align);
+    // Rendered at a size in steps of 2 px (4 px above 24 px) and scaled to the exact size, so a
+    // label that grows over a few frames does not render a texture per frame.
+    const int step = px > 24 ? 4 : 2;
+    const int stepped = std::max(8, (px + step / 2) / step * step);
+    const float k = static_cast<float>(px) / static_cast<float>(stepped);
+    const CachedText* t = text(s, stepped, static_cast<int>(w / k), static_cast<int>(h / k), align);
     if (!t || !t->tex)
       return;
+    const float tw = static_cast<float>(t->w) * k, th = static_cast<float>(t->h) * k;
     float tx = x;
     if (align == engine::TextAlign::Center)
-      tx = x + (w - static_cast<float>(t->w)) / 2;
+      tx = x + (w - tw) / 2;
     if (align == engine::TextAlign::Right)
-      tx = x + w - static_cast<float>(t->w);
-    float ty = y + (h - static_cast<float>(t->h)) / 2;
-    SDL_FRect dst{tx, ty, static_cast<float>(t->w), static_cast<float>(t->h)};
+      tx = x + w - tw;
+    float ty = y + (h - th) / 2;
+    SDL_FRect dst{tx, ty, tw, th};
+    const SDL_Color sc = ToSdl(c);
+    SDL_SetTextureColorMod(t->tex, sc.r, sc.g, sc.b);
+    SDL_SetTextureAlphaMod(t->tex, sc.a);
     SDL_RenderCopyF(renderer, t->tex, nullptr, &dst);
   }
 
@@ -424,6 +449,21 @@ uint64_t pictureOf(const engine::World& w, const std::vector<ShownAd>& ads) {
 
 }  // namespace
 
+namespace {
+
+// A GPU the GL driver can render on: a DRM render node this process may open.
+bool GpuAvailable() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 && access(e.path().c_str(), R_OK | W_OK) == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool DesktopFrontend::DisplayAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
@@ -519,8 +559,17 @@ bool DesktopFrontend::open(std::string* error) {
     setFullscreen(true);
 
   // Vsync where the display has it (SDL_RENDER_VSYNC=0 turns it off); the frame limiter holds
-  // 60 fps either way.
-  d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  // 60 fps either way. Without a GPU the GL renderer would be a software rasterizer (a JIT
+  // compiler and a thread per core, some 90 MB) doing what SDL's own software renderer does for
+  // this picture at a fraction of the cost: then that one is used (SDL_RENDER_DRIVER still decides
+  // when set).
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if ((!driver || !*driver) && !GpuAvailable()) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!d.renderer)
+    d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!d.renderer)
     d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
   if (!d.renderer) {
@@ -530,6 +579,8 @@ bool DesktopFrontend::open(std::string* error) {
   }
   SDL_RenderSetLogicalSize(d.renderer, kLogicalW, kLogicalH);
   SDL_SetRenderDrawBlendMode(d.renderer, SDL_BLENDMODE_BLEND);
+  if (SDL_RendererInfo info{}; SDL_GetRendererInfo(d.renderer, &info) == 0)
+    engine::Log::get().info(std::string("Window drawn by the ") + info.name + " renderer");
   if (TTF_Init() == 0)
     d.fontPath = FontLookup::TextFont();
   if (d.fontPath.empty())
@@ -644,6 +695,8 @@ long DesktopFrontend::run() {
   using Clock = std::chrono::steady_clock;
   Impl& d = *impl_;
   auto last = Clock::now();
+  const auto began = last;
+  const long framesBefore = d.frame, drawnBefore = d.drawn;
   const auto framePeriod = options_.maxFps > 0 ? std::chrono::nanoseconds(1'000'000'000 / options_.maxFps)
                                                : std::chrono::nanoseconds(0);
   auto nextFrame = last;
@@ -786,6 +839,14 @@ long DesktopFrontend::run() {
       else if (nextFrame > after)
         std::this_thread::sleep_until(nextFrame);
     }
+  }
+  {
+    const double secs = std::chrono::duration<double>(Clock::now() - began).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "Window: %ld frames (%ld drawn) in %.1f s, %.1f frames a second",
+                  d.frame - framesBefore, d.drawn - drawnBefore, secs,
+                  secs > 0 ? static_cast<double>(d.frame - framesBefore) / secs : 0.0);
+    engine::Log::get().info(line);
   }
   if (!options_.screenshotPath.empty() && options_.screenshotFrame < 0) {
     // The last frame may not have been drawn (same picture): draw it again for the file.

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
   nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libbullet-dev
-  xvfb xauth openssl ca-certificates
+  xvfb xauth xdotool openssl ca-certificates
   desktop-file-utils appstream groff-base
   libpng-dev chromium
 )
