@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -103,5 +104,16 @@ class GameObject {
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+// A handle to a scene object or a component; empty for nullptr.
+template <class T>
+Handle<T> HandleOf(T* p) {
+  if (!p)
+    return {};
+  if constexpr (std::is_same_v<T, GameObject>)
+    return p->handle();
+  else
+    return p->template handle<T>();
+}
 
 }  // namespace engine

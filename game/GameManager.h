@@ -28,12 +28,13 @@ class GameManager : public engine::Component {
   int32_t CurrentLevel = 0;  // stored index as read at start-up (keeps counting past the last board)
   int32_t targets = 0;       // enemies counted in the latest frame
   bool GameEnd = false;      // the win routine has been started
-  engine::UIText* CurrentLevelText = nullptr;
-  engine::UIText* m_shoot = nullptr;
-  engine::UIText* m_wintitle = nullptr;
-  engine::UIText* m_nextmiss = nullptr;
-  engine::GameObject* GameWinUI = nullptr;
-  engine::GameObject* ShootBtn = nullptr;
+  // Texts and objects of the scene, by handle: each reads as empty once its object is gone.
+  engine::Handle<engine::UIText> CurrentLevelText;
+  engine::Handle<engine::UIText> m_shoot;
+  engine::Handle<engine::UIText> m_wintitle;
+  engine::Handle<engine::UIText> m_nextmiss;
+  engine::Handle<engine::GameObject> GameWinUI;
+  engine::Handle<engine::GameObject> ShootBtn;
   std::vector<engine::PrefabRef> Level;  // board templates; entry N is the board of index N
 
   // Registers the first live level manager; a second one destroys its own object.

@@ -63,7 +63,7 @@ engine::UIText* MakeText(engine::World& w, const std::string& name, Rect rect, f
 // A button with its label as a child text; returns the button, the label through `label`. A
 // `textId` names the label's localized text; without one the label is left to its owner.
 engine::UIButton* MakeButton(engine::World& w, const std::string& name, Rect rect, Color color, int order,
-                             engine::Transform* parent, engine::UIText** label,
+                             engine::Transform* parent, engine::Handle<engine::UIText>* label,
                              const std::string& textId = "") {
   GameObject* o = w.CreateObject(name, parent);
   o->setLayer(engine::kLayerUI);
@@ -82,7 +82,7 @@ engine::UIButton* MakeButton(engine::World& w, const std::string& name, Rect rec
   if (!textId.empty())
     t->text = Kemb::KEMBLocalization::getString(textId);
   if (label)
-    *label = t;
+    *label = engine::HandleOf(t);
   return b;
 }
 
@@ -223,9 +223,10 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
   menu->Subject = content.shareSubject;
   menu->Body = content.shareText;
   menu->PrivacyUrl = content.privacyUrl;
-  menu->m_title = MakeText(w, "Title", {0.05f, 0.78f, 0.9f, 0.1f}, 0.075f, ui, kTitle);
-  menu->m_subTitle = MakeText(w, "SubTitle", {0.06f, 0.64f, 0.88f, 0.12f}, 0.03f, ui);
-  menu->CurrentLevelText = MakeText(w, names::kLevelText, {0.05f, 0.41f, 0.9f, 0.05f}, 0.038f, ui);
+  menu->m_title = engine::HandleOf(MakeText(w, "Title", {0.05f, 0.78f, 0.9f, 0.1f}, 0.075f, ui, kTitle));
+  menu->m_subTitle = engine::HandleOf(MakeText(w, "SubTitle", {0.06f, 0.64f, 0.88f, 0.12f}, 0.03f, ui));
+  menu->CurrentLevelText =
+      engine::HandleOf(MakeText(w, names::kLevelText, {0.05f, 0.41f, 0.9f, 0.05f}, 0.038f, ui));
 
   // Every button lies clear of the banner strips at the top and the bottom of the screen.
   engine::UIButton* start =
@@ -246,7 +247,7 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
       {names::kShareButton, "share", {0.68f, 0.17f, 0.28f, 0.075f}, &MenuManager::ShareClick},
       {names::kAboutButton, "about", {0.34f, 0.1f, 0.32f, 0.055f}, &MenuManager::About}};
   for (const Side& s : sides) {
-    engine::UIText* label = nullptr;
+    engine::Handle<engine::UIText> label;
     engine::UIButton* b = MakeButton(w, s.name, s.rect, kButtonQuiet, 1, ui, &label, s.label);
     label->fontSize = 0.026f;
     b->AddListener([h = menu->handle<MenuManager>(), op = s.op] {
@@ -284,7 +285,8 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
 
   // The top bar sits below a top banner's strip; the board is fitted between it and the shoot
   // button (see BoardFrame).
-  gm->CurrentLevelText = MakeText(w, names::kLevelText, {0.22f, 0.85f, 0.56f, 0.055f}, 0.036f, ui);
+  gm->CurrentLevelText =
+      engine::HandleOf(MakeText(w, names::kLevelText, {0.22f, 0.85f, 0.56f, 0.055f}, 0.036f, ui));
   MakeButton(w, names::kMenuButton, {0.03f, 0.85f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "menu")
       ->AddListener(call(&GameManager::Menu));
   engine::UIButton* retry = MakeButton(w, names::kRestartButton, {0.8f, 0.85f, 0.17f, 0.055f}, kButtonQuiet,
@@ -295,7 +297,7 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
                                        {0.9f, 0.35f, 0.25f, 1}, 1, ui, &gm->m_shoot);
   shoot->AddListener(call(&GameManager::Shoot));
   shoot->gameObject().AddComponent<PopIn>();
-  gm->ShootBtn = &shoot->gameObject();
+  gm->ShootBtn = shoot->gameObject().handle();
 
   GameObject* win = w.CreateObject(names::kWinPanel, ui);
   win->setLayer(engine::kLayerUI);
@@ -304,7 +306,8 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   panel->color = {0.05f, 0.06f, 0.1f, 0.9f};
   panel->order = 10;
   AddPressCatcher(w, *win, panel->rect, 10);
-  gm->m_wintitle = MakeText(w, "WinTitle", {0.1f, 0.57f, 0.8f, 0.09f}, 0.06f, &win->transform(), kTitle);
+  gm->m_wintitle =
+      engine::HandleOf(MakeText(w, "WinTitle", {0.1f, 0.57f, 0.8f, 0.09f}, 0.06f, &win->transform(), kTitle));
   MakeButton(w, names::kNextButton, {0.2f, 0.44f, 0.6f, 0.09f}, kButton, 11, &win->transform(),
              &gm->m_nextmiss)
       ->AddListener(call(&GameManager::Reload));
@@ -314,8 +317,8 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   win->AddComponent<PopIn>()->fromScale = 0.7f;
   auto* show = win->AddComponent<WinPanelShow>();
   show->retry = retry->handle<engine::UIButton>();
-  show->title = gm->m_wintitle->handle<engine::UIText>();
-  gm->GameWinUI = win;
+  show->title = gm->m_wintitle;
+  gm->GameWinUI = win->handle();
   win->SetActive(false);
   AddFade(w, ui);
 }

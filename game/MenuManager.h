@@ -24,10 +24,11 @@ class MenuManager : public engine::Component {
  public:
   std::string RateUsUrl;
   std::string MoreGamesURL;
-  engine::UIText* CurrentLevelText = nullptr;
-  engine::UIText* m_title = nullptr;
-  engine::UIText* m_subTitle = nullptr;
-  engine::UIText* m_start = nullptr;
+  // Texts of the scene, by handle: each reads as empty once its object is gone.
+  engine::Handle<engine::UIText> CurrentLevelText;
+  engine::Handle<engine::UIText> m_title;
+  engine::Handle<engine::UIText> m_subTitle;
+  engine::Handle<engine::UIText> m_start;
   std::string Subject;
   std::string Body;
   int32_t CurrentLevel = 0;               // stored level as read at start-up

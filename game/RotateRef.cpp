@@ -13,7 +13,7 @@ namespace game {
 
 void RotateRef::Start() {
   if (engine::GameObject* audio = world().Find("AudioManager"))
-    audioSource = audio->GetComponent<engine::AudioSource>();
+    audioSource = engine::HandleOf(audio->GetComponent<engine::AudioSource>());
 }
 
 void RotateRef::Update() {
@@ -31,8 +31,8 @@ void RotateRef::Update() {
 }
 
 void RotateRef::RotateR() {
-  if (audioSource)
-    audioSource->Play();
+  if (engine::AudioSource* sound = audioSource.get())
+    sound->Play();
   engine::Tween::RotateBy(turning(), {0, 0.25f, 0}, kTurnSeconds);
 }
 

@@ -16,8 +16,8 @@ namespace game {
 
 class RotateRef : public engine::Component {
  public:
-  engine::AudioSource* audioSource = nullptr;  // turn sound, from "AudioManager"
-  engine::Handle<engine::GameObject> plate;    // the part that turns (empty: the object itself)
+  engine::Handle<engine::AudioSource> audioSource;  // turn sound, from "AudioManager"
+  engine::Handle<engine::GameObject> plate;         // the part that turns (empty: the object itself)
 
   static constexpr float kTurnSeconds = 0.5f;
 

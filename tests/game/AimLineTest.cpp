@@ -26,7 +26,7 @@ class AimLine : public ::testing::Test {
     gm->setEnabled(false);
     button = world.CreateObject("ShootButton");
     button->SetActive(false);
-    gm->ShootBtn = button;
+    gm->ShootBtn = button->handle();
     auto* aimObject = world.CreateObject("Aim");
     line = aimObject->AddComponent<engine::LineRenderer>();
     aim = aimObject->AddComponent<game::Reflection>();
