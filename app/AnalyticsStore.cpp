@@ -131,6 +131,7 @@ struct AnalyticsStore::Impl {
   std::vector<Pending> unsaved;
   std::chrono::steady_clock::time_point lastOpenTry;
   int lastCode = SQLITE_OK;  // worker only: SQLite's code for the last failed batch
+  bool toldWaiting = false;  // the log already says events wait (set at open too)
   int64_t startedMs = 0;     // when this launch opened the store
   int64_t launch = 0;        // id of this launch's row, taken with its first committed batch (worker only)
   std::thread worker;
@@ -288,15 +289,17 @@ size_t AnalyticsStore::Impl::store(std::vector<Pending>& batch) {
     ok = moved && open(&error) && writeBatch(batch, &error);
   }
   if (ok) {
+    toldWaiting = false;
     if (wasFailing)
       engine::Log::get().info("analytics store " + file.string() + ": the events kept in memory are written");
     const size_t n = batch.size();
     batch.clear();
     return n;
   }
-  if (!wasFailing)  // one line when events start to wait, not one per batch
+  if (!wasFailing && !toldWaiting)  // one line when events start to wait, not one per batch
     engine::Log::get().error("analytics store " + file.string() + ": events could not be written (" + error +
                              "); they are kept in memory and written when the file takes them");
+  toldWaiting = true;
   // Kept for the session, up to the queue's capacity again; past that the newest are dropped,
   // so what reaches the file stays a gap-free prefix.
   const size_t keep = std::min(batch.size(), std::max(capacity, kWakeBatch));
@@ -422,9 +425,11 @@ AnalyticsStore::AnalyticsStore(std::filesystem::path file, size_t capacity)
   impl_->wakeAt = std::min(kWakeBatch, impl_->capacity);
   impl_->queue.reserve(std::min<size_t>(impl_->capacity, kWakeBatch * 4));
   std::string error;
-  if (!impl_->open(&error))
+  if (!impl_->open(&error)) {
+    impl_->toldWaiting = true;
     engine::Log::get().error("analytics store " + impl_->file.string() + " cannot be written (" + error +
                              "); events are kept in memory and written when it can be");
+  }
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
