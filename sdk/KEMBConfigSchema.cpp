@@ -118,8 +118,10 @@ class Checker {
       else if (Lower(*near) == Lower(key))
         warning(Child(path, key),
                 "unknown key, ignored (keys are case-sensitive): did you mean \"" + *near + "\"?");
-      else
+      else if (KEMBConfigSchema::editDistance(key, *near) <= std::max<size_t>(2, key.size() / 3))
         warning(Child(path, key), "unknown key, ignored: did you mean \"" + *near + "\"?");
+      else
+        warning(Child(path, key), "unknown key, ignored (the nearest known key is \"" + *near + "\")");
     }
   }
 
@@ -485,31 +487,32 @@ std::optional<KEMBConfigSchema::TopOnAppId> KEMBConfigSchema::splitTopOnAppId(
                     appid->substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1)};
 }
 
+size_t KEMBConfigSchema::editDistance(std::string_view a, std::string_view b) {
+  const std::string x = Lower(std::string(a)), y = Lower(std::string(b));
+  std::vector<size_t> row(y.size() + 1);
+  for (size_t j = 0; j <= y.size(); ++j)
+    row[j] = j;
+  for (size_t i = 1; i <= x.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= y.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row.back();
+}
+
 std::optional<std::string> KEMBConfigSchema::nearestKey(std::string_view key,
                                                         const std::vector<std::string>& known) {
   std::optional<std::string> best;
   size_t bestDistance = 0;
-  const std::string lower = Lower(std::string(key));
   for (const std::string& k : known) {
-    if (Lower(k) == lower)
-      return k;
-    // Edit distance between the lower-case forms (keys are short).
-    const std::string other = Lower(k);
-    std::vector<size_t> row(other.size() + 1);
-    for (size_t j = 0; j <= other.size(); ++j)
-      row[j] = j;
-    for (size_t i = 1; i <= lower.size(); ++i) {
-      size_t diagonal = row[0];
-      row[0] = i;
-      for (size_t j = 1; j <= other.size(); ++j) {
-        const size_t up = row[j];
-        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower[i - 1] == other[j - 1] ? 0 : 1)});
-        diagonal = up;
-      }
-    }
-    if (!best || row.back() < bestDistance) {
+    const size_t d = editDistance(key, k);
+    if (!best || d < bestDistance) {
       best = k;
-      bestDistance = row.back();
+      bestDistance = d;
     }
   }
   return best;

@@ -67,7 +67,10 @@ class KEMBConfigSchema {
   static std::string childPath(const std::string& path, const std::string& key);
   static std::string indexPath(const std::string& path, size_t index);
 
-  // The known key nearest to `key` (case first, then edit distance); none when `known` is empty.
+  // Edits (insert, delete, change a letter) from one key to the other, letter case ignored.
+  static size_t editDistance(std::string_view a, std::string_view b);
+  // The known key nearest to `key` by editDistance (a key differing only in case is at 0); none
+  // when `known` is empty.
   static std::optional<std::string> nearestKey(std::string_view key, const std::vector<std::string>& known);
 
   // Every finding of one parsed document, in document order.

@@ -115,15 +115,6 @@ void AdSimulator::reset() {
   rng_.seed(settings_.seed);
 }
 
-bool AdSimulator::decideFill() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (settings_.fillRate >= 1.0)
-    return true;
-  if (settings_.fillRate <= 0.0)
-    return false;
-  return drawUnitLocked() < settings_.fillRate;
-}
-
 AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::string& unitId,
                                      bool initialized) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -114,8 +114,6 @@ class AdSimulator {
   // Back to real time (the worker thread).
   void useRealTime();
 
-  // Draws one fill decision from the seeded generator.
-  bool decideFill();
   // Decides a load of `network`: not initialised and empty unit ids fail at once (after the
   // latency); otherwise fill, failure kind and latency are drawn, in that order. Counts the request.
   AdLoadAnswer decideLoad(const std::string& network, const std::string& unitId, bool initialized);

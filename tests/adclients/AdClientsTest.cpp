@@ -245,6 +245,23 @@ TEST_F(AdClientsTest, ManualModeAnswersNothingAndRecordsCalls) {
   EXPECT_TRUE(AdSimulator::instance().calls().empty());
 }
 
+// A long session keeps only the latest calls; the counters keep the totals.
+TEST_F(AdClientsTest, CallRecordIsBoundedAndCountersKeepTheTotals) {
+  AdSimulator::instance().setMode(AdSimMode::Manual);
+  TopOnInterstitialService& s = TopOnClient::instance().interstitial();
+  TopOnClient::instance().start("a1", "k1");
+  s.setListener(&rec_);
+  const size_t limit = AdSimulator::instance().settings().callRecordLimit;
+  for (size_t i = 0; i < limit + 100; ++i) {
+    s.loadInterstitialAd("it" + std::to_string(i), {});
+    s.deliverLoaded("it" + std::to_string(i));
+  }
+  const auto calls = AdSimulator::instance().calls();
+  ASSERT_EQ(calls.size(), limit);
+  EXPECT_EQ(calls.back().unitId, "it" + std::to_string(limit + 99));
+  EXPECT_EQ(AdSimulator::instance().counters("TopOn").requests, limit + 100);
+}
+
 TEST_F(AdClientsTest, ResetDropsAnswersAlreadyPosted) {
   TopOnInterstitialService& svc = TopOnClient::instance().interstitial();
   svc.setListener(&rec_);

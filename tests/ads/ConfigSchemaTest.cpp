@@ -141,6 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
         TypoCase{KEMBConfigKind::Advert, R"({"vendorList":[{"nmae":"Admob"}],"placeList":[]})",
                  "$.vendorList[0].nmae", "name"}));
 
+TEST(ConfigSchema, AKeyFarFromEveryKnownOneStillNamesTheNearest) {
+  const auto findings = KEMBConfigSchema::checkText(KEMBConfigKind::GameBox, R"({"channel":"c","volume":3})");
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].path, "$.volume");
+  EXPECT_EQ(findings[0].message.find("did you mean"), std::string::npos) << findings[0].message;
+  EXPECT_NE(findings[0].message.find("nearest known key is"), std::string::npos) << findings[0].message;
+}
+
 TEST(ConfigSchema, ValuesFallingBackToADefaultAreWarned) {
   const auto findings = KEMBConfigSchema::checkText(
       KEMBConfigKind::Advert,
