@@ -45,7 +45,9 @@ for raw in "${lines[@]}"; do
   if [ "$cmd" = "bash scripts/test.sh" ]; then
     echo "-- skipped (CI runs it itself): $cmd"; continue
   fi
-  if ! { [[ $first == */* ]] || command -v "$first" >/dev/null; }; then
+  [[ $cmd == \#* ]] && continue  # sample output
+  if ! { [[ -f $first && -x $first ]] || [[ $first == ./build/* || $first == /tmp/* ]] ||
+         { [[ $first != */* ]] && command -v "$first" >/dev/null; }; }; then
     echo "-- skipped (no command): $cmd"; continue
   fi
   ran=$((ran + 1))
@@ -59,8 +61,10 @@ for raw in "${lines[@]}"; do
     continue
   fi
   echo "== $cmd"
-  if ! timeout 600 bash -c "$cmd" >"$work/out" 2>&1; then
-    echo "FAIL (exit $?): $cmd"; tail -n 20 "$work/out"; failed=1
+  timeout 600 bash -c "$cmd" >"$work/out" 2>&1
+  rc=$?
+  if [ $rc -ne 0 ]; then
+    echo "FAIL (exit $rc): $cmd"; tail -n 20 "$work/out"; failed=1
   else
     tail -n 3 "$work/out"
   fi
