@@ -638,13 +638,24 @@ namespace {
 engine::KeyCode const* MapKey(SDL_Keycode k) {
   static const engine::KeyCode esc = engine::KeyCode::Escape, space = engine::KeyCode::Space,
                                ret = engine::KeyCode::Return, back = engine::KeyCode::Backspace;
+  static const engine::KeyCode up = engine::KeyCode::Up, down = engine::KeyCode::Down,
+                               left = engine::KeyCode::Left, right = engine::KeyCode::Right;
   switch (k) {
+    case SDLK_UP:
+      return &up;
+    case SDLK_DOWN:
+      return &down;
+    case SDLK_LEFT:
+      return &left;
+    case SDLK_RIGHT:
+      return &right;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK:
       return &esc;
     case SDLK_SPACE:
       return &space;
     case SDLK_RETURN:
+    case SDLK_KP_ENTER:
       return &ret;
     case SDLK_BACKSPACE:
       return &back;

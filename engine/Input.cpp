@@ -15,9 +15,10 @@ void Input::pushPointerUp(Vec2 p) {
 }
 
 void Input::setKey(KeyCode k, bool down) {
-  if (down)
-    pendingKeys_.insert(k);
-  else
+  if (down) {
+    if (pendingKeys_.insert(k).second)
+      pendingDown_.insert(k);
+  } else
     pendingKeys_.erase(k);
 }
 
@@ -27,6 +28,8 @@ void Input::latch() {
   held_ = pendingHeld_ || pendingPress_;
   pointer_ = pendingPointer_;
   keys_ = pendingKeys_;
+  keysDown_.swap(pendingDown_);
+  pendingDown_.clear();
   pendingPress_ = false;
 }
 

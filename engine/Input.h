@@ -8,7 +8,7 @@
 
 namespace engine {
 
-enum class KeyCode { Escape, Space, Return, Backspace, R, M, S, F1 };
+enum class KeyCode { Escape, Space, Return, Backspace, R, M, S, F1, Up, Down, Left, Right };
 
 class Input {
  public:
@@ -19,6 +19,8 @@ class Input {
   // Pointer position in screen pixels, origin bottom left.
   Vec3 mousePosition() const { return {pointer_.x, pointer_.y, 0}; }
   bool GetKey(KeyCode k) const { return keys_.count(k) != 0; }
+  // The key went down in this frame (also when it went up again before the frame).
+  bool GetKeyDown(KeyCode k) const { return keysDown_.count(k) != 0; }
 
   // --- fed by frontends ---
   void pushPointerDown(Vec2 screenPos);
@@ -34,11 +36,13 @@ class Input {
   bool held_ = false;
   Vec2 pointer_{};
   std::set<KeyCode> keys_;
+  std::set<KeyCode> keysDown_;
 
   bool pendingPress_ = false;
   bool pendingHeld_ = false;
   Vec2 pendingPointer_{};
   std::set<KeyCode> pendingKeys_;
+  std::set<KeyCode> pendingDown_;
 };
 
 }  // namespace engine

@@ -91,6 +91,8 @@ class World {
   const Physics& physics() const { return *physics_; }
   Random& random() { return random_; }
   void setDispatcher(Dispatcher* d) { dispatcher_ = d; }
+  // The dispatcher whose callbacks this world runs at the start of each frame, or nullptr.
+  Dispatcher* dispatcher() const { return dispatcher_; }
   void setDrawHook(std::function<void(World&)> hook) { draw_ = std::move(hook); }
   void setScreenSize(int w, int h) {
     screenW_ = w;

@@ -106,6 +106,10 @@ void AutoPlayer::startBoard(GameManager& gm) {
 }
 
 void AutoPlayer::playBoard(GameManager& gm) {
+  if (gm.AllClearedUI && gm.AllClearedUI->activeInHierarchy()) {
+    pressButton(names::kPlayOnButton);  // every board cleared: play goes on at the first
+    return;
+  }
   if (gm.GameWinUI && gm.GameWinUI->activeInHierarchy()) {
     if (!reported_) {
       reported_ = true;

@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "game/GameConstants.h"
 #include "game/LevelHooks.h"
+#include "game/LevelProgress.h"
 #include "game/Player.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KEMBUtil.h"
@@ -86,7 +87,23 @@ engine::Routine GameManager::GameWin() {
   if (GameWinUI)
     GameWinUI->SetActive(true);
   // Held at the largest stored value rather than overflowing.
-  engine::Platform::get().prefs().setInt(kPrefLevel, Kemb::KEMBUtil::saturatingIncrement(CurrentLevel));
+  const int32_t next = Kemb::KEMBUtil::saturatingIncrement(CurrentLevel);
+  engine::Platform::get().prefs().setInt(kPrefLevel, next);
+  LevelProgress::NoteReached(next);
+}
+
+bool GameManager::PlaysLastBoard() const {
+  return !Level.empty() && BoardIndexFor(CurrentLevel, Level.size()) + 1 == Level.size();
+}
+
+void GameManager::Next() {
+  if (GameEnd && PlaysLastBoard() && AllClearedUI && !AllClearedUI->activeSelf()) {
+    if (GameWinUI)
+      GameWinUI->SetActive(false);
+    AllClearedUI->SetActive(true);
+    return;
+  }
+  Reload();
 }
 
 void GameManager::Shoot() {

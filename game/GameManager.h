@@ -35,7 +35,8 @@ class GameManager : public engine::Component {
   engine::Handle<engine::UIText> m_nextmiss;
   engine::Handle<engine::GameObject> GameWinUI;
   engine::Handle<engine::GameObject> ShootBtn;
-  std::vector<engine::PrefabRef> Level;  // board templates; entry N is the board of index N
+  engine::Handle<engine::GameObject> AllClearedUI;  // "every board cleared", after the last board's win
+  std::vector<engine::PrefabRef> Level;             // board templates; entry N is the board of index N
 
   // Registers the first live level manager; a second one destroys its own object.
   void Awake() override;
@@ -46,6 +47,11 @@ class GameManager : public engine::Component {
   void Shoot();
   // Loads the "Game" scene again (the next board once this one is won).
   void Reload();
+  // The win panel's next button: after the last board's win it first shows AllClearedUI (whose
+  // button reloads); otherwise Reload.
+  void Next();
+  // True when the board played is the last of the list.
+  bool PlaysLastBoard() const;
   // Loads the "Menu" scene.
   void Menu();
   // The win routine: one second, success report, win panel, next index stored.

@@ -1,6 +1,7 @@
 // Scene content of "Menu" and "Game": camera, sounds, overlay texts and buttons, managers.
 #include "game/GameScenes.h"
 
+#include <functional>
 #include <memory>
 
 #include "engine/AudioSource.h"
@@ -16,6 +17,9 @@
 #include "game/BulletFlight.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
+#include "game/HintButton.h"
+#include "game/HintMarker.h"
+#include "game/LevelSelect.h"
 #include "game/MaterialChanger.h"
 #include "game/MenuManager.h"
 #include "game/PopIn.h"
@@ -194,6 +198,97 @@ Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
   return about;
 }
 
+// The level select: heading, how far the player got, two columns of board entries, page
+// buttons and close, over a dimmed menu that takes no press while it shows.
+LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameContent& content) {
+  GameObject* o = w.CreateObject(names::kLevelSelect, ui);
+  o->setLayer(engine::kLayerUI);
+  const Rect body{0.05f, 0.11f, 0.9f, 0.78f};
+  auto* panel = o->AddComponent<engine::UIPanel>();
+  panel->rect = body;
+  panel->color = {0.07f, 0.08f, 0.13f, 1};
+  panel->order = 20;
+  GameObject* dim = w.CreateObject("LevelSelectDim", &o->transform());
+  dim->setLayer(engine::kLayerUI);
+  auto* shade = dim->AddComponent<engine::UIPanel>();
+  shade->rect = {0, 0, 1, 1};
+  shade->color = {0, 0, 0, 0.6f};
+  shade->order = 19;
+  AddPressCatcher(w, *o, {0, 0, 1, 1}, 20);
+  auto* select = o->AddComponent<LevelSelect>();
+  for (const Board& b : content.boards)
+    select->titles.push_back(b.title);
+  select->heading =
+      MakeText(w, "LevelSelectTitle", {0.08f, 0.81f, 0.84f, 0.06f}, 0.045f, &o->transform(), kTitle)
+          ->handle<engine::UIText>();
+  select->reachedText = MakeText(w, "LevelSelectReached", {0.08f, 0.77f, 0.84f, 0.035f}, 0.024f,
+                                 &o->transform(), {0.75f, 0.78f, 0.85f, 1})
+                            ->handle<engine::UIText>();
+  const auto h = select->handle<LevelSelect>();
+  for (int slot = 0; slot < LevelSelect::kPerPage; ++slot) {
+    const int column = slot / LevelSelect::kRows, row = slot % LevelSelect::kRows;
+    const Rect r{0.08f + 0.43f * static_cast<float>(column), 0.68f - 0.087f * static_cast<float>(row), 0.41f,
+                 0.075f};
+    engine::Handle<engine::UIText> name;  // number and name; a small mark beside it says won or not
+    engine::UIButton* b = MakeButton(w, names::LevelEntry(slot), r, kButton, 21, &o->transform(), &name);
+    b->AddListener([h, slot] {
+      if (h)
+        h->PickSlot(slot);
+    });
+    name->rect = {r.x + 0.015f, r.y, r.w * 0.68f, r.h};
+    name->fontSize = 0.026f;
+    engine::UIText* mark =
+        MakeText(w, names::LevelEntry(slot) + "Mark", {r.x + r.w * 0.7f, r.y, r.w * 0.28f, r.h}, 0.02f,
+                 &b->gameObject().transform(), {0.9f, 0.95f, 0.9f, 1});
+    select->entries.push_back({b->handle<engine::UIButton>(), name, mark->handle<engine::UIText>()});
+  }
+  engine::UIButton* prev = MakeButton(w, names::kLevelPrevButton, {0.08f, 0.135f, 0.2f, 0.065f}, kButtonQuiet,
+                                      21, &o->transform(), nullptr, "prevpage");
+  prev->AddListener([h] {
+    if (h)
+      h->TurnPage(-1);
+  });
+  select->previousPage = prev->handle<engine::UIButton>();
+  select->pageText = MakeText(w, "LevelPageText", {0.29f, 0.135f, 0.14f, 0.065f}, 0.026f, &o->transform())
+                         ->handle<engine::UIText>();
+  engine::UIButton* next = MakeButton(w, names::kLevelNextButton, {0.44f, 0.135f, 0.2f, 0.065f}, kButtonQuiet,
+                                      21, &o->transform(), nullptr, "nextpage");
+  next->AddListener([h] {
+    if (h)
+      h->TurnPage(1);
+  });
+  select->nextPage = next->handle<engine::UIButton>();
+  MakeButton(w, names::kLevelCloseButton, {0.7f, 0.135f, 0.22f, 0.065f}, kButton, 21, &o->transform(),
+             nullptr, "close")
+      ->AddListener([h] {
+        if (h)
+          h->Close();
+      });
+  o->SetActive(false);
+  return select;
+}
+
+// "Every board cleared": shown after the last board's win, before play goes on at board 1.
+GameObject* AddAllCleared(engine::World& w, engine::Transform* ui, const std::function<void()>& playOn) {
+  GameObject* o = w.CreateObject(names::kAllCleared, ui);
+  o->setLayer(engine::kLayerUI);
+  auto* panel = o->AddComponent<engine::UIPanel>();
+  panel->rect = {0.06f, 0.28f, 0.88f, 0.44f};
+  panel->color = {0.06f, 0.09f, 0.08f, 0.95f};
+  panel->order = 12;
+  AddPressCatcher(w, *o, panel->rect, 12);
+  MakeText(w, "AllClearedTitle", {0.1f, 0.59f, 0.8f, 0.08f}, 0.05f, &o->transform(), kTitle)->text =
+      Kemb::KEMBLocalization::getString("allcleared");
+  MakeText(w, "AllClearedText", {0.1f, 0.47f, 0.8f, 0.1f}, 0.027f, &o->transform())->text =
+      Kemb::KEMBLocalization::getString("allclearedtext");
+  MakeButton(w, names::kPlayOnButton, {0.2f, 0.33f, 0.6f, 0.09f}, kButton, 13, &o->transform(), nullptr,
+             "playon")
+      ->AddListener(playOn);
+  o->AddComponent<PopIn>()->fromScale = 0.7f;
+  o->SetActive(false);
+  return o;
+}
+
 }  // namespace
 
 void BuildMenuScene(engine::World& w, const GameContent& content) {
@@ -255,6 +350,12 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
         (h.get()->*op)();
     });
   }
+  MakeButton(w, names::kLevelsButton, {0.3f, 0.5f, 0.4f, 0.065f}, kButtonQuiet, 1, ui, nullptr, "levels")
+      ->AddListener([h = menu->handle<MenuManager>()] {
+        if (h)
+          h->Levels();
+      });
+  menu->levelSelect = AddLevelSelect(w, ui, content)->handle<LevelSelect>();
   menu->about = AddAboutPanel(w, ui)->handle<Kemb::KembAbout>();
   menu->toast = AddToast(w, ui, {0.06f, 0.47f, 0.88f, 0.09f})->handle<Toast>();
   AddFade(w, ui);
@@ -310,7 +411,7 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
       engine::HandleOf(MakeText(w, "WinTitle", {0.1f, 0.57f, 0.8f, 0.09f}, 0.06f, &win->transform(), kTitle));
   MakeButton(w, names::kNextButton, {0.2f, 0.44f, 0.6f, 0.09f}, kButton, 11, &win->transform(),
              &gm->m_nextmiss)
-      ->AddListener(call(&GameManager::Reload));
+      ->AddListener(call(&GameManager::Next));
   MakeButton(w, names::kWinMenuButton, {0.3f, 0.33f, 0.4f, 0.07f}, kButtonQuiet, 11, &win->transform(),
              nullptr, "menu")
       ->AddListener(call(&GameManager::Menu));
@@ -320,6 +421,22 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   show->title = gm->m_wintitle;
   gm->GameWinUI = win->handle();
   win->SetActive(false);
+  gm->AllClearedUI = AddAllCleared(w, ui, call(&GameManager::Reload))->handle();
+
+  // Hint: a rewarded video, then the solver's next press outlined on the board.
+  GameObject* markerObject = w.CreateObject(names::kHintMarker);
+  auto* marker = markerObject->AddComponent<HintMarker>();
+  engine::Handle<engine::UIText> hintLabel;
+  engine::UIButton* hint =
+      MakeButton(w, names::kHintButton, {0.03f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1, ui, &hintLabel);
+  hintLabel->fontSize = 0.024f;
+  auto* hinter = hint->gameObject().AddComponent<HintButton>();
+  hinter->label = hintLabel;
+  hinter->marker = marker->handle<HintMarker>();
+  hint->AddListener([h = hinter->handle<HintButton>()] {
+    if (h)
+      h->Press();
+  });
   AddFade(w, ui);
 }
 

@@ -48,6 +48,18 @@ inline constexpr const char* kAboutFeedbackButton = "AboutFeedbackButton";
 inline constexpr const char* kAboutCloseButton = "AboutCloseButton";
 inline constexpr const char* kToast = "Toast";
 inline constexpr const char* kFade = "Fade";
+inline constexpr const char* kLevelsButton = "LevelsButton";
+inline constexpr const char* kLevelSelect = "LevelSelect";
+inline constexpr const char* kLevelPrevButton = "LevelPrevButton";
+inline constexpr const char* kLevelNextButton = "LevelNextButton";
+inline constexpr const char* kLevelCloseButton = "LevelCloseButton";
+inline std::string LevelEntry(int slot) {
+  return "LevelEntry_" + std::to_string(slot);
+}
+inline constexpr const char* kHintButton = "HintButton";
+inline constexpr const char* kHintMarker = "HintMarker";
+inline constexpr const char* kAllCleared = "AllClearedPanel";
+inline constexpr const char* kPlayOnButton = "PlayOnButton";
 }  // namespace names
 
 // The screen strips a banner covers (top and bottom, as a fraction of the screen height): the

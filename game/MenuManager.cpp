@@ -6,6 +6,7 @@
 #include "engine/UIText.h"
 #include "engine/World.h"
 #include "game/GameConstants.h"
+#include "game/LevelSelect.h"
 #include "game/Toast.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KembAbout.h"
@@ -33,6 +34,12 @@ void MenuManager::Update() {
   const bool back = world().input().GetKey(engine::KeyCode::Escape);
   if (!backArmed_) {
     backArmed_ = !back;
+    return;
+  }
+  if (back && levelSelect && levelSelect->isOpen()) {
+    // The back key closes the level select first; held on, it does not go on to quit.
+    levelSelect->Close();
+    backArmed_ = false;
     return;
   }
   if (back) {
@@ -66,6 +73,11 @@ void MenuManager::RateUs() {
 
 void MenuManager::MoreGames() {
   openPage(MoreGamesURL);
+}
+
+void MenuManager::Levels() {
+  if (LevelSelect* panel = levelSelect.get())
+    panel->Open();
 }
 
 void MenuManager::About() {

@@ -18,6 +18,8 @@ class KembAbout;
 
 namespace game {
 
+class LevelSelect;
+
 class Toast;
 
 class MenuManager : public engine::Component {
@@ -31,10 +33,11 @@ class MenuManager : public engine::Component {
   engine::Handle<engine::UIText> m_start;
   std::string Subject;
   std::string Body;
-  int32_t CurrentLevel = 0;               // stored level as read at start-up
-  std::string PrivacyUrl;                 // the About panel's privacy page
-  engine::Handle<Kemb::KembAbout> about;  // the About panel (hidden until About)
-  engine::Handle<Toast> toast;            // short confirmations (share copied, page addresses)
+  int32_t CurrentLevel = 0;                 // stored level as read at start-up
+  std::string PrivacyUrl;                   // the About panel's privacy page
+  engine::Handle<Kemb::KembAbout> about;    // the About panel (hidden until About)
+  engine::Handle<Toast> toast;              // short confirmations (share copied, page addresses)
+  engine::Handle<LevelSelect> levelSelect;  // the level select (hidden until Levels)
 
   void Start() override;
   void Update() override;
@@ -53,6 +56,8 @@ class MenuManager : public engine::Component {
   void ShareClick();
   // Shows the About panel.
   void About();
+  // Opens the level select.
+  void Levels();
   // Waits for the end of the frame, then shares Subject and Body through the share sheet.
   engine::Routine StartShare();
 

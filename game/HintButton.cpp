@@ -1,0 +1,177 @@
+// Hint flow: video, reward, solver on a worker, marked mirror.
+#include "game/HintButton.h"
+
+#include "engine/Dispatcher.h"
+#include "engine/GameObject.h"
+#include "engine/Tween.h"
+#include "engine/UIText.h"
+#include "engine/World.h"
+#include "game/BoardFrame.h"
+#include "game/BoardPrefab.h"
+#include "game/GameConstants.h"
+#include "game/GameManager.h"
+#include "game/HintMarker.h"
+#include "game/Solver.h"
+#include "sdk/KEMBLocalization.h"
+#include "sdk/KEMBManager.h"
+
+namespace game {
+
+void HintButton::Start() {
+  SetLabel("hint");
+}
+
+HintButton::~HintButton() {
+  if (worker_.joinable())
+    worker_.join();
+}
+
+void HintButton::OnDestroy() {
+  if (worker_.joinable())
+    worker_.join();  // bounded: the search has a trace budget
+}
+
+void HintButton::SetLabel(const std::string& id) {
+  if (engine::UIText* t = label.get())
+    t->text = Kemb::KEMBLocalization::getString(id);
+}
+
+void HintButton::Press() {
+  if (state_ == State::Watching || state_ == State::Solving)
+    return;
+  if (!Kemb::KEMBManager::isLoadAdvertment(kPlacement)) {
+    state_ = State::Loading;
+    SetLabel("hintnovideo");
+    Kemb::KEMBManager::loadAdvertment(kPlacement, &gameObject(), this);
+    return;
+  }
+  rewarded_ = false;
+  if (Kemb::KEMBManager::showAdvertment(kPlacement, &gameObject(), this)) {
+    state_ = State::Watching;
+    SetLabel("hintwatching");
+  } else {
+    state_ = State::Loading;
+    SetLabel("hintnovideo");
+    Kemb::KEMBManager::loadAdvertment(kPlacement, &gameObject(), this);
+  }
+}
+
+void HintButton::onAdLoaded(int32_t, const std::string& position) {
+  if (position == kPlacement && state_ == State::Loading) {
+    state_ = State::Ready;
+    SetLabel("hint");
+  }
+}
+
+void HintButton::onAdShowed(int32_t, const std::string&) {}
+void HintButton::onAdClicked(int32_t, const std::string&) {}
+void HintButton::onAdError(int32_t, const std::string&, const std::optional<std::string>&) {}
+
+void HintButton::onAdRewarded(int32_t, const std::string& position) {
+  // Only the video this button showed earns a hint.
+  if (position != kPlacement || state_ != State::Watching)
+    return;
+  rewarded_ = true;
+  state_ = State::Solving;
+  SetLabel("hintthinking");
+  solvePending_ = true;  // started in Update, once no mirror is mid-turn
+}
+
+void HintButton::onAdFinished(int32_t, const std::string& position) {
+  if (position != kPlacement || state_ != State::Watching)
+    return;
+  // Closed before the reward: no hint.
+  state_ = State::NoHint;
+  SetLabel("hintnone");
+}
+
+std::optional<BoardState> HintButton::CurrentState() const {
+  GameManager* gm = GameManager::instance.get();
+  engine::GameObject* boardObject = gm ? gm->board() : nullptr;
+  const BoardFrame* frame = boardObject ? boardObject->GetComponent<BoardFrame>() : nullptr;
+  if (!frame)
+    return std::nullopt;
+  const Board& board = frame->board;
+  BoardState s = BoardState::Initial(board);
+  for (size_t m = 0; m < board.mirrors.size(); ++m) {
+    engine::Transform* t = boardObject->transform().Find(BoardPrefab::MirrorName(static_cast<int>(m)));
+    const engine::GameObject* plate = t ? BoardPrefab::Plate(t->gameObject()) : nullptr;
+    if (!plate)
+      return std::nullopt;
+    // The face's normal points into one of the four quarters: NE, SE, SW, NW.
+    const engine::Vec3 n = plate->transform().forward();
+    s.facing[m] = static_cast<uint8_t>(n.x >= 0 ? (n.z >= 0 ? Facing::NE : Facing::SE)
+                                                : (n.z >= 0 ? Facing::NW : Facing::SW));
+  }
+  for (size_t e = 0; e < board.enemies.size(); ++e) {
+    engine::Transform* t = boardObject->transform().Find(BoardPrefab::EnemyName(static_cast<int>(e)));
+    s.alive[e] = t && t->gameObject().CompareTag(kTagEnemy);
+  }
+  return s;
+}
+
+void HintButton::Update() {
+  if (!solvePending_)
+    return;
+  GameManager* gm = GameManager::instance.get();
+  engine::GameObject* boardObject = gm ? gm->board() : nullptr;
+  if (boardObject) {
+    for (engine::Transform* child : boardObject->transform().children())
+      if (const engine::GameObject* plate = BoardPrefab::Plate(child->gameObject()))
+        if (engine::Tween::IsRotating(*plate))
+          return;  // the orientations settle first
+  }
+  solvePending_ = false;
+  StartSolve();
+}
+
+void HintButton::StartSolve() {
+  GameManager* gm = GameManager::instance.get();
+  const BoardFrame* frame = gm && gm->board() ? gm->board()->GetComponent<BoardFrame>() : nullptr;
+  const std::optional<BoardState> state = CurrentState();
+  if (!frame || !state) {
+    state_ = State::NoHint;
+    SetLabel("hintnoway");
+    return;
+  }
+  const uint64_t request = ++request_;
+  Board board = frame->board;
+  const bool aimed = GridBeam::Trace(board, *state).endsOnEnemy();
+  engine::Dispatcher* dispatcher = world().dispatcher();
+  if (!dispatcher) {  // a world that runs no dispatcher: solve here
+    ShowHint(request, Solver::NextPress(board, *state, {}), aimed);
+    return;
+  }
+  if (worker_.joinable())
+    worker_.join();
+  // The worker owns copies of the board and the state; it reaches this button only through the
+  // dispatcher and a handle, which reads as empty once the button is gone.
+  worker_ = std::thread(
+      [dispatcher, board = std::move(board), s = *state, request, aimed, self = handle<HintButton>()] {
+        const std::optional<int> press = Solver::NextPress(board, s, {});
+        dispatcher->post([self, request, press, aimed] {
+          if (HintButton* b = self.get())
+            b->ShowHint(request, press, aimed);
+        });
+      });
+}
+
+void HintButton::ShowHint(uint64_t request, std::optional<int> mirror, bool aimed) {
+  if (request != request_ || state_ != State::Solving)
+    return;
+  hinted_ = mirror;
+  HintMarker* m = marker.get();
+  GameManager* gm = GameManager::instance.get();
+  engine::Transform* t =
+      mirror && gm && gm->board() ? gm->board()->transform().Find(BoardPrefab::MirrorName(*mirror)) : nullptr;
+  if (t && m) {
+    m->Mark(t->gameObject(), *mirror);
+    state_ = State::Hinted;
+    SetLabel("hintshown");
+    return;
+  }
+  state_ = State::NoHint;
+  SetLabel(aimed ? "hintaimed" : "hintnoway");
+}
+
+}  // namespace game

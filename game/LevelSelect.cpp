@@ -1,0 +1,116 @@
+// Level select: listing, pages, keyboard and picks.
+#include "game/LevelSelect.h"
+
+#include <algorithm>
+
+#include "engine/GameObject.h"
+#include "engine/UIButton.h"
+#include "engine/UIText.h"
+#include "engine/World.h"
+#include "game/GameConstants.h"
+#include "game/LevelProgress.h"
+#include "sdk/KEMBLocalization.h"
+
+namespace game {
+
+namespace {
+
+const engine::Color kWon{0.16f, 0.46f, 0.38f, 1};
+const engine::Color kToPlay{0.2f, 0.5f, 0.9f, 1};
+const engine::Color kSelected{0.95f, 0.72f, 0.2f, 1};
+
+}  // namespace
+
+void LevelSelect::Open() {
+  listed_ = LevelProgress::ListedBoards(titles.size());
+  selected_ = listed_ ? listed_ - 1 : 0;
+  gameObject().SetActive(true);
+  Show();
+}
+
+void LevelSelect::Close() {
+  gameObject().SetActive(false);
+}
+
+bool LevelSelect::isOpen() const {
+  return gameObject().activeSelf();
+}
+
+bool LevelSelect::Pick(size_t index) {
+  if (index >= listed_)
+    return false;
+  LevelProgress::Pick(index);
+  world().LoadScene(kSceneGame);
+  return true;
+}
+
+void LevelSelect::PickSlot(int slot) {
+  Pick(static_cast<size_t>(page()) * kPerPage + static_cast<size_t>(slot));
+}
+
+void LevelSelect::TurnPage(int pages) {
+  if (listed_ == 0)
+    return;
+  const long pageCount = static_cast<long>((listed_ + kPerPage - 1) / kPerPage);
+  const long to = std::clamp(static_cast<long>(page()) + pages, 0L, pageCount - 1);
+  const size_t slot = selected_ % kPerPage;
+  selected_ = std::min(listed_ - 1, static_cast<size_t>(to) * kPerPage + slot);
+  Show();
+}
+
+void LevelSelect::Update() {
+  if (listed_ == 0)
+    return;
+  const engine::Input& in = world().input();
+  long move = 0;
+  if (in.GetKeyDown(engine::KeyCode::Up))
+    move = -1;
+  else if (in.GetKeyDown(engine::KeyCode::Down))
+    move = 1;
+  else if (in.GetKeyDown(engine::KeyCode::Left))
+    move = -kRows;
+  else if (in.GetKeyDown(engine::KeyCode::Right))
+    move = kRows;
+  if (move != 0) {
+    selected_ = static_cast<size_t>(
+        std::clamp(static_cast<long>(selected_) + move, 0L, static_cast<long>(listed_) - 1));
+    Show();
+  }
+  if (in.GetKeyDown(engine::KeyCode::Return))
+    Pick(selected_);
+}
+
+void LevelSelect::Show() {
+  using Kemb::KEMBLocalization;
+  const size_t first = static_cast<size_t>(page()) * kPerPage;
+  const size_t pageCount = std::max<size_t>(1, (listed_ + kPerPage - 1) / kPerPage);
+  if (auto* t = heading.get())
+    t->text = KEMBLocalization::getString("levelselect");
+  if (auto* t = reachedText.get())
+    t->text = KEMBLocalization::getString("reached") + ": " + std::to_string(listed_) + " / " +
+              std::to_string(titles.size());
+  if (auto* t = pageText.get())
+    t->text = std::to_string(page() + 1) + " / " + std::to_string(pageCount);
+  if (auto* b = previousPage.get())
+    b->interactable = page() > 0;
+  if (auto* b = nextPage.get())
+    b->interactable = static_cast<size_t>(page()) + 1 < pageCount;
+  for (size_t slot = 0; slot < entries.size(); ++slot) {
+    const Entry& e = entries[slot];
+    engine::UIButton* b = e.button.get();
+    if (!b)
+      continue;
+    const size_t index = first + slot;
+    b->gameObject().SetActive(index < listed_);
+    if (index >= listed_)
+      continue;
+    const bool won = LevelProgress::Won(index);
+    b->color = index == selected_ ? kSelected : won ? kWon : kToPlay;
+    if (auto* t = e.name.get())
+      t->text = std::to_string(index + 1) + "  " + titles[index];
+    if (auto* t = e.mark.get())
+      t->text = KEMBLocalization::getString(won ? "won" : "notwon");
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,62 @@
+// The level select of the menu: a panel listing every board up to the furthest reached, a page
+// at a time, each with its number, its name and whether it was won. A press on an entry, or the
+// arrow keys and Enter, plays that board (LevelProgress::Pick); the progress reached stays.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+
+namespace engine {
+class UIButton;
+class UIText;
+}  // namespace engine
+
+namespace game {
+
+class LevelSelect : public engine::Component {
+ public:
+  static constexpr int kRows = 6;  // entries per column; two columns a page
+  static constexpr int kPerPage = 2 * kRows;
+
+  struct Entry {
+    engine::Handle<engine::UIButton> button;
+    engine::Handle<engine::UIText> name;  // "12  Keyhole"
+    engine::Handle<engine::UIText> mark;  // won or not
+  };
+  std::vector<std::string> titles;  // every board's name, in play order
+  std::vector<Entry> entries;       // kPerPage, column by column
+  engine::Handle<engine::UIText> heading;
+  engine::Handle<engine::UIText> reachedText;
+  engine::Handle<engine::UIText> pageText;
+  engine::Handle<engine::UIButton> previousPage;
+  engine::Handle<engine::UIButton> nextPage;
+
+  // Shows the panel with the furthest board reached selected.
+  void Open();
+  // Hides it.
+  void Close();
+  bool isOpen() const;
+  // Plays board `index` if it is listed; answers whether it was.
+  bool Pick(size_t index);
+  // Picks the entry shown at `slot` of the page (the buttons' handler).
+  void PickSlot(int slot);
+  // Turns the page by `pages` (the page buttons).
+  void TurnPage(int pages);
+
+  size_t listed() const { return listed_; }
+  size_t selected() const { return selected_; }
+  int page() const { return static_cast<int>(selected_ / kPerPage); }
+
+  void Update() override;
+
+ private:
+  void Show();  // fills the entries of the selected board's page
+
+  size_t listed_ = 0;
+  size_t selected_ = 0;
+};
+
+}  // namespace game

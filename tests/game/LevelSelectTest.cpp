@@ -1,0 +1,358 @@
+// The level select (boards reached, won or not, picked by press or by arrows and Enter, progress
+// kept), the screen after the last board, and hints through the rewarded video.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/LineRenderer.h"
+#include "engine/Tween.h"
+#include "engine/UIText.h"
+#include "engine/adclients/AdMobClient.h"
+#include "engine/adclients/TopOnClient.h"
+#include "engine/adclients/UnityAdsClient.h"
+#include "game/BoardFrame.h"
+#include "game/BoardPrefab.h"
+#include "game/HintButton.h"
+#include "game/HintMarker.h"
+#include "game/LevelProgress.h"
+#include "game/LevelSelect.h"
+#include "game/MenuManager.h"
+#include "game/Solver.h"
+#include "sdk/KEMBManager.h"
+#include "sdk/advertisement/AdvertManager.h"
+#include "tests/game/GameFixture.h"
+
+namespace gametest {
+namespace {
+
+// Twenty boards of one enemy straight ahead, each with its own name.
+std::vector<game::Board> NamedBoards(int n) {
+  std::vector<game::Board> out;
+  for (int i = 0; i < n; ++i) {
+    game::Board b = StraightBoard("b" + std::to_string(i) + ".json");
+    b.title = "Board " + std::to_string(i + 1);
+    out.push_back(b);
+  }
+  return out;
+}
+
+class LevelSelectFlow : public GameFixture {
+ protected:
+  game::LevelSelect* Select() { return world->FindObjectOfType<game::LevelSelect>(); }
+  void OpenFromMenu() {
+    world->LoadSceneNow(game::kSceneMenu);
+    Step(2);
+    PressButton(game::names::kLevelsButton);
+    Step();
+  }
+  std::string EntryText(int slot) {
+    return Find(game::names::LevelEntry(slot) + "Text")->GetComponent<engine::UIText>()->text;
+  }
+  std::string MarkText(int slot) {
+    return Find(game::names::LevelEntry(slot) + "Mark")->GetComponent<engine::UIText>()->text;
+  }
+  int Reached() { return platform.platform().prefs().getInt(game::kPrefLevelReached).value_or(-1); }
+  void Key(engine::KeyCode k) {
+    world->input().setKey(k, true);
+    Step();
+    world->input().setKey(k, false);
+    Step();
+  }
+  // Wins the board in play (the enemy taken out by hand) and waits for the win panel.
+  void WinBoard() {
+    for (auto* e : world->FindGameObjectsWithTag(game::kTagEnemy))
+      KillByHand(*e);
+    Step(60);
+    ASSERT_TRUE(Find(game::names::kWinPanel)) << "no win panel";
+  }
+};
+
+TEST_F(LevelSelectFlow, ListsTheBoardsReachedWithWhetherEachWasWon) {
+  Register(NamedBoards(20));
+  struct Case {
+    int stored;  // "Level" as stored (absent when negative)
+    size_t listed;
+    size_t won;
+  };
+  const Case cases[] = {{-1, 1, 0}, {5, 6, 5}, {19, 20, 19}, {20, 20, 20}, {47, 20, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    if (c.stored >= 0)
+      platform.platform().prefs().setInt(game::kPrefLevel, c.stored);
+    OpenFromMenu();
+    game::LevelSelect* select = Select();
+    ASSERT_TRUE(select && select->isOpen());
+    EXPECT_EQ(select->listed(), c.listed);
+    // The furthest board is selected, on its page; the entries of that page say won or not.
+    EXPECT_EQ(select->selected(), c.listed - 1);
+    const size_t first = static_cast<size_t>(select->page()) * game::LevelSelect::kPerPage;
+    for (int slot = 0; slot < game::LevelSelect::kPerPage; ++slot) {
+      const size_t index = first + static_cast<size_t>(slot);
+      engine::GameObject* entry = Find(game::names::LevelEntry(slot));
+      ASSERT_EQ(entry != nullptr, index < c.listed) << slot;
+      if (!entry)
+        continue;
+      EXPECT_EQ(EntryText(slot), std::to_string(index + 1) + "  Board " + std::to_string(index + 1));
+      EXPECT_EQ(MarkText(slot), Text(index < c.won ? "won" : "notwon")) << index;
+    }
+  }
+}
+
+TEST_F(LevelSelectFlow, PickingAnEarlierBoardPlaysItAndKeepsTheFurthestReached) {
+  Register(NamedBoards(20));
+  platform.platform().prefs().setInt(game::kPrefLevel, 7);
+  OpenFromMenu();
+  PressButton(game::names::LevelEntry(2));  // board 3
+  Step(2);
+  ASSERT_EQ(world->activeScene(), game::kSceneGame);
+  ASSERT_TRUE(Manager());
+  EXPECT_EQ(Manager()->CurrentLevel, 2);
+  EXPECT_EQ(Find(game::names::kLevelText)->GetComponent<engine::UIText>()->text, Text("mission") + ": 3");
+  WinBoard();
+  EXPECT_EQ(StoredLevel(), 3);
+  EXPECT_EQ(Reached(), 7);
+  // Back in the menu the label shows the stored level (the board to play next) and Start plays
+  // it; the level select still lists every board reached, the eighth not yet won.
+  PressButton(game::names::kWinMenuButton);
+  Step(2);
+  EXPECT_EQ(Find(game::names::kLevelText)->GetComponent<engine::UIText>()->text, Text("mission") + ": 3");
+  PressButton(game::names::kLevelsButton);
+  Step();
+  EXPECT_EQ(Select()->listed(), 8u);
+  EXPECT_EQ(MarkText(7), Text("notwon"));
+  EXPECT_EQ(MarkText(6), Text("won"));
+  PressButton(game::names::kLevelCloseButton);
+  Step();
+  EXPECT_FALSE(Find(game::names::kLevelSelect));
+  PressButton(game::names::kStartButton);
+  Step(2);
+  EXPECT_EQ(Manager()->CurrentLevel, 3);
+  // Winning on from there up to the furthest board and past it moves the furthest on.
+  for (int k = 3; k < 9; ++k) {
+    WinBoard();
+    PressButton(game::names::kNextButton);
+    Step(2);
+  }
+  EXPECT_EQ(StoredLevel(), 9);
+  EXPECT_EQ(Reached(), 9);
+}
+
+TEST_F(LevelSelectFlow, ArrowsMoveTheSelectionAcrossColumnsAndPagesAndEnterPlaysIt) {
+  Register(NamedBoards(20));
+  platform.platform().prefs().setInt(game::kPrefLevel, 19);
+  OpenFromMenu();
+  game::LevelSelect* select = Select();
+  ASSERT_EQ(select->selected(), 19u);
+  EXPECT_EQ(select->page(), 1);
+  struct Move {
+    engine::KeyCode key;
+    size_t selected;
+  };
+  const Move steps[] = {
+      {engine::KeyCode::Down, 19},                                // the last board: no further
+      {engine::KeyCode::Up, 18},    {engine::KeyCode::Left, 12},  // one column left
+      {engine::KeyCode::Left, 6},                                 // onto the first page
+      {engine::KeyCode::Up, 5},     {engine::KeyCode::Left, 0},   // clamped at the first board
+      {engine::KeyCode::Right, 6},  {engine::KeyCode::Right, 12},
+      {engine::KeyCode::Right, 18}, {engine::KeyCode::Right, 19},  // clamped at the last board reached
+  };
+  for (const Move& s : steps) {
+    Key(s.key);
+    EXPECT_EQ(select->selected(), s.selected);
+    EXPECT_EQ(select->page(), static_cast<int>(s.selected) / game::LevelSelect::kPerPage);
+  }
+  // The page buttons keep the place on the page; Previous is off on the first page.
+  PressButton(game::names::kLevelPrevButton);
+  EXPECT_EQ(select->selected(), 7u);
+  EXPECT_FALSE(Find(game::names::kLevelPrevButton)->GetComponent<engine::UIButton>()->interactable);
+  Key(engine::KeyCode::Down);
+  Key(engine::KeyCode::Return);
+  Step(2);
+  ASSERT_EQ(world->activeScene(), game::kSceneGame);
+  EXPECT_EQ(Manager()->CurrentLevel, 8);
+  EXPECT_EQ(Reached(), 19);
+}
+
+TEST_F(LevelSelectFlow, TheBackKeyClosesTheListFirstAndQuitsOnlyWhenPressedAgain) {
+  Register(NamedBoards(3));
+  OpenFromMenu();
+  world->input().setKey(engine::KeyCode::Escape, true);
+  Step(3);  // held: closes the list, does not go on to quit
+  EXPECT_FALSE(Find(game::names::kLevelSelect));
+  EXPECT_FALSE(world->quitRequested());
+  world->input().setKey(engine::KeyCode::Escape, false);
+  Step();
+  world->input().setKey(engine::KeyCode::Escape, true);
+  Step();
+  EXPECT_TRUE(world->quitRequested());
+}
+
+TEST_F(LevelSelectFlow, AfterTheLastBoardAScreenSaysEveryBoardIsClearedThenPlayGoesOnAtTheFirst) {
+  Register(NamedBoards(3));
+  platform.platform().prefs().setInt(game::kPrefLevel, 1);
+  world->LoadSceneNow(game::kSceneGame);
+  Step();
+  WinBoard();  // board 2: straight on
+  PressButton(game::names::kNextButton);
+  Step(2);
+  EXPECT_FALSE(Find(game::names::kAllCleared));
+  WinBoard();  // board 3, the last
+  EXPECT_EQ(StoredLevel(), 3);
+  PressButton(game::names::kNextButton);
+  Step();
+  ASSERT_TRUE(Find(game::names::kAllCleared));
+  EXPECT_FALSE(Find(game::names::kWinPanel));
+  EXPECT_EQ(world->activeScene(), game::kSceneGame);
+  PressButton(game::names::kPlayOnButton);
+  Step(2);
+  // Board 1 again; the count goes on (design: the stored level keeps counting).
+  EXPECT_EQ(Manager()->CurrentLevel, 3);
+  EXPECT_EQ(Find(game::names::kLevelText)->GetComponent<engine::UIText>()->text, Text("mission") + ": 4");
+  EXPECT_EQ(Manager()->board()->GetComponent<game::BoardFrame>()->board.file, "b0.json");
+  EXPECT_FALSE(Find(game::names::kAllCleared));
+}
+
+// Hints: the SDK started from the menu, the simulated networks answering on the frame clock.
+class Hints : public GameFixture {
+ protected:
+  // A fresh SDK and fresh ad clients for each test: the facade and the ad manager live for the
+  // process.
+  static void FreshSdk() {
+    Kemb::AdvertManager::destroyInstanceForTests();
+    engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
+    engine::adclients::AdMobClient::instance().reset();
+    engine::adclients::TopOnClient::instance().reset();
+    engine::adclients::UnityAdsClient::instance().reset();
+    Kemb::KEMBManager::m_state = {};
+  }
+  void SetUp() override {
+    FreshSdk();
+    auto& sim = engine::adclients::AdSimulator::instance();
+    engine::adclients::AdSimSettings s;
+    s.fillRate = 1;
+    s.latencySeconds = 0.1;
+    s.showSeconds = 1.0;
+    engine::adclients::AdSimulator::configure(s);
+    sim.setMode(engine::adclients::AdSimMode::Threaded);
+    sim.setFrameTime(0);
+    world->setDispatcher(&platform.platform().dispatcher());
+  }
+  void TearDown() override {
+    world.reset();
+    engine::adclients::AdSimulator::instance().useRealTime();
+    engine::adclients::AdSimulator::configure(engine::adclients::AdSimSettings{});
+    FreshSdk();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      world->Step(kFrame);
+      engine::adclients::AdSimulator::instance().setFrameTime(world->time().time);
+    }
+  }
+  // Menu (the SDK starts and loads the rewarded placement), then the board.
+  void StartBoard(const game::Board& board) {
+    Register({board});
+    world->LoadSceneNow(game::kSceneMenu);
+    Frames(30);
+    PressButton(game::names::kStartButton);
+    Frames(30);
+    ASSERT_TRUE(Manager());
+  }
+  game::HintButton* Hint() { return Find(game::names::kHintButton)->GetComponent<game::HintButton>(); }
+  std::string HintLabel() {
+    return Find(game::names::kHintButton + std::string("Text"))->GetComponent<engine::UIText>()->text;
+  }
+  game::HintMarker* Marker() { return Find(game::names::kHintMarker)->GetComponent<game::HintMarker>(); }
+  // Waits until the hint settles (or a bound of frames).
+  void Settle() {
+    for (int i = 0; i < 400 && (Hint()->state() == game::HintButton::State::Watching ||
+                                Hint()->state() == game::HintButton::State::Solving);
+         ++i)
+      Frames(1);
+  }
+};
+
+TEST_F(Hints, AWatchedVideoMarksTheMirrorTheSolverNamesForTheMirrorsAsTheyStand) {
+  // Board 13 of the shipped set: several mirrors; one turned by hand first, so the hint must
+  // come from the mirrors as they stand, not as loaded.
+  const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
+  const game::Board& board = boards[12];
+  StartBoard(board);
+  ASSERT_TRUE(Kemb::KEMBManager::isLoadAdvertment("gethint_rv"));
+  engine::GameObject* first = Find(game::BoardPrefab::MirrorName(0));
+  PressWorld(game::BoardPrefab::TapPoint(*first));
+  Frames(40);
+  const std::optional<game::BoardState> now = Hint()->CurrentState();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->facing[0], (static_cast<int>(board.mirrors[0].facing) + 1) % 4);
+  const std::optional<int> expected = game::Solver::NextPress(board, *now, {});
+  ASSERT_TRUE(expected);
+
+  PressButton(game::names::kHintButton);
+  EXPECT_EQ(Hint()->state(), game::HintButton::State::Watching);
+  EXPECT_EQ(HintLabel(), Text("hintwatching"));
+  Settle();
+  ASSERT_EQ(Hint()->state(), game::HintButton::State::Hinted);
+  EXPECT_EQ(Hint()->hintedMirror(), expected);
+  EXPECT_EQ(Marker()->marked(), *expected);
+  EXPECT_EQ(HintLabel(), Text("hintshown"));
+  // The outline runs round that mirror's cell, and pulses.
+  const auto* line = Find(game::names::kHintMarker)->GetComponent<engine::LineRenderer>();
+  ASSERT_EQ(line->positionCount(), 5);
+  const engine::Vec3 centre = Find(game::BoardPrefab::MirrorName(*expected))->transform().position();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(std::fabs(line->GetPosition(i).x - centre.x), 0.47f, 1e-3f);
+    EXPECT_NEAR(std::fabs(line->GetPosition(i).z - centre.z), 0.47f, 1e-3f);
+  }
+  const float width = line->width;
+  Frames(10);
+  EXPECT_NE(line->width, width);
+  // Analytics saw the rewarded video as usual: shown, rewarded, closed.
+  std::vector<std::string> kinds;
+  for (const auto& e : host->events())
+    if (e.name && e.name->find("-RewardVideo") != std::string::npos)
+          for (const char* k : {"onAdShow", "onAdRewarded", "onAdClosed"})
+        if (e.param.find(std::string("event-name,") + k) != std::string::npos)
+          kinds.push_back(k);
+  for (const char* k : {"onAdShow", "onAdRewarded", "onAdClosed"})
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << k;
+  // Pressing the marked mirror takes the hint.
+  PressWorld(game::BoardPrefab::TapPoint(*Find(game::BoardPrefab::MirrorName(*expected))));
+  Frames(2);
+  EXPECT_EQ(Marker()->marked(), -1);
+  EXPECT_EQ(line->positionCount(), 0);
+}
+
+TEST_F(Hints, AVideoClosedEarlyGivesNoHint) {
+  const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
+  StartBoard(boards[12]);
+  PressButton(game::names::kHintButton);
+  Frames(10);
+  auto& sim = engine::adclients::AdSimulator::instance();
+  const auto showing = sim.showing();
+  auto video = std::find_if(showing.begin(), showing.end(), [](const auto& a) { return a.type != "Banner"; });
+  ASSERT_NE(video, showing.end());
+  EXPECT_TRUE(sim.closeShown(video->token));
+  Frames(100);
+  EXPECT_EQ(Hint()->state(), game::HintButton::State::NoHint);
+  EXPECT_EQ(Hint()->hintedMirror(), std::nullopt);
+  EXPECT_EQ(Marker()->marked(), -1);
+  EXPECT_EQ(HintLabel(), Text("hintnone"));
+}
+
+TEST_F(Hints, WithoutALoadedVideoTheButtonSaysSoAndAsksForOne) {
+  engine::adclients::AdSimulator::setFillRate(0);
+  const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
+  StartBoard(boards[12]);
+  ASSERT_FALSE(Kemb::KEMBManager::isLoadAdvertment("gethint_rv"));
+  const size_t loadsBefore = platform.log().count("load called");
+  PressButton(game::names::kHintButton);
+  EXPECT_EQ(Hint()->state(), game::HintButton::State::Loading);
+  EXPECT_EQ(HintLabel(), Text("hintnovideo"));
+  // The placement was asked to load (its units log each load they hear).
+  EXPECT_GT(platform.log().count("load called"), loadsBefore);
+  EXPECT_FALSE(Find(game::names::kHintMarker)->GetComponent<game::HintMarker>()->marked() >= 0);
+}
+
+}  // namespace
+}  // namespace gametest
