@@ -429,7 +429,7 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   engine::Handle<engine::UIText> hintLabel;
   engine::UIButton* hint =
       MakeButton(w, names::kHintButton, {0.03f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1, ui, &hintLabel);
-  hintLabel->fontSize = 0.024f;
+  hintLabel->fontSize = 0.022f;
   auto* hinter = hint->gameObject().AddComponent<HintButton>();
   hinter->label = hintLabel;
   hinter->marker = marker->handle<HintMarker>();
