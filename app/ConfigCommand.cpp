@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include "app/AppContext.h"
@@ -23,6 +24,7 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/TextFile.h"
+#include "engine/WebRequest.h"
 #include "engine/World.h"
 #include "engine/adclients/AdSimulator.h"
 #include "sdk/KEMBConfigSchema.h"
@@ -131,10 +133,48 @@ int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out) {
 
 namespace {
 
-// A refresh with no answer at all (a server that accepts and never replies) gives up after this.
-
 std::string Compact(const json& v) {
-  return engine::JsonReader::Summary(v, 100);
+  return engine::JsonReader::Summary(v, 400);
+}
+
+// The value of one field of a URL-encoded form body (none when absent).
+std::optional<std::string> FormField(const std::string& body, const std::string& name) {
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t end = body.find('&', start);
+    std::string pair = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t eq = pair.find('=');
+    if (pair.substr(0, eq) == name) {
+      std::string value = eq == std::string::npos ? "" : pair.substr(eq + 1);
+      for (char& c : value)
+        if (c == '+')
+          c = ' ';
+      int length = 0;
+      char* raw = curl_easy_unescape(nullptr, value.data(), static_cast<int>(value.size()), &length);
+      if (!raw)
+        return value;
+      std::string decoded(raw, static_cast<size_t>(length));
+      curl_free(raw);
+      return decoded;
+    }
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// One line per request the update made: address, channel sent, HTTP status, outcome.
+void PrintRequest(std::ostream& out, const engine::WebRequest::Record& r) {
+  out << "request: " << (r.method == engine::WebRequest::Method::Post ? "POST " : "GET ") << r.url;
+  if (auto channel = FormField(r.body, "channel"))
+    out << " channel " << json(*channel).dump(-1, ' ', false, json::error_handler_t::replace);
+  if (r.networkError)
+    out << " -> no answer: " << engine::JsonReader::Summary(json(r.error), 300) << "\n";
+  else if (r.status >= 400)
+    out << " -> HTTP " << r.status << ": failed\n";
+  else
+    out << " -> HTTP " << r.status << ", " << r.bytes << " bytes\n";
 }
 
 // Elements of an array by their "name" (vendors, placements), when every one has a distinct name.
@@ -185,12 +225,16 @@ void Diff(std::ostream& out, const std::string& path, const json& a, const json&
           line("- " + Named(path, name) + ": " + Compact(*value));
       return;
     }
-    if (a.size() == b.size()) {
-      for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-          Diff(out, Index(path, i), a[i], b[i], budget);
-      return;
-    }
+    // Element by element: changes in place, then what was added at the end or removed from it.
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i)
+      if (a[i] != b[i])
+        Diff(out, Index(path, i), a[i], b[i], budget);
+    for (size_t i = common; i < b.size(); ++i)
+      line("+ " + Index(path, i) + ": " + Compact(b[i]));
+    for (size_t i = common; i < a.size(); ++i)
+      line("- " + Index(path, i) + ": " + Compact(a[i]));
+    return;
   }
   line("~ " + path + ": " + Compact(a) + " -> " + Compact(b));
 }
@@ -263,11 +307,14 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out
   const std::optional<std::string> adInUse = KEMBUtil::isNullorEmptyString(adStored)
                                                  ? KEMBUtil::getStringFromStreamingAssets("adcfg.json")
                                                  : adStored;
-  out << "config refresh: " << base << " channel "
-      << Show(json(std::string(KEMBUtil::orEmpty(KEMBManager::m_state.m_channel)))) << "\n";
+  const std::string channelBefore(KEMBUtil::orEmpty(KEMBManager::m_state.m_channel));
+  out << "config refresh: " << base << " channel " << Show(json(channelBefore)) << "\n";
 
   auto sink = std::make_shared<engine::MemorySink>();
   engine::Log::get().addSink(sink);
+  std::vector<engine::WebRequest::Record> requests;
+  engine::WebRequest::SetObserver(
+      [&requests](const engine::WebRequest::Record& r) { requests.push_back(r); });
   bool finished = false;
   {
     engine::World world;
@@ -289,7 +336,17 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out
     }
     finished = world.routineCount() == 0;
   }  // a request still running is aborted here
+  engine::WebRequest::SetObserver(nullptr);
+  platform.dispatcher().runPending();  // records of transfers that ended in the last frame
   engine::Log::get().removeSink(sink);
+
+  for (const auto& r : requests)
+    PrintRequest(out, r);
+  const std::string channelAfter(KEMBUtil::orEmpty(KEMBManager::m_state.m_channel));
+  if (channelAfter != channelBefore)
+    out << "config refresh: the new game-box configuration switches the channel from "
+        << Show(json(channelBefore)) << " to " << Show(json(channelAfter))
+        << " (a launch uses a stored copy only while its channel equals the shipped one's)\n";
 
   // Which request failed, from the SDK's own error lines (each manager names itself).
   auto failureOf = [&](std::string_view who) -> std::optional<std::string> {

@@ -134,6 +134,31 @@ void Conclude(WebTransfer& t, CURL* c, CURLcode code, const char* errbuf) {
     t.data.clear();
 }
 
+std::mutex& ObserverMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<std::function<void(const WebRequest::Record&)>>& ObserverSlot() {
+  static std::shared_ptr<std::function<void(const WebRequest::Record&)>> slot;
+  return slot;
+}
+
+// Tells the observer (if any) about an ended transfer; `onWorker`: posted to the main thread.
+void Notify(const WebTransfer& t, bool onWorker) {
+  std::shared_ptr<std::function<void(const WebRequest::Record&)>> observer;
+  {
+    std::lock_guard<std::mutex> lock(ObserverMutex());
+    observer = ObserverSlot();
+  }
+  if (!observer || t.abort.load())
+    return;
+  WebRequest::Record r{t.url, t.method, t.body, t.status, t.networkError, t.errorText, t.data.size()};
+  if (onWorker && Platform::installed())
+    Platform::get().dispatcher().post([observer, r = std::move(r)] { (*observer)(r); });
+  else
+    (*observer)(r);
+}
+
 void FailEarly(WebTransfer& t, const char* what) {
   t.networkError = true;
   t.errorText = what;
@@ -149,6 +174,7 @@ void RunBlocking(WebTransfer& t) {
     Conclude(t, c, code, errbuf);
     curl_easy_cleanup(c);
   }
+  Notify(t, false);
   t.finished.store(true, std::memory_order_release);
 }
 
@@ -187,6 +213,7 @@ void RunMulti(WebTransfer& t) {
   Conclude(t, c, code, errbuf);
   curl_multi_remove_handle(t.multi, c);
   curl_easy_cleanup(c);
+  Notify(t, true);
   t.finished.store(true, std::memory_order_release);
 }
 
@@ -348,6 +375,12 @@ void WebRequest::SendBlocking() {
     return;
   Prepare(*transfer_);
   RunBlocking(*transfer_);
+}
+
+void WebRequest::SetObserver(std::function<void(const Record&)> observer) {
+  std::lock_guard<std::mutex> lock(ObserverMutex());
+  ObserverSlot() =
+      observer ? std::make_shared<std::function<void(const Record&)>>(std::move(observer)) : nullptr;
 }
 
 bool WebRequest::SendOperation::await_ready() const noexcept {

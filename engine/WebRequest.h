@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,22 @@ class WebRequest {
 
   const std::string& url() const;
   Method method() const;
+
+  // What one ended transfer was: for tools that report on the requests others make (the
+  // configuration refresh names each request and its answer).
+  struct Record {
+    std::string url;
+    Method method = Method::Get;
+    std::string body;  // the encoded form of a POST
+    long status = 0;   // 0 without a response
+    bool networkError = false;
+    std::string error;
+    std::size_t bytes = 0;
+  };
+  // While set, `observer` hears every transfer that ends (aborted ones excepted), on the main
+  // thread: posted into the installed platform's dispatcher (called at once without a platform
+  // or for SendBlocking). nullptr removes it.
+  static void SetObserver(std::function<void(const Record&)> observer);
 
  private:
   explicit WebRequest(std::shared_ptr<detail::WebTransfer> t);

@@ -90,6 +90,49 @@ TEST_F(ConfigRefreshCommand, FailsWithoutAServerOrWhenItCannotBeReached) {
   EXPECT_EQ(KEMBUtil::getPreferenceInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT), -1);
 }
 
+TEST_F(ConfigRefreshCommand, NamesEachRequestWithItsChannelAndAnswerAndASwitchOfChannel) {
+  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"huawei","appname":"Remote"})");
+  WriteFile(docs.path() / "huawei" / "adcfg.json", adstest::Doc({}).dump());
+  ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
+  const std::string base = server->baseUrl() + "/appserver/index.php/";
+  // The ad request goes out with the channel the new game-box document brought.
+  EXPECT_NE(out.str().find("request: POST " + base + "GetGBConfig channel \"googleplay\" -> HTTP 200, "),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("request: POST " + base + "GetADConfig channel \"huawei\" -> HTTP 200, "),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("switches the channel from \"googleplay\" to \"huawei\""), std::string::npos)
+      << out.str();
+
+  // A missing document: the request line says which one and what came back.
+  std::filesystem::remove(docs.path() / "huawei" / "adcfg.json");
+  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"huawei","appname":"Again"})");
+  EXPECT_EQ(run(server->baseUrl()), 1) << out.str();
+  EXPECT_NE(out.str().find("request: POST " + base + "GetADConfig channel \"huawei\" -> HTTP 404: failed"),
+            std::string::npos)
+      << out.str();
+}
+
+TEST_F(ConfigRefreshCommand, ChangedArraysAreComparedElementByElement) {
+  struct Step {
+    const char* list;
+    std::vector<std::string> lines;  // diff lines expected
+  } steps[] = {
+      {"[1,2,3]", {"  + $.list: [1,2,3]"}},
+      {"[1,5,3,4]", {"  ~ $.list[1]: 2 -> 5", "  + $.list[3]: 4"}},
+      {"[1]", {"  - $.list[1]: 5", "  - $.list[2]: 3", "  - $.list[3]: 4"}},
+  };
+  WriteFile(docs.path() / "googleplay" / "adcfg.json", adstest::Doc({}).dump());
+  for (const auto& step : steps) {
+    WriteFile(docs.path() / "googleplay" / "gbcfg.json",
+              std::string(R"({"channel":"googleplay","list":)") + step.list + "}");
+    ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
+    for (const auto& line : step.lines)
+      EXPECT_NE(out.str().find(line + "\n"), std::string::npos) << step.list << "\n" << out.str();
+  }
+}
+
 TEST_F(ConfigRefreshCommand, AServerThatNeverAnswersEndsAtTheTimeoutWithProgressLines) {
   // A socket that listens but never answers: connections complete in the backlog, then silence.
   int sock = socket(AF_INET, SOCK_STREAM, 0);
