@@ -534,6 +534,101 @@ TEST(DesktopWindow, AFreshPlayerPlaysTheGameInALetterboxedWindow) {
   driver = nullptr;
 }
 
+// A full-screen ad covers the game: a press on its body is the ad's, its close button closes it,
+// and the button beneath it is never pressed.
+class InterstitialOverlay : public app::AdOverlay {
+ public:
+  std::vector<app::ShownAd> showing() const override {
+    if (closed)
+      return {};
+    app::ShownAd a;
+    a.id = 3;
+    a.network = "AdMob";
+    a.kind = "Interstitial";
+    a.secondsLeft = 5;
+    return {a};
+  }
+  void close(int id) override { closed = id == 3; }
+  void press(int id) override { presses.push_back(id); }
+  bool closed = false;
+  std::vector<int> presses;
+};
+
+TEST(DesktopWindow, PressesOnAFullScreenAdGoToTheAdNeverToTheSceneBeneath) {
+  VirtualDisplay display;
+  if (!display.ok())
+    GTEST_SKIP() << "Xvfb is not available";
+  testsupport::TestPlatform platform;
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler systemLibraries;
+#endif
+  engine::World world;
+  int clicks = 0;
+  auto* b = world.CreateObject("Button")->AddComponent<engine::UIButton>();
+  b->rect = {0, 0, 1, 1};  // the whole screen
+  b->AddListener([&] { ++clicks; });
+  app::FrontendOptions fo;
+  fo.windowWidth = 360;
+  fo.windowHeight = 640;
+  fo.maxFps = 0;
+  fo.maxFrames = 12;
+  fo.fixedStep = true;
+  long frame = 0;
+  std::function<void(int, int)> click;
+  fo.beforeFrame = [&](engine::World&) {
+    ++frame;
+    if (frame == 2)
+      click(180, 320);  // the ad's body
+    if (frame == 5)
+      click(360 - 20, 20);  // its close button, top right
+    if (frame == 8)
+      click(180, 320);  // the ad is gone: the button beneath takes it
+  };
+  app::DesktopFrontend frontend(world, fo);
+  click = [&](int x, int y) {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.windowID = frontend.windowId();
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+      SDL_PushEvent(&e);
+    }
+  };
+  InterstitialOverlay ad;
+  frontend.setAdOverlay(&ad);
+  std::string error;
+  ASSERT_TRUE(frontend.open(&error)) << error;
+  frontend.run();
+  EXPECT_EQ(ad.presses, std::vector<int>{3});
+  EXPECT_TRUE(ad.closed);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(DesktopWindow, ASharePutsTheTextOnTheClipboard) {
+  VirtualDisplay display;
+  if (!display.ok())
+    GTEST_SKIP() << "Xvfb is not available";
+  testsupport::TestPlatform platform;
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler systemLibraries;
+#endif
+  engine::World world;
+  app::FrontendOptions fo;
+  fo.maxFps = 0;
+  fo.maxFrames = 2;
+  app::DesktopFrontend frontend(world, fo);
+  std::string error;
+  ASSERT_TRUE(frontend.open(&error)) << error;
+  platform.platform().share().share("Mirrorshot", "Bounce it!");
+  char* clip = SDL_GetClipboardText();
+  EXPECT_STREQ(clip, "Mirrorshot\nBounce it!");
+  SDL_free(clip);
+  EXPECT_EQ(platform.platform().share().shareCount(), 1);
+  frontend.run();
+}
+
 TEST(DesktopWindow, TheWindowRemembersItsSizeAndModeBetweenRuns) {
   VirtualDisplay display;
   if (!display.ok())
