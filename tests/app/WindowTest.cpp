@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,44 +49,49 @@ namespace {
 // A private Xvfb server for the test, stopped at the end.
 class VirtualDisplay {
  public:
+  // Xvfb picks a free display number itself and writes it to a pipe (-displayfd), so window
+  // tests running side by side never share or stop one another's server.
   VirtualDisplay() {
-    for (int n = 90; n < 110 && pid_ <= 0; ++n) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-          std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      std::string display = ":" + std::to_string(n);
-      std::string prog = "Xvfb";
-      std::string screen = "-screen", geom = "0", size = "800x1400x24", nolisten = "-nolisten", tcp = "tcp";
-      char* argv[] = {prog.data(), display.data(),  screen.data(), geom.data(),
-                      size.data(), nolisten.data(), tcp.data(),    nullptr};
-      posix_spawn_file_actions_t fa;
-      posix_spawn_file_actions_init(&fa);
-      posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid = 0;
-      int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv, environ);
-      posix_spawn_file_actions_destroy(&fa);
-      if (rc != 0)
-        return;
-      // Wait for its socket to appear.
-      for (int i = 0; i < 100; ++i) {
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          pid_ = pid;
-          display_ = display;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (pid_ <= 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
+    int fds[2];
+    if (pipe(fds) != 0)
+      return;
+    std::string prog = "Xvfb", displayfd = "-displayfd", fd = std::to_string(fds[1]);
+    std::string screen = "-screen", geom = "0", size = "800x1400x24", nolisten = "-nolisten", tcp = "tcp";
+    char* argv[] = {prog.data(), displayfd.data(), fd.data(),  screen.data(), geom.data(),
+                    size.data(), nolisten.data(),  tcp.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      return;
     }
-    if (pid_ > 0) {
-      const char* old = std::getenv("DISPLAY");
-      if (old)
-        oldDisplay_ = old;
-      setenv("DISPLAY", display_.c_str(), 1);
+    // The number arrives once the server listens (or never, if it fails to start).
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 5000) > 0) {
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n')
+        break;
+      number += c;
     }
+    close(fds[0]);
+    if (number.empty()) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    pid_ = pid;
+    display_ = ":" + number;
+    const char* old = std::getenv("DISPLAY");
+    if (old)
+      oldDisplay_ = old;
+    setenv("DISPLAY", display_.c_str(), 1);
   }
   ~VirtualDisplay() {
     if (pid_ <= 0)
