@@ -118,6 +118,35 @@ TEST_F(LogLinesTest, TheAdManagerStartUpLinesKeepTheirLevels) {
   EXPECT_EQ(levelOf("KEMBMSG AdvertManager Init config by " + Shipped("adcfg.json")), D);
 }
 
+TEST_F(LogLinesTest, AStartUpOnTheShippedFilesWritesNoWarningOrError) {
+  ASSERT_TRUE(KEMBManager::init());
+  for (const auto& e : platform_.log().startingWith("KEMBMSG "))
+    EXPECT_EQ(e.level, D) << e.line.substr(0, 200);
+}
+
+TEST(LogLinesNoConfiguration, MissingDocumentsAreErrorLines) {
+  ResetAdWorld();
+  ResetFacadeState();
+  testsupport::TempDir assets;
+  std::ofstream(assets.path() / "settings.json") << "{}";
+  testsupport::TestPlatform platform(engine::SystemLanguage::English, assets.path());
+  testsupport::ScopedRecordingHost host;
+  ASSERT_TRUE(KEMBManager::init());
+  std::vector<Line> facade, manager;
+  for (const auto& e : platform.log().startingWith(kTag))
+    facade.push_back({e.level, e.line.substr(std::string_view(kTag).size())});
+  for (const auto& e : platform.log().startingWith("KEMBMSG AdvertManager "))
+    manager.push_back({e.level, e.line.substr(22)});
+  EXPECT_EQ(facade, (std::vector<Line>{{D, "KEMBManager init"},
+                                       {D, "KEMBManager read localCFG "},
+                                       {D, "KEMBManager read localCFG null use assets "},
+                                       {E, "Can not find gbcfg.json"}}));
+  EXPECT_EQ(manager, (std::vector<Line>{{D, "getPreferenceString from Resources"},
+                                        {E, "Init config can not find config"}}));
+  ResetFacadeState();
+  ResetAdWorld();
+}
+
 class PacingLines : public LogLinesTest {
  protected:
   void SetUp() override {
