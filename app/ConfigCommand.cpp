@@ -95,26 +95,67 @@ std::vector<ConfigFault> CheckConfigDocument(ConfigKind kind, const std::string&
   return out;
 }
 
-int RunConfigCheck(AppContext&, const std::vector<std::string>& files) {
-  return RunConfigCheck(files, std::cout);
+int RunConfigCheck(AppContext&, const std::vector<std::string>& files, bool asJson) {
+  return RunConfigCheck(files, std::cout, asJson, std::cin);
 }
 
 int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out) {
+  return RunConfigCheck(files, out, false, std::cin);
+}
+
+int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out, bool asJson, std::istream& in) {
   bool allGood = !files.empty();
+  bool missing = false;
+  json report = {{"files", json::array()}};
+  const std::size_t limit = engine::JsonLimits{}.maxBytes;
   for (const auto& file : files) {
     std::string why;
-    std::optional<std::string> read = engine::TextFile::Read(file, engine::JsonLimits{}.maxBytes, &why);
+    std::optional<std::string> read;
+    if (file == "-") {  // standard input, bounded like a file
+      std::string text(limit + 1, '\0');
+      in.read(text.data(), static_cast<std::streamsize>(text.size()));
+      text.resize(static_cast<size_t>(in.gcount()));
+      if (text.size() > limit)
+        why = "standard input is more than the limit of " + std::to_string(limit) + " bytes";
+      else
+        read = std::string(engine::TextFile::StripBom(text));
+    } else {
+      read = engine::TextFile::Read(file, limit, &why);
+    }
     if (!read) {
-      out << file << ": cannot read the file: " << why << "\n";
+      if (asJson)
+        report["files"].push_back({{"file", file}, {"error", "cannot read the file: " + why}});
+      else
+        out << file << ": cannot read the file: " << why << "\n";
       allGood = false;
+      std::error_code ec;
+      if (file != "-" && !std::filesystem::exists(file, ec))
+        missing = true;  // a missing file is bad usage (2); one too large fails the check (1)
       continue;
     }
     std::string text = std::move(*read);
-    ConfigKind kind = GuessConfigKind(file, text);
+    ConfigKind kind =
+        GuessConfigKind(file == "-" ? std::filesystem::path() : std::filesystem::path(file), text);
     auto faults = CheckConfigDocument(kind, text);
     size_t errors = 0, warnings = 0;
     for (const auto& f : faults)
       (f.severity == Severity::Error ? errors : warnings)++;
+    if (errors)
+      allGood = false;
+    if (asJson) {
+      json list = json::array();
+      for (const auto& f : faults)
+        list.push_back({{"severity", f.severity == Severity::Error ? "error" : "warning"},
+                        {"path", f.path},
+                        {"message", f.message}});
+      report["files"].push_back({{"file", file},
+                                 {"kind", kind == ConfigKind::Advert ? "adcfg" : "gbcfg"},
+                                 {"errors", errors},
+                                 {"warnings", warnings},
+                                 {"applies", errors == 0},
+                                 {"faults", std::move(list)}});
+      continue;
+    }
     out << file << ": " << KindName(kind) << "\n";
     for (const auto& f : faults)
       out << "  " << (f.severity == Severity::Error ? "error  " : "warning") << " " << f.path << ": "
@@ -122,10 +163,12 @@ int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out) {
     out << file << ": " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
         << (warnings == 1 ? " warning" : " warnings")
         << (errors ? ": would not apply completely" : ": applies") << "\n";
-    if (errors)
-      allGood = false;
   }
-  return allGood ? 0 : 1;
+  if (asJson) {
+    report["ok"] = allGood;
+    out << report.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+  }
+  return missing ? 2 : allGood ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------------------------

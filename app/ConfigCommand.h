@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@ std::vector<ConfigFault> CheckConfigDocument(ConfigKind kind, const std::string&
 
 // `mirrorshot config check FILE...`: prints the faults of each file; 0 only when every file
 // would apply completely (no errors), 1 otherwise.
-int RunConfigCheck(AppContext& ctx, const std::vector<std::string>& files);
+// "-" reads standard input (`in`). With `asJson`, one JSON object: {"files": [{"file", "kind",
+// "errors", "warnings", "applies", "faults": [{"severity", "path", "message"}]} or {"file",
+// "error"}], "ok"}. A file that cannot be read makes the exit code 2.
+int RunConfigCheck(AppContext& ctx, const std::vector<std::string>& files, bool asJson = false);
+int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out, bool asJson, std::istream& in);
 int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out);
 
 // `mirrorshot config refresh [--server URL]`: starts the SDK on the installed platform (without

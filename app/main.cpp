@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1L, 3600L));
   std::vector<std::string> checkFiles;
   CLI::App* checkCmd = cl.addCommand("check", "validate configuration documents", configCmd);
-  checkCmd->add_option("FILE", checkFiles, "gbcfg or adcfg documents")->required();
+  checkCmd->add_option("FILE", checkFiles, "gbcfg or adcfg documents (- reads standard input)")->required();
+  bool checkJson = false;
+  checkCmd->add_flag("--json", checkJson, "the faults as one JSON object");
 
   CLI::App* adsCmd = cl.addCommand("ads", "the ad mediation of the last play run");
   adsCmd->require_subcommand(1);
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
   if (*refreshCmd)
     return app::RunConfigRefresh(*ctx, server, static_cast<int>(refreshTimeout));
   if (*checkCmd)
-    return app::RunConfigCheck(*ctx, checkFiles);
+    return app::RunConfigCheck(*ctx, checkFiles, checkJson);
   if (*adsStatusCmd)
     return app::RunAdsStatus(ctx->dataDir(), std::cout, std::cerr);
   return app::kExitUsage;

@@ -1,6 +1,7 @@
 // The configuration checker: every fault of a document with its JSON path, errors only where the
 // SDK would refuse or stop, and the exit code of `mirrorshot config check`.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -177,9 +178,38 @@ TEST_F(ConfigCheckCommand, WarningsAloneStillExitZero) {
   EXPECT_NE(out.str().find("warning $.channel"), std::string::npos) << out.str();
 }
 
-TEST_F(ConfigCheckCommand, MissingFileIsAFailure) {
-  EXPECT_EQ(app::RunConfigCheck({(dir.path() / "nope.json").string()}, out), 1);
+TEST_F(ConfigCheckCommand, AMissingFileExitsWithTwoLikeEveryMissingFile) {
+  auto gb = write("gbcfg.json", R"({"channel":"c","appname":"x"})");
+  EXPECT_EQ(app::RunConfigCheck({gb, (dir.path() / "nope.json").string()}, out), 2);
   EXPECT_NE(out.str().find("cannot read"), std::string::npos);
+}
+
+TEST_F(ConfigCheckCommand, StandardInputAndJsonOutput) {
+  std::istringstream in(R"({"vendorList":[],"placeList":[{"name":"p","type":"Bogus"}]})");
+  auto gb = write("gbcfg.json", R"({"appname":"x"})");
+  EXPECT_EQ(app::RunConfigCheck({"-", gb, (dir.path() / "nope.json").string()}, out, true, in), 2);
+  auto report = nlohmann::json::parse(out.str());  // one JSON object, nothing else
+  ASSERT_EQ(report["files"].size(), 3u) << out.str();
+  const auto& stdinDoc = report["files"][0];
+  EXPECT_EQ(stdinDoc["file"], "-");
+  EXPECT_EQ(stdinDoc["kind"], "adcfg") << "guessed from the content";
+  EXPECT_FALSE(stdinDoc["applies"].get<bool>());
+  bool placementError = false;
+  for (const auto& f : stdinDoc["faults"])
+    placementError |=
+        f["severity"] == "error" && f["path"].get<std::string>().rfind("$.placeList[0]", 0) == 0;
+  EXPECT_TRUE(placementError) << stdinDoc.dump();
+  EXPECT_EQ(report["files"][1]["kind"], "gbcfg");
+  EXPECT_EQ(report["files"][1]["errors"], 0);
+  EXPECT_GE(report["files"][1]["warnings"].get<int>(), 1);
+  EXPECT_NE(report["files"][2]["error"].get<std::string>().find("cannot read"), std::string::npos);
+  EXPECT_FALSE(report["ok"].get<bool>());
+
+  // Standard input alone, a document that applies.
+  std::istringstream good(R"({"channel":"c","appname":"x","appdesc":"d","debug":false,"uselocal":false})");
+  out.str("");
+  EXPECT_EQ(app::RunConfigCheck({"-"}, out, false, good), 0) << out.str();
+  EXPECT_NE(out.str().find("-: game-box configuration"), std::string::npos) << out.str();
 }
 
 TEST_F(ConfigCheckCommand, DocumentsOutsideTheReaderLimitsAndLongKeysGiveShortLines) {
