@@ -285,31 +285,48 @@ void Diff(std::ostream& out, const std::string& path, const json& a, const json&
 // What changed from the document in use before to the one stored now.
 void PrintChange(std::ostream& out, const char* title, const std::optional<std::string>& before,
                  const std::optional<std::string>& storedBefore,
-                 const std::optional<std::string>& storedAfter, const std::optional<std::string>& failure) {
+                 const std::optional<std::string>& storedAfter, const std::optional<std::string>& failure,
+                 json& report) {
+  report = {{"changes", json::array()}};
   if (storedAfter == storedBefore) {
     // "not changed" only when a document arrived and matched; a failed request says so instead.
-    if (failure)
+    if (failure) {
       out << title << ": not fetched (" << *failure << "); the stored copy stays as it was\n";
-    else
+      report["outcome"] = "not fetched";
+      report["reason"] = *failure;
+    } else {
       out << title << ": not changed\n";
+      report["outcome"] = "not changed";
+    }
     return;
   }
   out << title << ": updated and stored\n";
+  report["outcome"] = "updated and stored";
   auto oldDoc = before ? KEMBJson::tryParseObject(*before) : std::nullopt;
   auto newDoc = storedAfter ? KEMBJson::tryParseObject(*storedAfter) : std::nullopt;
   if (!newDoc)
     return;
   int budget = 40;
-  Diff(out, "$", oldDoc ? *oldDoc : json::object(), *newDoc, budget);
+  std::ostringstream lines;
+  Diff(lines, "$", oldDoc ? *oldDoc : json::object(), *newDoc, budget);
+  out << lines.str();
+  std::istringstream split(lines.str());
+  for (std::string line; std::getline(split, line);)
+    report["changes"].push_back(line.size() > 2 ? line.substr(2) : line);
 }
 
 }  // namespace
 
-int RunConfigRefresh(AppContext&, const std::optional<std::string>& server, int timeoutSeconds) {
-  return RunConfigRefresh(server, std::cout, timeoutSeconds);
+int RunConfigRefresh(AppContext&, const std::optional<std::string>& server, int timeoutSeconds, bool asJson) {
+  return RunConfigRefresh(server, std::cout, timeoutSeconds, asJson);
 }
 
-int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out, int timeoutSeconds) {
+int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& realOut, int timeoutSeconds,
+                     bool asJson) {
+  // With --json the text report is built but not shown; progress goes to standard error.
+  std::ostringstream hidden;
+  std::ostream& out = asJson ? hidden : realOut;
+  std::ostream& progress = asJson ? std::cerr : realOut;
   using Kemb::KEMBManager;
   using Kemb::KEMBUtil;
   engine::Platform& platform = engine::Platform::get();
@@ -317,8 +334,11 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out
     platform.settings().set("config_server", *server);
   const std::string base = platform.settings().get("config_server");
   if (base.empty()) {
-    out << "config refresh: no configuration server: set \"config_server\" in settings.json or pass --server "
-           "URL\n";
+    const char* why = "no configuration server: set \"config_server\" in settings.json or pass --server URL";
+    if (asJson)
+      realOut << json{{"ok", false}, {"errors", {why}}}.dump() << "\n";
+    else
+      out << "config refresh: " << why << "\n";
     return 1;
   }
 
@@ -371,9 +391,9 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       if (std::chrono::steady_clock::now() >= nextProgress) {
         const auto waited = std::chrono::duration_cast<std::chrono::seconds>(nextProgress - start).count();
-        out << "config refresh: waiting for " << base << " (" << waited << " s of " << timeoutSeconds
-            << " s)\n"
-            << std::flush;
+        progress << "config refresh: waiting for " << base << " (" << waited << " s of " << timeoutSeconds
+                 << " s)\n"
+                 << std::flush;
         nextProgress += std::chrono::seconds(2);
       }
     }
@@ -400,21 +420,45 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out
         return "request failed: see the error below";
     return std::nullopt;
   };
+  json gbReport, adReport;
   PrintChange(out, "game-box configuration (gbconfig)", gbInUse, gbStored,
-              KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG), failureOf("KEMBManager"));
+              KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG), failureOf("KEMBManager"),
+              gbReport);
   PrintChange(out, "ad configuration (adconfig)", adInUse, adStored,
-              KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG), failureOf("AdvertManager"));
-  size_t errors = 0;
+              KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG), failureOf("AdvertManager"),
+              adReport);
+  json errorList = json::array();
   for (const auto& e : sink->entries())
     if (e.level == engine::LogLevel::Error) {
       out << "error: " << e.line << "\n";
-      ++errors;
+      errorList.push_back(engine::JsonReader::Truncate(e.line, 1000));
     }
   if (!finished) {
-    out << "error: no answer within " << timeoutSeconds << " s (--timeout SECONDS)\n";
-    ++errors;
+    const std::string line = "no answer within " + std::to_string(timeoutSeconds) + " s (--timeout SECONDS)";
+    out << "error: " << line << "\n";
+    errorList.push_back(line);
   }
+  const size_t errors = errorList.size();
   out << "config refresh: " << (errors ? "failed" : "done") << "\n";
+  if (asJson) {
+    json requestList = json::array();
+    for (const auto& r : requests) {
+      json item = {{"method", r.method == engine::WebRequest::Method::Post ? "POST" : "GET"},
+                   {"url", r.url},
+                   {"status", r.status},
+                   {"networkError", r.networkError},
+                   {"bytes", r.bytes}};
+      if (auto channel = FormField(r.body, "channel"))
+        item["channel"] = *channel;
+      if (!r.error.empty())
+        item["error"] = r.error;
+      requestList.push_back(std::move(item));
+    }
+    json report = {{"server", base},          {"channel", channelBefore}, {"channelAfter", channelAfter},
+                   {"requests", requestList}, {"gbconfig", gbReport},     {"adconfig", adReport},
+                   {"errors", errorList},     {"ok", errors == 0}};
+    realOut << report.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+  }
 
   engine::adclients::AdSimulator::instance().reset();
   if (host) {

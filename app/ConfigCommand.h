@@ -43,8 +43,13 @@ int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out);
 // `mirrorshot config refresh [--server URL]`: starts the SDK on the installed platform (without
 // counting a launch), runs KEMBManager::updateRemoteConfig to its end, prints what changed in
 // the stored copies; 0 when every request succeeded and its document was usable, 1 otherwise.
-// Waits at most `timeoutSeconds` for both requests, with a progress line every two seconds.
-int RunConfigRefresh(AppContext& ctx, const std::optional<std::string>& server, int timeoutSeconds = 15);
-int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out, int timeoutSeconds = 15);
+// Waits at most `timeoutSeconds` for both requests, with a progress line every two seconds. With
+// `asJson`, one JSON object on `out` (progress on standard error): {"server", "channel",
+// "channelAfter", "requests": [{"method", "url", "channel", "status", "networkError", "bytes",
+// "error"}], "gbconfig"/"adconfig": {"outcome", "reason", "changes": [...]}, "errors", "ok"}.
+int RunConfigRefresh(AppContext& ctx, const std::optional<std::string>& server, int timeoutSeconds = 15,
+                     bool asJson = false);
+int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out, int timeoutSeconds = 15,
+                     bool asJson = false);
 
 }  // namespace app

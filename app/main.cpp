@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
   CLI::App* refreshCmd = cl.addCommand("refresh", "run the remote configuration update once", configCmd);
   refreshCmd->add_option("--server", server, "configuration server base address");
   long refreshTimeout = 15;
+  bool refreshJson = false;
+  refreshCmd->add_flag("--json", refreshJson, "the report as one JSON object (progress on stderr)");
   refreshCmd->add_option("--timeout", refreshTimeout, "seconds to wait for the server's answers (default 15)")
       ->check(CLI::Validator([](std::string& v) { return app::CheckWholeNumber(v, 1); }, "SECONDS>=1"))
       ->check(CLI::Range(1L, 3600L));
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
   if (*solveCmd)
     return app::SolveBoards(boards, ctx->assetsDir() / "boards", std::cout, std::cerr);
   if (*refreshCmd)
-    return app::RunConfigRefresh(*ctx, server, static_cast<int>(refreshTimeout));
+    return app::RunConfigRefresh(*ctx, server, static_cast<int>(refreshTimeout), refreshJson);
   if (*checkCmd)
     return app::RunConfigCheck(*ctx, checkFiles, checkJson);
   if (*adsStatusCmd)

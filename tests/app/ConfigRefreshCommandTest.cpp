@@ -1,11 +1,14 @@
 // `mirrorshot config refresh`: one update against the data folder, what changed, the exit code,
 // and the launch count left alone.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <fstream>
 #include <sstream>
@@ -112,6 +115,28 @@ TEST_F(ConfigRefreshCommand, NamesEachRequestWithItsChannelAndAnswerAndASwitchOf
   EXPECT_NE(out.str().find("request: POST " + base + "GetADConfig channel \"huawei\" -> HTTP 404: failed"),
             std::string::npos)
       << out.str();
+}
+
+TEST_F(ConfigRefreshCommand, JsonReportsRequestsOutcomesAndChangesForScripts) {
+  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay","appname":"Remote"})");
+  out.str("");
+  EXPECT_EQ(app::RunConfigRefresh(server->baseUrl(), out, 15, true), 1);  // no adcfg.json: a 404
+  const auto report = nlohmann::json::parse(out.str());                   // one object, nothing else
+  EXPECT_EQ(report["server"], server->baseUrl());
+  EXPECT_EQ(report["channel"], "googleplay");
+  ASSERT_EQ(report["requests"].size(), 2u) << report.dump();
+  EXPECT_EQ(report["requests"][0]["url"], server->baseUrl() + "/appserver/index.php/GetGBConfig");
+  EXPECT_EQ(report["requests"][0]["channel"], "googleplay");
+  EXPECT_EQ(report["requests"][0]["status"], 200);
+  EXPECT_EQ(report["requests"][1]["status"], 404);
+  EXPECT_EQ(report["gbconfig"]["outcome"], "updated and stored");
+  EXPECT_NE(std::find(report["gbconfig"]["changes"].begin(), report["gbconfig"]["changes"].end(),
+                      "~ $.appname: \"Mirrorshot\" -> \"Remote\""),
+            report["gbconfig"]["changes"].end())
+      << report.dump();
+  EXPECT_EQ(report["adconfig"]["outcome"], "not fetched");
+  EXPECT_FALSE(report["errors"].empty());
+  EXPECT_FALSE(report["ok"].get<bool>());
 }
 
 TEST_F(ConfigRefreshCommand, ChangedArraysAreComparedElementByElement) {
