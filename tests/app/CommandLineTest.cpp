@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
@@ -134,6 +135,20 @@ TEST_F(CommandLineTest, WithoutADisplayTheFallbackPlaysTheAskedBoardsOnAThrowAwa
   EXPECT_NE(r.out.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("plays 1 board headless, in the data folder"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::is_empty(data_.path()));
+}
+
+TEST_F(CommandLineTest, SdkErrorsReachTheTerminalWithoutVerboseAndTheLogFileIsStamped) {
+  const auto logFile = data_.path() / "refresh.log";
+  // Port 1 on the loopback: nothing listens, both requests fail at once.
+  auto r = run({"config", "refresh", "--server", "http://127.0.0.1:1", "--data-dir", "DATA", "--log-file",
+                logFile.string()});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("[error] KEMBMSG KEMBManager"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("[info]"), std::string::npos) << "information lines only with -v\n" << r.err;
+  std::ifstream in(logFile);
+  std::string first;
+  ASSERT_TRUE(std::getline(in, first));
+  EXPECT_TRUE(std::regex_search(first, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \[)"))) << first;
 }
 
 TEST_F(CommandLineTest, AnEmptyXdgDataHomeCountsAsUnset) {
