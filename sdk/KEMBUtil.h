@@ -33,7 +33,9 @@ class KEMBUtil {
   static constexpr int LOG_TYPE_INFO = 5;
 
   // Preference keys. Besides these the program stores the integers "Level" (the game's board
-  // index) and "advertparam_" + placement + "_levelinterval" (level-end ad countdown).
+  // index) and "advertparam_" + placement + "_levelinterval" (level-end ad countdown), and the
+  // texts "gbconfig_aside" and "adconfig_aside" (a stored copy that could not be read, kept for
+  // inspection and never read again; see getStoredDocument).
   static constexpr const char* PREFERENCE_TAG_ADCONFIG = "adconfig";  // text: ad configuration
   static constexpr const char* PREFERENCE_TAG_GBCONFIG = "gbconfig";  // text: game-box configuration
   static constexpr const char* PREFERENCE_TAG_LASTSHOWINDEX = "last_show_index_";  // + position: integer
