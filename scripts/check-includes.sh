@@ -15,6 +15,7 @@ git ls-files -co --exclude-standard -- '*.cpp' '*.h' | grep -E '^(engine|sdk|gam
       if (path ~ /^sdk\//) return "sdk"
       if (path ~ /^game\//) return "game"
       if (path ~ /^app\//) return "app"
+      if (path ~ /^tools\/boardgen\//) return "tools/boardgen"
       if (path ~ /^tools\//) return "tools"
       if (path ~ /^tests\//) { split(path, p, "/"); return "tests/" p[2] }
       if (path ~ /^bench\//) return "bench"
@@ -28,6 +29,7 @@ git ls-files -co --exclude-standard -- '*.cpp' '*.h' | grep -E '^(engine|sdk|gam
       may["game"] = "engine sdk game"
       may["app"] = "engine adclients sdk game app"
       may["tools"] = "tools"
+      may["tools/boardgen"] = "engine sdk game tools/boardgen"  # writes boards with the game solver
       may["tests/support"] = "engine sdk tests/support"
       may["tests/engine"] = "engine tests/support tests/engine"
       may["tests/adclients"] = "engine adclients tests/support tests/adclients"

@@ -311,7 +311,7 @@ TEST_F(Hints, AWatchedVideoMarksTheMirrorTheSolverNamesForTheMirrorsAsTheyStand)
   std::vector<std::string> kinds;
   for (const auto& e : host->events())
     if (e.name && e.name->find("-RewardVideo") != std::string::npos)
-          for (const char* k : {"onAdShow", "onAdRewarded", "onAdClosed"})
+      for (const char* k : {"onAdShow", "onAdRewarded", "onAdClosed"})
         if (e.param.find(std::string("event-name,") + k) != std::string::npos)
           kinds.push_back(k);
   for (const char* k : {"onAdShow", "onAdRewarded", "onAdClosed"})
