@@ -115,9 +115,11 @@ struct AnalyticsStore::Impl {
   sqlite3_stmt* commit = nullptr;
 
   mutable std::mutex mutex;
-  std::condition_variable work;  // worker: something to do
-  std::condition_variable room;  // producers: the queue has room
-  std::condition_variable done;  // flush: a batch was committed
+  std::condition_variable work;              // worker: something to do
+  std::condition_variable room;              // producers: the queue has room
+  std::condition_variable done;              // flush: a batch was committed
+  mutable std::condition_variable openedCv;  // ok(): the worker's first open is over
+  bool opened = false;
   std::vector<Pending> queue;
   bool stop = false;
   bool workerIdle = false;
@@ -367,8 +369,18 @@ bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* 
 }
 
 void AnalyticsStore::Impl::run() {
+  // The file is opened (and checked, which takes a while for a large one) here, off the thread
+  // that made the store.
+  std::string error;
+  if (!open(&error)) {
+    toldWaiting = true;
+    engine::Log::get().error("analytics store " + file.string() + " cannot be written (" + error +
+                             "); events are kept in memory and written when it can be");
+  }
   std::vector<Pending> batch;
   std::unique_lock<std::mutex> lock(mutex);
+  opened = true;
+  openedCv.notify_all();
   for (;;) {
     auto due = [&] { return stop || flushWanted > handled || queue.size() >= wakeAt; };
     if (!due()) {
@@ -424,12 +436,6 @@ AnalyticsStore::AnalyticsStore(std::filesystem::path file, size_t capacity)
   impl_->capacity = capacity == 0 ? 1 : capacity;
   impl_->wakeAt = std::min(kWakeBatch, impl_->capacity);
   impl_->queue.reserve(std::min<size_t>(impl_->capacity, kWakeBatch * 4));
-  std::string error;
-  if (!impl_->open(&error)) {
-    impl_->toldWaiting = true;
-    engine::Log::get().error("analytics store " + impl_->file.string() + " cannot be written (" + error +
-                             "); events are kept in memory and written when it can be");
-  }
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
@@ -446,6 +452,8 @@ AnalyticsStore::~AnalyticsStore() {
 }
 
 bool AnalyticsStore::ok() const {
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  impl_->openedCv.wait(lock, [&] { return impl_->opened; });
   return impl_->fileOpen;
 }
 

@@ -36,7 +36,7 @@ class AnalyticsStore {
     return dataDir / "analytics.sqlite";
   }
 
-  // Opens (or creates) the store and starts its worker. Only a file SQLite finds damaged (checked
+  // Starts the worker, which opens (or creates) the store. Only a file SQLite finds damaged (checked
   // at open) is moved aside, with an error line, and a fresh one started. When the file cannot be
   // written (full disk, read-only, locked) it is left as it is, ok() is false, and the events are
   // kept in memory and written, in order, once it can be (tried with each batch and at close).
@@ -46,7 +46,7 @@ class AnalyticsStore {
   AnalyticsStore(const AnalyticsStore&) = delete;
   AnalyticsStore& operator=(const AnalyticsStore&) = delete;
 
-  // Whether the store has its file open for writing.
+  // Whether the store has its file open for writing (waits for the worker's first open).
   bool ok() const;
   const std::filesystem::path& file() const;
 

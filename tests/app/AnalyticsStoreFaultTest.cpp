@@ -142,8 +142,8 @@ TEST_P(AnalyticsFault, EarlierEventsStayAndTheRunsEventsAreKeptUntilTheFileTakes
     std::string out;
     {
       AnalyticsStore store(file);
+      out = std::string("ok ") + (store.ok() ? "yes" : "no");  // waits for the open
       fault.afterOpen();
-      out = std::string("ok ") + (store.ok() ? "yes" : "no");
       for (const char* n : {"d", "e", "f"})
         store.append("umeng", std::string(n), "reporter,unity");
       store.flush();
