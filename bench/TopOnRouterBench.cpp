@@ -58,6 +58,22 @@ nlohmann::json BannerDoc(int64_t units) {
              {"adList", ads}}}}};
 }
 
+// N banner placements of one TopOn unit each.
+nlohmann::json PlacementsDoc(int64_t placements) {
+  nlohmann::json list = nlohmann::json::array();
+  for (int64_t i = 0; i < placements; ++i)
+    list.push_back({{"name", std::string("p").append(std::to_string(i))},
+                    {"type", "Banner"},
+                    {"launchTime", 0},
+                    {"show", true},
+                    {"adList",
+                     {{{"source", "TopOn"},
+                       {"adid", std::string("b").append(std::to_string(i))},
+                       {"loadSecond", 0},
+                       {"showTimes", 0}}}}});
+  return {{"vendorList", {{{"name", "TopOn"}, {"appid", "a|k"}}}}, {"placeList", list}};
+}
+
 Kemb::AdvertManager* Build(const nlohmann::json& doc) {
   Kemb::AdvertManager::destroyInstanceForTests();
   Kemb::AdvertManager* m = Kemb::AdvertManager::getInstance("app", "desc", false);
@@ -73,6 +89,18 @@ void BM_TopOnStartup(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(Build(doc));
   state.SetComplexityN(state.range(0));
+}
+
+// Apply a document of N placements (one unit each).
+void BM_TopOnManyPlacements(benchmark::State& state) {
+  BenchPlatform platform;
+  const nlohmann::json doc = PlacementsDoc(state.range(0));
+  for (auto _ : state) {
+    Kemb::AdvertManager::destroyInstanceForTests();
+    Kemb::AdvertManager* m = Kemb::AdvertManager::getInstance("app", "desc", false);
+    m->libInitByJConfig(&doc);
+    benchmark::DoNotOptimize(m);
+  }
 }
 
 // One load callback among N units.
@@ -94,6 +122,7 @@ BENCHMARK(BM_TopOnStartup)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+BENCHMARK(BM_TopOnManyPlacements)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TopOnCallback)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

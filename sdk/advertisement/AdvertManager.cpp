@@ -155,6 +155,7 @@ bool AdvertManager::libInitByJConfig(const nlohmann::json* config) {
     }
     m_bkplacementList = std::move(m_placementList);
     m_placementList = PlacementTable{};
+    m_placementIndex.clear();
     // Nothing reaches the replaced placements any more, network callbacks included.
     for (auto& [name, placement] : *m_bkplacementList)
       placement->retire();
@@ -209,13 +210,14 @@ AdvertPlacement* AdvertManager::createPlacement(int32_t type, const std::optiona
     log(KEMBUtil::LOG_TYPE_ERROR, "createPlacement param error ");
     return nullptr;
   }
-  for (auto& [name, placement] : m_placementList)
-    if (name == *position)
-      return placement.get();
+  if (auto it = m_placementIndex.find(*position); it != m_placementIndex.end())
+    return it->second;
   m_placementList.emplace_back(
       *position, std::unique_ptr<AdvertPlacement>(
                      new AdvertPlacement(type, *position, showType, validLaunchTimes, ifShow, m_ifDebug)));
-  return m_placementList.back().second.get();
+  AdvertPlacement* made = m_placementList.back().second.get();
+  m_placementIndex.emplace(*position, made);
+  return made;
 }
 
 AdvertPlacement* AdvertManager::getPlacement(const std::optional<std::string>& position) {
@@ -223,10 +225,8 @@ AdvertPlacement* AdvertManager::getPlacement(const std::optional<std::string>& p
     log(KEMBUtil::LOG_TYPE_ERROR, "createPlacement param error ");
     return nullptr;
   }
-  for (auto& [name, placement] : m_placementList)
-    if (name == *position)
-      return placement.get();
-  return nullptr;
+  auto it = m_placementIndex.find(*position);
+  return it == m_placementIndex.end() ? nullptr : it->second;
 }
 
 std::optional<std::string> AdvertManager::getAppId(const std::string& source) const {

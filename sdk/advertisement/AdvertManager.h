@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,8 @@ class AdvertManager : public AdvertConstants {
   std::optional<std::string> m_channel;
   std::vector<std::pair<std::string, std::optional<std::string>>> m_vendorList;
   PlacementTable m_placementList;
+  // The table in use by name, for look-ups in constant time (documents with thousands of entries).
+  std::unordered_map<std::string, AdvertPlacement*> m_placementIndex;
   std::optional<PlacementTable> m_bkplacementList;
 
   static inline std::atomic<AdvertManager*> m_Instance{nullptr};
