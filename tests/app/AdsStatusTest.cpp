@@ -2,6 +2,8 @@
 // the data folder; before any run, a hint and exit 1.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
 
@@ -37,6 +39,36 @@ TEST(AdsStatus, ShowsTheMediationOfTheLastHeadlessRun) {
         "placement gethint_rv: RewardVideo, play model Rotate",
         "  Unity: requests 2, fills 2, fill rate 100%"})
     EXPECT_NE(status.out.find(text), std::string::npos) << text << "\n" << status.out;
+}
+
+// The events of a seeded headless run (names and parameters, without their times), as a user
+// would compare two runs.
+std::string SeededRunEvents(unsigned seed) {
+  TempDir data;
+  auto play = RunProgram(kExe,
+                         {"play", "--headless", "--autoplay", "--levels", "6", "--ad-fill", "0.5", "--seed",
+                          std::to_string(seed), "--data-dir", data.path().string()},
+                         Headless());
+  EXPECT_EQ(play.exitCode, 0) << play.err;
+  auto events = RunProgram(kExe, {"events", "--data-dir", data.path().string()}, Headless());
+  std::string out;
+  std::istringstream lines(events.out);
+  for (std::string line; std::getline(lines, line);) {
+    // id, time, launch, vendor, name, parameters: keep the name and the parameters.
+    size_t tab = 0;
+    for (int i = 0; i < 4 && tab != std::string::npos; ++i)
+      tab = line.find('\t', tab + 1);
+    if (tab != std::string::npos)
+      out += line.substr(tab + 1) + "\n";
+  }
+  return out;
+}
+
+TEST(SeededRun, SameSeedSameEventsInTheSameOrderAnotherSeedOthers) {
+  const std::string first = SeededRunEvents(11);
+  EXPECT_NE(first.find("event-name,onAdFailed"), std::string::npos) << "half the loads fail at fill 0.5";
+  EXPECT_EQ(SeededRunEvents(11), first);
+  EXPECT_NE(SeededRunEvents(12), first);
 }
 
 }  // namespace
