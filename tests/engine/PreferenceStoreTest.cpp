@@ -372,6 +372,7 @@ struct Fault {
   const char* mode;              // the store's mode once open
   const char* levelAtOpen;       // Level read at open ("none" when absent)
   int levelInFileAfter;          // what the file holds after the child closed the store
+  size_t waitingAfterHeal;       // changes still in memory after one more write once healed
   bool smallFilesystem = false;  // the data folder lies on a small tmpfs that gets filled
 };
 
@@ -408,24 +409,26 @@ std::string LevelText(const std::optional<int32_t>& v) {
 }
 
 const Fault kFaults[] = {
-    {"file size limit while running", NoGuard, [] {}, FilesStopGrowing, NoFileSizeLimit, "read-write", "5",
-     6},
-    {"file size limit from the start", NoGuard, FilesStopGrowing, [] {}, NoFileSizeLimit, "read-only", "5",
-     6},
-    {"file size limit that stays", NoGuard, [] {}, FilesStopGrowing, nullptr, "read-write", "5", 5},
+    // Retried with the next write once the limit is gone.
+    {"file size limit while running", NoGuard, [] {}, FilesStopGrowing, NoFileSizeLimit, "read-write", "5", 6,
+     0},
+    // A store that opened read-only tries the file again only every few seconds, and at close.
+    {"file size limit from the start", NoGuard, FilesStopGrowing, [] {}, NoFileSizeLimit, "read-only", "5", 6,
+     2},
+    {"file size limit that stays", NoGuard, [] {}, FilesStopGrowing, nullptr, "read-write", "5", 5, 2},
     // The filled disk has no room for the -wal: the store reads the file and keeps the win.
-    {"full filesystem", NoGuard, [] {}, [] {}, nullptr, "read-only", "5", 6, true},
+    {"full filesystem", NoGuard, [] {}, [] {}, nullptr, "read-only", "5", 6, 2, true},
     {"read-only file",
      [](const fs::path& dir, const fs::path& file) {
        fs::permissions(dir, fs::perms::all);  // the folder stays writable, even for another user
        return std::shared_ptr<void>(std::make_shared<testsupport::ReadOnly>(file));
      },
-     testsupport::GiveUpRoot, [] {}, nullptr, "read-only", "5", 5},
+     testsupport::GiveUpRoot, [] {}, nullptr, "read-only", "5", 5, 2},
     {"read-only folder",
      [](const fs::path& dir, const fs::path&) {
        return std::shared_ptr<void>(std::make_shared<testsupport::ReadOnly>(dir));
      },
-     testsupport::GiveUpRoot, [] {}, nullptr, "read-only", "5", 5},
+     testsupport::GiveUpRoot, [] {}, nullptr, "read-only", "5", 5, 2},
 };
 
 void PrintTo(const Fault& f, std::ostream* os) {
@@ -472,6 +475,8 @@ TEST_P(StoreFaultTest, TheSessionKeepsItsProgressAndTheFileIsNeverSetAside) {
         fault.heal();
       else if (small)
         fs::remove(small->path() / "filler");
+      prefs.setInt("Coins", 1);
+      out += "; waiting " + std::to_string(prefs.unsavedCount());
     }
     for (const auto& e : sink->entries())
       if (e.level == engine::LogLevel::Error)
@@ -482,7 +487,8 @@ TEST_P(StoreFaultTest, TheSessionKeepsItsProgressAndTheFileIsNeverSetAside) {
   ASSERT_TRUE(child.exited) << "the child died by signal " << child.signal << ": " << child.text;
   const std::string firstLine = child.text.substr(0, child.text.find('\n'));
   EXPECT_EQ(firstLine, std::string("mode ") + fault.mode + "; level " + fault.levelAtOpen +
-                           "; after the win 6; gbconfig 2000");
+                           "; after the win 6; gbconfig 2000; waiting " +
+                           std::to_string(fault.waitingAfterHeal));
   EXPECT_EQ(child.text.find("moved to"), std::string::npos) << child.text;
   EXPECT_TRUE(FilesStartingWith(dir, "prefs.sqlite.damaged").empty());
   if (fault.levelInFileAfter == 5) {
