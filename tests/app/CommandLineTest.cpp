@@ -2,8 +2,8 @@
 // version, messages for bad values, exit codes, and the fallback without a display.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
@@ -148,7 +148,13 @@ TEST_F(CommandLineTest, SdkErrorsReachTheTerminalWithoutVerboseAndTheLogFileIsSt
   std::ifstream in(logFile);
   std::string first;
   ASSERT_TRUE(std::getline(in, first));
-  EXPECT_TRUE(std::regex_search(first, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \[)"))) << first;
+  // "2026-12-23T20:55:19.123Z [": digits where the pattern has 9, the rest as written.
+  const std::string shape = "9999-99-99T99:99:99.999Z [";
+  bool stamped = first.size() > shape.size();
+  for (size_t i = 0; stamped && i < shape.size(); ++i)
+    stamped =
+        shape[i] == '9' ? std::isdigit(static_cast<unsigned char>(first[i])) != 0 : first[i] == shape[i];
+  EXPECT_TRUE(stamped) << first;
 }
 
 TEST_F(CommandLineTest, AnEmptyXdgDataHomeCountsAsUnset) {
