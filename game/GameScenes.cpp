@@ -340,7 +340,7 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
       {names::kRateUsButton, "rateus", {0.04f, 0.17f, 0.28f, 0.075f}, &MenuManager::RateUs},
       {names::kMoreGamesButton, "moregames", {0.36f, 0.17f, 0.28f, 0.075f}, &MenuManager::MoreGames},
       {names::kShareButton, "share", {0.68f, 0.17f, 0.28f, 0.075f}, &MenuManager::ShareClick},
-      {names::kAboutButton, "about", {0.34f, 0.1f, 0.32f, 0.055f}, &MenuManager::About}};
+      {names::kAboutButton, "about", {0.52f, 0.1f, 0.3f, 0.055f}, &MenuManager::About}};
   for (const Side& s : sides) {
     engine::Handle<engine::UIText> label;
     engine::UIButton* b = MakeButton(w, s.name, s.rect, kButtonQuiet, 1, ui, &label, s.label);
@@ -350,11 +350,15 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
         (h.get()->*op)();
     });
   }
-  MakeButton(w, names::kLevelsButton, {0.3f, 0.5f, 0.4f, 0.065f}, kButtonQuiet, 1, ui, nullptr, "levels")
+  // The level select's button sits beside About, below the side buttons.
+  engine::Handle<engine::UIText> levelsLabel;
+  MakeButton(w, names::kLevelsButton, {0.18f, 0.1f, 0.3f, 0.055f}, kButtonQuiet, 1, ui, &levelsLabel,
+             "levels")
       ->AddListener([h = menu->handle<MenuManager>()] {
         if (h)
           h->Levels();
       });
+  levelsLabel->fontSize = 0.026f;
   menu->levelSelect = AddLevelSelect(w, ui, content)->handle<LevelSelect>();
   menu->about = AddAboutPanel(w, ui)->handle<Kemb::KembAbout>();
   menu->toast = AddToast(w, ui, {0.06f, 0.47f, 0.88f, 0.09f})->handle<Toast>();
