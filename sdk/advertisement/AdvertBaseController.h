@@ -20,6 +20,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Handle.h"
+#include "engine/LifeToken.h"
 #include "sdk/advertisement/AdvertControllerListener.h"
 
 namespace Kemb {
@@ -113,7 +114,7 @@ class AdvertBaseController {
   virtual void baseOnDislike(const std::optional<std::string>& info);
 
   // A token that network callbacks hold weakly, so none reaches a controller that is gone.
-  std::weak_ptr<int> lifeToken() const { return m_lifeToken; }
+  engine::LifeToken::Watch lifeToken() const { return m_lifeToken.watch(); }
 
   std::string m_controllerName;
   nlohmann::json m_cfgObj;
@@ -142,7 +143,7 @@ class AdvertBaseController {
   bool lifetimeRule();
   void report(const char* eventName, const std::optional<std::string>* value) const;
 
-  std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
+  engine::LifeToken m_lifeToken;
   std::optional<std::string> m_lastError;
 };
 

@@ -5,14 +5,16 @@
 #include <functional>
 #include <memory>
 
+#include "engine/LifeToken.h"
+
 namespace Kemb::advertisement::Admob {
 
 template <class Controller, class Args>
-std::function<void(const void*, const Args&)> bindHandler(std::weak_ptr<int> life, Controller* self,
+std::function<void(const void*, const Args&)> bindHandler(engine::LifeToken::Watch life, Controller* self,
                                                           void (Controller::*handler)(const void*,
                                                                                       const Args&)) {
   return [life = std::move(life), self, handler](const void* sender, const Args& args) {
-    if (life.lock())
+    if (life.alive())
       (self->*handler)(sender, args);
   };
 }

@@ -19,19 +19,19 @@ AdvertUnityBannerController::AdvertUnityBannerController(const nlohmann::json& c
   // The options outlive nothing but the controller; the callbacks check it is still there.
   auto life = lifeToken();
   m_options.showCallback = [this, life] {
-    if (life.lock())
+    if (life.alive())
       OnUnityAdsDidStart();
   };
   m_options.hideCallback = [this, life] {
-    if (life.lock())
+    if (life.alive())
       OnUnityAdsDidFinish();
   };
   m_loadOptions.loadCallback = [this, life] {
-    if (life.lock())
+    if (life.alive())
       OnUnityAdsReady();
   };
   m_loadOptions.errorCallback = [this, life](const std::string& message) {
-    if (life.lock())
+    if (life.alive())
       OnUnityAdsDidError(message);
   };
 }
