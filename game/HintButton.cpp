@@ -82,6 +82,7 @@ void HintButton::onAdFinished(int32_t, const std::string& position) {
     return;
   // Closed before the reward: no hint.
   state_ = State::NoHint;
+  messageSeconds_ = 0;
   SetLabel("hintnone");
 }
 
@@ -111,6 +112,20 @@ std::optional<BoardState> HintButton::CurrentState() const {
 }
 
 void HintButton::Update() {
+  // A taken hint (its mirror pressed) and a message of no hint give the button back.
+  if (state_ == State::Hinted) {
+    const HintMarker* m = marker.get();
+    if (!m || m->marked() < 0) {
+      state_ = State::Ready;
+      SetLabel("hint");
+    }
+  } else if (state_ == State::NoHint) {
+    messageSeconds_ += world().time().deltaTime;
+    if (messageSeconds_ >= kMessageSeconds) {
+      state_ = State::Ready;
+      SetLabel("hint");
+    }
+  }
   if (!solvePending_)
     return;
   GameManager* gm = GameManager::instance.get();
@@ -131,6 +146,7 @@ void HintButton::StartSolve() {
   const std::optional<BoardState> state = CurrentState();
   if (!frame || !state) {
     state_ = State::NoHint;
+    messageSeconds_ = 0;
     SetLabel("hintnoway");
     return;
   }
@@ -171,6 +187,7 @@ void HintButton::ShowHint(uint64_t request, std::optional<int> mirror, bool aime
     return;
   }
   state_ = State::NoHint;
+  messageSeconds_ = 0;
   SetLabel(aimed ? "hintaimed" : "hintnoway");
 }
 

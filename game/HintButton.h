@@ -28,14 +28,16 @@ class HintMarker;
 class HintButton : public engine::Component, public Kemb::AdvertListener {
  public:
   static constexpr const char* kPlacement = "gethint_rv";
+  static constexpr float kMessageSeconds = 2.5f;  // a "no hint" message stays this long
 
   enum class State {
     Ready,     // nothing asked yet, or the last hint was shown
     Loading,   // no video was loaded: the placement was asked to load one
     Watching,  // the video is up
     Solving,   // rewarded: the solver runs
-    Hinted,    // a mirror is marked
-    NoHint,    // the video was closed before its reward, or the solver found no press
+    Hinted,    // a mirror is marked (until it is pressed, then Ready again)
+    NoHint,    // the video was closed before its reward, or the solver found no press (for
+               // kMessageSeconds, then Ready again)
   };
 
   engine::Handle<engine::UIText> label;
@@ -72,6 +74,7 @@ class HintButton : public engine::Component, public Kemb::AdvertListener {
   State state_ = State::Ready;
   bool rewarded_ = false;
   bool solvePending_ = false;
+  float messageSeconds_ = 0;
   uint64_t request_ = 0;
   std::optional<int> hinted_;
   std::thread worker_;

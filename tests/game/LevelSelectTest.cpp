@@ -321,6 +321,8 @@ TEST_F(Hints, AWatchedVideoMarksTheMirrorTheSolverNamesForTheMirrorsAsTheyStand)
   Frames(2);
   EXPECT_EQ(Marker()->marked(), -1);
   EXPECT_EQ(line->positionCount(), 0);
+  EXPECT_EQ(Hint()->state(), game::HintButton::State::Ready);
+  EXPECT_EQ(HintLabel(), Text("hint"));
 }
 
 TEST_F(Hints, AVideoClosedEarlyGivesNoHint) {
@@ -338,6 +340,10 @@ TEST_F(Hints, AVideoClosedEarlyGivesNoHint) {
   EXPECT_EQ(Hint()->hintedMirror(), std::nullopt);
   EXPECT_EQ(Marker()->marked(), -1);
   EXPECT_EQ(HintLabel(), Text("hintnone"));
+  // The message stays a while, then the button offers a hint again.
+  Frames(static_cast<int>(game::HintButton::kMessageSeconds / kFrame) + 2);
+  EXPECT_EQ(Hint()->state(), game::HintButton::State::Ready);
+  EXPECT_EQ(HintLabel(), Text("hint"));
 }
 
 TEST_F(Hints, WithoutALoadedVideoTheButtonSaysSoAndAsksForOne) {
