@@ -50,6 +50,8 @@ constexpr float kBannerH = game::kBannerStrip * kLogicalH;
 // rate, waking at once for any event.
 constexpr long kIdleAfterFrames = 30;
 constexpr int kIdleWaitMs = 50;
+// How long the last picture of a scene takes to fade out over the next scene.
+constexpr float kCrossFadeSeconds = 0.3f;
 // Meshes whose middle lies above the board's top are drawn over the lines.
 constexpr float kAboveBoardY = 0.5f;
 
@@ -148,8 +150,13 @@ struct DesktopFrontend::Impl {
   WindowGeometry windowed;            // the last windowed size
   std::filesystem::path pendingShot;  // written after the next drawn frame
   bool clipboardShare = false;        // the platform shares through this window's clipboard
+  SDL_Texture* fadeTex = nullptr;     // the last picture of the scene before, while it fades out
+  float fadeLeft = 0;                 // seconds of the cross-fade left
+  bool fadeStarts = false;            // the cross-fade's first frame is still to come
 
   ~Impl() {
+    if (fadeTex)
+      SDL_DestroyTexture(fadeTex);
     if (clipboardShare && engine::Platform::installed())
       engine::Platform::get().setShareSheet(std::make_unique<engine::ShareSheet>());
     for (auto& [k, t] : texts)
@@ -579,6 +586,11 @@ bool DesktopFrontend::open(std::string* error) {
   }
   SDL_RenderSetLogicalSize(d.renderer, kLogicalW, kLogicalH);
   SDL_SetRenderDrawBlendMode(d.renderer, SDL_BLENDMODE_BLEND);
+  // The picture for the cross-fade between scenes (without render targets scenes just cut).
+  d.fadeTex =
+      SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kLogicalW, kLogicalH);
+  if (d.fadeTex)
+    SDL_SetTextureBlendMode(d.fadeTex, SDL_BLENDMODE_BLEND);
   if (SDL_RendererInfo info{}; SDL_GetRendererInfo(d.renderer, &info) == 0)
     engine::Log::get().info(std::string("Window drawn by the ") + info.name + " renderer");
   if (TTF_Init() == 0)
@@ -806,17 +818,39 @@ long DesktopFrontend::run() {
       Impl& di = *impl_;
       const uint64_t picture = pictureOf(w, ads);
       // The inspector's figures change without the picture: it is drawn afresh every frame.
-      if (!di.mustDraw && !shotDue && !di.inspectorShown && picture == di.lastPicture && di.drawn > 0) {
+      if (!di.mustDraw && !shotDue && !di.inspectorShown && w.pendingScene().empty() &&
+          picture == di.lastPicture && di.drawn > 0) {
         ++di.sameFrames;
         return;
       }
       di.lastPicture = picture;
       di.sameFrames = 0;
       di.mustDraw = false;
+      // Cross-fade between scenes: the last frame of a scene (a load is pending) is also drawn into
+      // a texture, which then fades out over the first frames of the next scene.
+      const bool leaving = di.fadeTex && !w.pendingScene().empty();
+      if (leaving && SDL_SetRenderTarget(di.renderer, di.fadeTex) == 0) {
+        SDL_SetRenderDrawColor(di.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(di.renderer);
+        draw(w);
+        drawAds(ads);
+        SDL_SetRenderTarget(di.renderer, nullptr);
+        di.fadeLeft = kCrossFadeSeconds;
+        di.fadeStarts = true;
+      }
       SDL_SetRenderDrawColor(di.renderer, 0, 0, 0, 255);
       SDL_RenderClear(di.renderer);
       draw(w);
       drawAds(ads);
+      if (di.fadeLeft > 0 && !leaving) {
+        const float k = std::clamp(di.fadeLeft / kCrossFadeSeconds, 0.0f, 1.0f);
+        SDL_SetTextureAlphaMod(di.fadeTex, static_cast<Uint8>(255.0f * k * k));
+        SDL_RenderCopy(di.renderer, di.fadeTex, nullptr, nullptr);
+        if (!di.fadeStarts)
+          di.fadeLeft -= w.time().deltaTime;
+        di.fadeStarts = false;
+        di.mustDraw = true;  // the next frames differ while the fade runs
+      }
       if (di.inspectorShown)
         drawInspector();
       drew = true;
@@ -938,6 +972,11 @@ void DesktopFrontend::draw(engine::World& w) {
       const float width = std::max(2.0f, l->width * pxPerUnit);
       for (size_t i = 1; i < pts.size(); ++i)
         d.thickLine(project(pts[i - 1]), project(pts[i]), width, l->color);
+      // Round joints and ends close the gaps between the segments of a bent or curved opaque line
+      // (a see-through line would show them as spots).
+      if (l->color.a >= 0.99f && pts.size() > 1)
+        for (const Vec3& p : pts)
+          d.fillCircle(project(p), width * 0.5f, l->color, 10);
     }
     for (auto it = firstAbove; it != meshes.end(); ++it)
       paintMesh(*it);

@@ -79,6 +79,8 @@ class World {
   // Builds a scene at once (start-up and tests); Awake runs for all its components.
   void LoadSceneNow(const std::string& name);
   const std::string& activeScene() const { return activeScene_; }
+  // The scene a LoadScene of this frame asked for (built at the frame's end), or empty.
+  const std::string& pendingScene() const { return requestedScene_; }
   bool hasScene(const std::string& name) const { return scenes_.count(name) != 0; }
 
   // --- frame ---

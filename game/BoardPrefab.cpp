@@ -29,7 +29,7 @@ const Color kMirrorFace{0.72f, 0.9f, 1.0f, 1};
 const Color kMirrorBack{0.62f, 0.4f, 0.24f, 1};  // the dull side, easy to tell from the face
 const Color kEnemy{0.92f, 0.3f, 0.3f, 1};
 const Color kShooter{0.35f, 0.85f, 0.45f, 1};
-const Color kAimLine{1.0f, 0.85f, 0.3f, 0.9f};
+const Color kAimLine{1.0f, 0.85f, 0.3f, 1};
 
 void AddMesh(GameObject& o, engine::MeshKind kind, Vec3 size, const std::string& material, Color color) {
   auto* mesh = o.AddComponent<engine::MeshRenderer>();
