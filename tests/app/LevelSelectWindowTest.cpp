@@ -201,7 +201,8 @@ TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoA
   auto waitFrames = [&](long n) { return [&wait, n] { return ++wait >= n ? (wait = 0, true) : false; }; };
   const char* keep = std::getenv("MS_SHOTS_DIR");
   const std::filesystem::path shots = keep && *keep ? std::filesystem::path(keep) : out.path();
-  const auto listShot = shots / "level-select.bmp", hintShot = shots / "hint.bmp";
+  const auto listShot = shots / "level-select.bmp", firstPageShot = shots / "level-select-1.bmp",
+             hintShot = shots / "hint.bmp";
   std::optional<int> expected;
 
   script.push_back({"menu settles", waitFrames(40)});
@@ -232,6 +233,11 @@ TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoA
                       auto* select = world->FindObjectOfType<game::LevelSelect>();
                       EXPECT_EQ(select->selected(), 4u);
                       EXPECT_EQ(select->page(), 0);
+                      frontend.requestScreenshot(firstPageShot);
+                      return true;
+                    }});
+  script.push_back({"first page drawn", waitFrames(2)});
+  script.push_back({"Enter", [&] {
                       key(SDLK_RETURN);
                       return true;
                     }});
