@@ -92,11 +92,11 @@ class GridSearch {
       std::vector<Candidate> candidates;
       std::vector<int> assign(board_.mirrors.size(), -1);
       const BoardState state = node.state;  // nodes_ grows below
-      if (!Explore(state, assign, candidates)) {
+      if (!Explore(state, assign, candidates) || static_cast<long>(nodes_.size()) > options_.maxStates) {
         result.traces = traces_;
         result.measures.traces = traces_;
-        result.error =
-            board_.file + ": search budget of " + std::to_string(options_.maxTraces) + " traces spent";
+        result.error = board_.file + ": search budget of " + std::to_string(options_.maxTraces) +
+                       " traces or " + std::to_string(options_.maxStates) + " states spent";
         return result;
       }
       bool free = false;

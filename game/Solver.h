@@ -57,6 +57,7 @@ class Solver {
   struct Options {
     float frameTime = 0.02f;     // frame length used to fly the checking bullets (the fixed frame clock)
     long maxTraces = 2'000'000;  // search budget
+    long maxStates = 200'000;    // states kept at most (memory: a few hundred bytes each)
     bool check = true;           // Solve(): check the plan in a headless scene
   };
 

@@ -189,6 +189,23 @@ TEST(Solver, MeasuresCountThePlansWithTheFewestPressesAndTheShotsThatNeedNone) {
   }
 }
 
+TEST(Solver, ASearchPastItsBudgetStopsAndSaysSo) {
+  // Mirrors across the shooter's way, enemies all round: many states.
+  const game::Board board = MapBoard({"E.E.E.E", "L7L7L7.", "E.....E", "7L7L7L.", "E.E.E.E", "...^..."});
+  struct Case {
+    long traces, states;
+  };
+  for (const Case c : {Case{50, 200'000}, Case{2'000'000, 20}}) {
+    game::Solver::Options o;
+    o.maxTraces = c.traces;
+    o.maxStates = c.states;
+    const game::SolveResult r = game::Solver::Solve(board, o);
+    EXPECT_FALSE(r.solved);
+    EXPECT_NE(r.error.find("search budget"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("test.json"), std::string::npos) << r.error;
+  }
+}
+
 TEST(Solver, NextPressNamesTheFirstMirrorOfTheCheapestPlanFromTheStateGiven) {
   const game::Board board = MapBoard({"E.L.E", ".....", "..^.."});
   game::BoardState state = game::BoardState::Initial(board);
