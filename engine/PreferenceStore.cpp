@@ -258,7 +258,7 @@ void PreferenceStore::open() {
     } else {
       mode_ = Mode::Memory;
       Log::get().error("The preference store " + path_.string() + " cannot be used (" + why +
-                       "); preferences are kept in memory only for this run");
+                       "); this run's preferences are kept in memory and written if it becomes usable");
     }
     lastReopen_ = std::chrono::steady_clock::now();
   }
