@@ -507,7 +507,9 @@ TEST(DesktopWindow, AFreshPlayerPlaysTheGameInALetterboxedWindow) {
           << "aim line at " << f << ": " << p.r << "," << p.g << "," << p.b;
     }
     const Rgb ring = board.at(ringEast.first, ringEast.second);
-    EXPECT_TRUE(ring.r > 200 && ring.g > 190) << "lock ring: " << ring.r << "," << ring.g << "," << ring.b << " at " << ringEast.first << "," << ringEast.second << " enemy " << enemyAt.first << "," << enemyAt.second;
+    EXPECT_TRUE(ring.r > 200 && ring.g > 190)
+        << "lock ring: " << ring.r << "," << ring.g << "," << ring.b << " at " << ringEast.first << ","
+        << ringEast.second << " enemy " << enemyAt.first << "," << enemyAt.second;
     const Rgb enemy = board.at(enemyAt.first, enemyAt.second);
     EXPECT_TRUE(enemy.r > 180 && enemy.g < 110) << "the enemy, red";
   }
