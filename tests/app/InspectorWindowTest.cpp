@@ -9,6 +9,7 @@
 #include "game/BoardLoader.h"
 #include "game/GameConstants.h"
 #include "game/GameScenes.h"
+#include "tests/app/WindowDriver.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/support/VirtualDisplay.h"
@@ -19,18 +20,8 @@
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb PixelAt(SDL_Surface* s, int x, int y) {
-  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
-  const Uint32 px = static_cast<Uint32*>(c->pixels)[y * (c->pitch / 4) + x];
-  Uint8 r, g, b;
-  SDL_GetRGB(px, c->format, &r, &g, &b);
-  SDL_FreeSurface(c);
-  return {r, g, b};
-}
+using apptest::PixelAt;
+using apptest::Rgb;
 
 TEST(InspectorWindow, F2ShowsTheReportOverTheGameAndF2HidesIt) {
   testsupport::VirtualDisplay display;
@@ -65,16 +56,7 @@ TEST(InspectorWindow, F2ShowsTheReportOverTheGameAndF2HidesIt) {
   long frame = 0;
   int askedWhenHidden = -1;
   std::unique_ptr<app::DesktopFrontend> frontend;
-  auto key = [&](SDL_Keycode k) {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.key.windowID = frontend->windowId();
-      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.key.keysym.sym = k;
-      SDL_PushEvent(&e);
-    }
-  };
+  auto key = [&](SDL_Keycode k) { apptest::WindowDriver(*frontend).key(k); };
   fo.beforeFrame = [&](engine::World&) {
     ++frame;
     if (frame == 3)

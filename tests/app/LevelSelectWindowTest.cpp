@@ -33,6 +33,7 @@
 #include "game/Solver.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/advertisement/AdvertManager.h"
+#include "tests/app/WindowDriver.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/support/VirtualDisplay.h"
@@ -77,12 +78,8 @@ void FreshSdk() {
 }
 
 bool Greenish(const SDL_Surface* s, int x, int y) {
-  SDL_Surface* c = SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(s), SDL_PIXELFORMAT_RGB888, 0);
-  const Uint32 px = static_cast<Uint32*>(c->pixels)[y * (c->pitch / 4) + x];
-  Uint8 r, g, b;
-  SDL_GetRGB(px, c->format, &r, &g, &b);
-  SDL_FreeSurface(c);
-  return g > 150 && g > r + 40 && g > b + 20;
+  const apptest::Rgb c = apptest::PixelAt(s, x, y);
+  return c.g > 150 && c.g > c.r + 40 && c.g > c.b + 20;
 }
 
 }  // namespace
@@ -131,49 +128,10 @@ TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoA
   std::string error;
   ASSERT_TRUE(frontend.open(&error)) << error;
 
-  auto windowPoint = [&](float lx, float ly) {
-    int w = 0, h = 0;
-    frontend.windowSize(&w, &h);
-    const float k = std::min(w / 720.0f, h / 1280.0f);
-    return std::pair<int, int>{static_cast<int>((w - 720 * k) / 2 + lx * k),
-                               static_cast<int>((h - 1280 * k) / 2 + ly * k)};
-  };
-  auto click = [&](float lx, float ly) {
-    auto [x, y] = windowPoint(lx, ly);
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.button.windowID = frontend.windowId();
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.x = x;
-      e.button.y = y;
-      SDL_PushEvent(&e);
-    }
-  };
-  auto tap = [&](float lx, float ly) {
-    auto [x, y] = windowPoint(lx, ly);
-    int w = 0, h = 0;
-    frontend.windowSize(&w, &h);
-    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.tfinger.windowID = frontend.windowId();
-      e.tfinger.x = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
-      e.tfinger.y = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
-      SDL_PushEvent(&e);
-    }
-  };
-  auto key = [&](SDL_Keycode k) {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.key.windowID = frontend.windowId();
-      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.key.keysym.sym = k;
-      SDL_PushEvent(&e);
-    }
-  };
+  const apptest::WindowDriver driveWindow(frontend);
+  auto click = [&](float lx, float ly) { driveWindow.click(lx, ly); };
+  auto tap = [&](float lx, float ly) { driveWindow.tap(lx, ly); };
+  auto key = [&](SDL_Keycode k) { driveWindow.key(k); };
   auto centre = [&](const std::string& name) {
     const auto* b = world->Find(name)->GetComponent<engine::UIButton>();
     return std::pair<float, float>{(b->rect.x + b->rect.w / 2) * 720, (1 - b->rect.y - b->rect.h / 2) * 1280};

@@ -3,13 +3,7 @@
 // a screenshot. Then the whole game in the window, pressed as a player presses (mouse and touch
 // events into the window, letterboxed): menu, banner, mirrors, shot, win, About panel.
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,99 +29,24 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
+#include "tests/app/WindowDriver.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
+#include "tests/support/VirtualDisplay.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
-extern char** environ;
-
 namespace {
 
-// A private Xvfb server for the test, stopped at the end.
-class VirtualDisplay {
- public:
-  // Xvfb picks a free display number itself and writes it to a pipe (-displayfd), so window
-  // tests running side by side never share or stop one another's server.
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return;
-    std::string prog = "Xvfb", displayfd = "-displayfd", fd = std::to_string(fds[1]);
-    std::string screen = "-screen", geom = "0", size = "800x1400x24", nolisten = "-nolisten", tcp = "tcp";
-    char* argv[] = {prog.data(), displayfd.data(), fd.data(),  screen.data(), geom.data(),
-                    size.data(), nolisten.data(),  tcp.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-      close(fds[0]);
-      return;
-    }
-    // The number arrives once the server listens (or never, if it fails to start).
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 5000) > 0) {
-      char c = 0;
-      if (read(fds[0], &c, 1) != 1 || c == '\n')
-        break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-      return;
-    }
-    pid_ = pid;
-    display_ = ":" + number;
-    const char* old = std::getenv("DISPLAY");
-    if (old)
-      oldDisplay_ = old;
-    setenv("DISPLAY", display_.c_str(), 1);
-  }
-  ~VirtualDisplay() {
-    if (pid_ <= 0)
-      return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    if (oldDisplay_.empty())
-      unsetenv("DISPLAY");
-    else
-      setenv("DISPLAY", oldDisplay_.c_str(), 1);
-  }
-  bool ok() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-  std::string oldDisplay_;
-};
-
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb PixelAt(SDL_Surface* s, int x, int y) {
-  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
-  Uint32 px = static_cast<Uint32*>(c->pixels)[y * (c->pitch / 4) + x];
-  Uint8 r, g, b;
-  SDL_GetRGB(px, c->format, &r, &g, &b);
-  SDL_FreeSurface(c);
-  return {r, g, b};
-}
+using apptest::PixelAt;
+using apptest::Rgb;
 
 }  // namespace
 
 TEST(DesktopWindow, DrawsMeshesAndUiWhereTheyAreAndClicksButtons) {
-  VirtualDisplay display;
+  testsupport::VirtualDisplay display;
   if (!display.ok())
     GTEST_SKIP() << "Xvfb is not available";
   testsupport::TestPlatform platform;
@@ -262,7 +181,7 @@ game::Board WindowBoard() {
 }  // namespace
 
 TEST(DesktopWindow, AFreshPlayerPlaysTheGameInALetterboxedWindow) {
-  VirtualDisplay display;
+  testsupport::VirtualDisplay display;
   if (!display.ok())
     GTEST_SKIP() << "Xvfb is not available";
   testsupport::TestPlatform platform;
@@ -294,39 +213,9 @@ TEST(DesktopWindow, AFreshPlayerPlaysTheGameInALetterboxedWindow) {
   ASSERT_TRUE(frontend.open(&error)) << error;
 
   // Presses arrive as events addressed to the window, in window pixels.
-  auto windowPoint = [&](float lx, float ly) {
-    int w = 0, h = 0;
-    frontend.windowSize(&w, &h);
-    const float k = std::min(w / 720.0f, h / 1280.0f);
-    return std::pair<int, int>{static_cast<int>((w - 720 * k) / 2 + lx * k),
-                               static_cast<int>((h - 1280 * k) / 2 + ly * k)};
-  };
-  auto click = [&](float lx, float ly) {
-    auto [x, y] = windowPoint(lx, ly);
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.button.windowID = frontend.windowId();
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.x = x;
-      e.button.y = y;
-      SDL_PushEvent(&e);
-    }
-  };
-  auto tap = [&](float lx, float ly) {  // a touch: finger coordinates are fractions of the window
-    auto [x, y] = windowPoint(lx, ly);
-    int w = 0, h = 0;
-    frontend.windowSize(&w, &h);
-    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.tfinger.windowID = frontend.windowId();
-      e.tfinger.x = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
-      e.tfinger.y = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
-      SDL_PushEvent(&e);
-    }
-  };
+  const apptest::WindowDriver driveWindow(frontend);
+  auto click = [&](float lx, float ly) { driveWindow.click(lx, ly); };
+  auto tap = [&](float lx, float ly) { driveWindow.tap(lx, ly); };
   auto buttonCentre = [&](const char* name) {
     const auto* b = world->Find(name)->GetComponent<engine::UIButton>();
     return std::pair<float, float>{(b->rect.x + b->rect.w / 2) * 720, (1 - b->rect.y - b->rect.h / 2) * 1280};
@@ -563,7 +452,7 @@ class InterstitialOverlay : public app::AdOverlay {
 };
 
 TEST(DesktopWindow, PressesOnAFullScreenAdGoToTheAdNeverToTheSceneBeneath) {
-  VirtualDisplay display;
+  testsupport::VirtualDisplay display;
   if (!display.ok())
     GTEST_SKIP() << "Xvfb is not available";
   testsupport::TestPlatform platform;
@@ -593,17 +482,9 @@ TEST(DesktopWindow, PressesOnAFullScreenAdGoToTheAdNeverToTheSceneBeneath) {
       click(180, 320);  // the ad is gone: the button beneath takes it
   };
   app::DesktopFrontend frontend(world, fo);
-  click = [&](int x, int y) {
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.button.windowID = frontend.windowId();
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.x = x;
-      e.button.y = y;
-      SDL_PushEvent(&e);
-    }
-  };
+  const apptest::WindowDriver driveWindow(frontend);
+  click = [&](int x, int y) { driveWindow.clickWindow(x, y); };
+
   InterstitialOverlay ad;
   frontend.setAdOverlay(&ad);
   std::string error;
@@ -615,7 +496,7 @@ TEST(DesktopWindow, PressesOnAFullScreenAdGoToTheAdNeverToTheSceneBeneath) {
 }
 
 TEST(DesktopWindow, ASharePutsTheTextOnTheClipboard) {
-  VirtualDisplay display;
+  testsupport::VirtualDisplay display;
   if (!display.ok())
     GTEST_SKIP() << "Xvfb is not available";
   testsupport::TestPlatform platform;
@@ -638,7 +519,7 @@ TEST(DesktopWindow, ASharePutsTheTextOnTheClipboard) {
 }
 
 TEST(DesktopWindow, TheWindowRemembersItsSizeAndModeBetweenRuns) {
-  VirtualDisplay display;
+  testsupport::VirtualDisplay display;
   if (!display.ok())
     GTEST_SKIP() << "Xvfb is not available";
   testsupport::TestPlatform platform;
