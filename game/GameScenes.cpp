@@ -157,23 +157,29 @@ void AddPressCatcher(engine::World& w, GameObject& panel, Rect rect, int order) 
   b->order = order;
 }
 
-// The SDK's About panel: app name and version, privacy page, feedback mail, share, close.
-Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
-  GameObject* o = w.CreateObject(names::kAboutPanel, ui);
+// A modal panel over the menu: its body at `body`, the menu dimmed behind it, and no press
+// reaching the menu while it shows. Its pieces go under the returned object.
+GameObject* AddModalPanel(engine::World& w, engine::Transform* ui, const std::string& name, Rect body) {
+  GameObject* o = w.CreateObject(name, ui);
   o->setLayer(engine::kLayerUI);
-  const Rect body{0.08f, 0.2f, 0.84f, 0.58f};
   auto* panel = o->AddComponent<engine::UIPanel>();
   panel->rect = body;
   panel->color = {0.07f, 0.08f, 0.13f, 1};
   panel->order = 20;
-  // The menu dims behind the panel, and no press reaches it while the panel shows.
-  GameObject* dim = w.CreateObject("AboutDim", &o->transform());
+  GameObject* dim = w.CreateObject(name + "Dim", &o->transform());
   dim->setLayer(engine::kLayerUI);
   auto* shade = dim->AddComponent<engine::UIPanel>();
   shade->rect = {0, 0, 1, 1};
   shade->color = {0, 0, 0, 0.6f};
   shade->order = 19;
   AddPressCatcher(w, *o, {0, 0, 1, 1}, 20);
+  return o;
+}
+
+// The SDK's About panel: app name and version, privacy page, feedback mail, share, close.
+Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
+  const Rect body{0.08f, 0.2f, 0.84f, 0.58f};
+  GameObject* o = AddModalPanel(w, ui, names::kAboutPanel, body);
   auto* about = o->AddComponent<Kemb::KembAbout>();
   about->appNameText =
       MakeText(w, "AboutAppName", {0.1f, 0.67f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle)
@@ -201,20 +207,8 @@ Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
 // The level select: heading, how far the player got, two columns of board entries, page
 // buttons and close, over a dimmed menu that takes no press while it shows.
 LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameContent& content) {
-  GameObject* o = w.CreateObject(names::kLevelSelect, ui);
-  o->setLayer(engine::kLayerUI);
   const Rect body{0.05f, 0.11f, 0.9f, 0.78f};
-  auto* panel = o->AddComponent<engine::UIPanel>();
-  panel->rect = body;
-  panel->color = {0.07f, 0.08f, 0.13f, 1};
-  panel->order = 20;
-  GameObject* dim = w.CreateObject("LevelSelectDim", &o->transform());
-  dim->setLayer(engine::kLayerUI);
-  auto* shade = dim->AddComponent<engine::UIPanel>();
-  shade->rect = {0, 0, 1, 1};
-  shade->color = {0, 0, 0, 0.6f};
-  shade->order = 19;
-  AddPressCatcher(w, *o, {0, 0, 1, 1}, 20);
+  GameObject* o = AddModalPanel(w, ui, names::kLevelSelect, body);
   auto* select = o->AddComponent<LevelSelect>();
   for (const Board& b : content.boards)
     select->titles.push_back(b.title);
