@@ -18,7 +18,7 @@ build=build/fuzz
 out=$build/runs
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+cmake --build --preset fuzz --target fuzz_all
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
