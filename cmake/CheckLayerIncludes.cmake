@@ -15,6 +15,7 @@ set(cases
   "SDK:game/Board.h:missing"
   "SDK:app/CommandLine.h:missing"
   "GAME:game/Board.h:found"
+  "GAME:engine/adclients/AdSimulator.h:missing"
   "GAME:app/CommandLine.h:missing")
 set(failures "")
 set(probe ${CMAKE_CURRENT_BINARY_DIR}/layer-include-probe.cpp)
