@@ -6,7 +6,6 @@
 
 #include <iostream>
 
-#include "app/AdOverlay.h"
 #include "app/AdsCommand.h"
 #include "app/Autoplay.h"
 #include "app/BoardWatcher.h"
@@ -14,6 +13,7 @@
 #include "app/DesktopFrontend.h"
 #include "app/DesktopHost.h"
 #include "app/DisplayProbe.h"
+#include "app/SimulatorOverlay.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/World.h"
@@ -28,32 +28,6 @@ namespace app {
 namespace {
 
 constexpr long kDefaultHeadlessBoards = 5;
-
-// The simulated networks' on-screen ads, as the window draws them.
-class SimulatorOverlay : public AdOverlay {
- public:
-  std::vector<ShownAd> showing() const override {
-    std::vector<ShownAd> out;
-    for (const auto& a : engine::adclients::AdSimulator::instance().showing()) {
-      ShownAd s;
-      s.id = static_cast<int>(a.token);
-      s.network = a.network == "Unity" ? "Unity Ads" : a.network == "Admob" ? "AdMob" : a.network;
-      // Unity Ads does not know how the app shows a placement: the controller's type says.
-      s.kind = a.type == "FullScreen" ? Kemb::KEMBAdInspector::adTypeOf(a.network, a.unitId) : a.type;
-      s.unitId = a.unitId;
-      s.banner = a.type == "Banner";
-      s.top = a.position == "Top";
-      s.secondsLeft = a.secondsLeft;
-      out.push_back(std::move(s));
-    }
-    return out;
-  }
-  void close(int id) override {
-    engine::adclients::AdSimulator::instance().closeShown(static_cast<uint64_t>(id));
-  }
-  // A press on an ad's body (a banner, a full-screen ad) is the network's click.
-  void press(int id) override { engine::adclients::AdSimulator::instance().press(static_cast<uint64_t>(id)); }
-};
 
 // Headless runs keep the wall clock in step with the frame clock, so pacing and ad lifetimes see
 // the time the game has played rather than the few real milliseconds a fast run takes.

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "app/AdOverlay.h"
 #include "app/DesktopFrontend.h"
+#include "app/SimulatorOverlay.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/UIButton.h"
@@ -45,28 +45,6 @@
 namespace {
 
 using engine::adclients::AdSimulator;
-
-// The simulated networks' full-screen ads and banners, as the window draws them.
-class SimulatorOverlay : public app::AdOverlay {
- public:
-  std::vector<app::ShownAd> showing() const override {
-    std::vector<app::ShownAd> out;
-    for (const auto& a : AdSimulator::instance().showing()) {
-      app::ShownAd s;
-      s.id = static_cast<int>(a.token);
-      s.network = a.network;
-      s.kind = a.type;
-      s.unitId = a.unitId;
-      s.banner = a.type == "Banner";
-      s.top = a.position == "Top";
-      s.secondsLeft = a.secondsLeft;
-      out.push_back(std::move(s));
-    }
-    return out;
-  }
-  void close(int id) override { AdSimulator::instance().closeShown(static_cast<uint64_t>(id)); }
-  void press(int id) override { AdSimulator::instance().press(static_cast<uint64_t>(id)); }
-};
 
 void FreshSdk() {
   Kemb::AdvertManager::destroyInstanceForTests();
@@ -123,7 +101,7 @@ TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoA
     driver();
   };
   app::DesktopFrontend frontend(*world, fo);
-  SimulatorOverlay overlay;
+  app::SimulatorOverlay overlay;
   frontend.setAdOverlay(&overlay);
   std::string error;
   ASSERT_TRUE(frontend.open(&error)) << error;
