@@ -44,6 +44,18 @@ class FrameWallClock : public engine::WallClock {
   int64_t start_;
 };
 
+// A fresh, empty data folder in the temporary folder, named `prefix` and a unique suffix; an
+// empty path (with a message) when none can be made.
+std::filesystem::path MakeThrowAwayFolder(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::cerr << "mirrorshot: cannot make a temporary data folder in "
+              << std::filesystem::temp_directory_path().string() << "\n";
+    return {};
+  }
+  return pattern;
+}
+
 }  // namespace
 
 std::optional<std::string> CheckPlayOptions(const PlayOptions& o) {
@@ -68,13 +80,9 @@ int RunPlay(const CommonOptions& common, const PlayOptions& options) {
       if (o.levels < 0)
         o.levels = kDefaultHeadlessBoards;
       if (!c.dataDir) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mirrorshot-demo-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-          std::cerr << "mirrorshot: cannot make a temporary data folder in "
-                    << std::filesystem::temp_directory_path().string() << "\n";
+        throwAway = MakeThrowAwayFolder("mirrorshot-demo-");
+        if (throwAway.empty())
           return kExitFailed;
-        }
-        throwAway = pattern;
         c.dataDir = throwAway;
       }
       std::cout << "No display: " << display.reason << ".\nThe built-in player plays " << o.levels
@@ -88,13 +96,9 @@ int RunPlay(const CommonOptions& common, const PlayOptions& options) {
   }
   if (o.board && !c.dataDir && throwAway.empty()) {
     // Trying a board must not spend the player's progress: a fresh folder starts at its level.
-    std::string pattern = (std::filesystem::temp_directory_path() / "mirrorshot-board-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::cerr << "mirrorshot: cannot make a temporary data folder in "
-                << std::filesystem::temp_directory_path().string() << "\n";
+    throwAway = MakeThrowAwayFolder("mirrorshot-board-");
+    if (throwAway.empty())
       return kExitFailed;
-    }
-    throwAway = pattern;
     c.dataDir = throwAway;
     std::cout << "Playing " << o.board->string()
               << " on a throw-away data folder; save the file to rebuild the board.\n";
