@@ -173,6 +173,30 @@ struct FileCloser {
   }
 };
 
+// Writes `img` to `out` as an 8-bit RGB PNG; false when the encoder fails. libpng reports
+// failures by longjmp back to the setjmp here, so this function holds no object with a destructor.
+bool EncodePng(std::FILE* out, const Raster& img) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(img.width()), static_cast<png_uint_32>(img.height()), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < img.height(); ++y)
+    png_write_row(png, img.row(y));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 }  // namespace
 
 BoardPanel BoardImage::AsLoaded(const game::Board& board) {
@@ -199,26 +223,10 @@ bool BoardImage::WritePng(const game::Board& board, const std::vector<BoardPanel
     *error = "cannot write " + file.string();
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
-    *error = "cannot write " + file.string() + ": out of memory";
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  if (!EncodePng(out.get(), img)) {
     *error = "cannot write " + file.string() + " (PNG encoder failed)";
     return false;
   }
-  png_init_io(png, out.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(img.width()), static_cast<png_uint_32>(img.height()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < img.height(); ++y)
-    png_write_row(png, img.row(y));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
     *error = "cannot write " + file.string();
     return false;
