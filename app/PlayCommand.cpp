@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <iostream>
+#include <optional>
 
 #include "app/AdsCommand.h"
 #include "app/Autoplay.h"
@@ -14,6 +15,7 @@
 #include "app/DesktopHost.h"
 #include "app/DisplayProbe.h"
 #include "app/SimulatorOverlay.h"
+#include "engine/FrameWallClock.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/World.h"
@@ -28,21 +30,6 @@ namespace app {
 namespace {
 
 constexpr long kDefaultHeadlessBoards = 5;
-
-// Headless runs keep the wall clock in step with the frame clock, so pacing and ad lifetimes see
-// the time the game has played rather than the few real milliseconds a fast run takes.
-class FrameWallClock : public engine::WallClock {
- public:
-  explicit FrameWallClock(const engine::World& world)
-      : world_(world), start_(engine::WallClock().nowTicks()) {}
-  int64_t nowTicks() const override {
-    return start_ + static_cast<int64_t>(world_.time().time * static_cast<double>(engine::kTicksPerSecond));
-  }
-
- private:
-  const engine::World& world_;
-  int64_t start_;
-};
 
 // A fresh, empty data folder in the temporary folder, named `prefix` and a unique suffix; an
 // empty path (with a message) when none can be made.
@@ -172,9 +159,10 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
     game::RegisterScenes(world, game::GameContent::FromSettings(std::move(boards), platform.settings()));
     // Headless frames run faster than real time: the simulated networks answer on the frame clock,
     // from the first load request of the start-up on.
+    std::optional<engine::ScopedFrameWallClock> frameClock;
     if (!window) {
       engine::adclients::AdSimulator::instance().setFrameTime(world.time().time);
-      platform.setClock(std::make_unique<FrameWallClock>(world));
+      frameClock.emplace(platform, world);
     }
     world.LoadSceneNow("Menu");
     playing = &world;

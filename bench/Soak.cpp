@@ -23,6 +23,7 @@
 #include "app/AppContext.h"
 #include "app/Autoplay.h"
 #include "app/DesktopHost.h"
+#include "engine/FrameWallClock.h"
 #include "engine/GameObject.h"
 #include "engine/Handle.h"
 #include "engine/Platform.h"
@@ -46,20 +47,6 @@ double RssMb() {
       return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
   return 0;
 }
-
-// The wall clock follows the frame clock, as in headless play.
-class FrameWallClock : public engine::WallClock {
- public:
-  explicit FrameWallClock(const engine::World& world)
-      : world_(world), start_(engine::WallClock().nowTicks()) {}
-  int64_t nowTicks() const override {
-    return start_ + static_cast<int64_t>(world_.time().time * static_cast<double>(engine::kTicksPerSecond));
-  }
-
- private:
-  const engine::World& world_;
-  int64_t start_;
-};
 
 // Keeps nothing of what the built-in player prints; counts the lines (boards won).
 class CountingBuf : public std::streambuf {
@@ -151,7 +138,7 @@ int main(int argc, char** argv) {
     world.random().seed(7);
     game::RegisterScenes(world, game::GameContent::FromSettings(std::move(boards), platform.settings()));
     engine::adclients::AdSimulator::instance().setFrameTime(world.time().time);
-    platform.setClock(std::make_unique<FrameWallClock>(world));
+    engine::ScopedFrameWallClock frameClock(platform, world);
     world.LoadSceneNow("Menu");
     world.setScreenSize(720, 1280);
     app::Autoplay player(world, -1, out);
