@@ -5,7 +5,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "sdk/KEMBAdInspector.h"
+#include "sdk/KEMBAdStatus.h"
 
 namespace app {
 
@@ -18,7 +18,7 @@ bool SaveAdsStatus(const std::filesystem::path& dataDir) {
   const std::filesystem::path part = file.string() + ".part";
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << Kemb::KEMBAdInspector::text();
+    out << Kemb::KEMBAdStatus::text();
     if (!out.flush())
       return false;
   }

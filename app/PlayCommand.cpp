@@ -22,7 +22,7 @@
 #include "engine/adclients/AdSimulator.h"
 #include "game/BoardLoader.h"
 #include "game/GameScenes.h"
-#include "sdk/KEMBAdInspector.h"
+#include "sdk/KEMBAdStatus.h"
 #include "sdk/KEMBHostBridge.h"
 
 namespace app {
@@ -178,7 +178,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
 
     if (window) {
       FrontendOptions fo;
-      fo.inspector = [] { return Kemb::KEMBAdInspector::lines(); };  // F2
+      fo.inspector = [] { return Kemb::KEMBAdStatus::lines(); };  // F2
       fo.maxFrames = o.frames;
       if (o.screenshot)
         fo.screenshotPath = *o.screenshot;

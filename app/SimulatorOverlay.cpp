@@ -2,7 +2,7 @@
 #include "app/SimulatorOverlay.h"
 
 #include "engine/adclients/AdSimulator.h"
-#include "sdk/KEMBAdInspector.h"
+#include "sdk/KEMBAdStatus.h"
 
 namespace app {
 
@@ -15,7 +15,7 @@ std::vector<ShownAd> SimulatorOverlay::showing() const {
     s.id = static_cast<int>(a.token);
     s.network = a.network == "Unity" ? "Unity Ads" : a.network == "Admob" ? "AdMob" : a.network;
     // Unity Ads does not know how the app shows a placement: the controller's type says.
-    s.kind = a.type == "FullScreen" ? Kemb::KEMBAdInspector::adTypeOf(a.network, a.unitId) : a.type;
+    s.kind = a.type == "FullScreen" ? Kemb::KEMBAdStatus::adTypeOf(a.network, a.unitId) : a.type;
     s.unitId = a.unitId;
     s.banner = a.type == "Banner";
     s.top = a.position == "Top";

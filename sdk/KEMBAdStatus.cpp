@@ -1,6 +1,6 @@
-// KEMBAdInspector: the mediation report, read from the ad manager, the facade's pacing state and
+// KEMBAdStatus: the mediation report, read from the ad manager, the facade's pacing state and
 // the ad clients' counters. Reading changes nothing and writes no log line.
-#include "sdk/KEMBAdInspector.h"
+#include "sdk/KEMBAdStatus.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,7 +99,7 @@ std::optional<std::string> pacing(const std::string& placement, int64_t now) {
 
 }  // namespace
 
-std::vector<std::string> KEMBAdInspector::lines() {
+std::vector<std::string> KEMBAdStatus::lines() {
   std::vector<std::string> out;
   AdvertManager* manager = AdvertManager::existing();
   const int64_t now = engine::Platform::get().clock().nowTicks();
@@ -154,7 +154,7 @@ std::vector<std::string> KEMBAdInspector::lines() {
   return out;
 }
 
-std::string KEMBAdInspector::adTypeOf(const std::string& source, const std::string& unitId) {
+std::string KEMBAdStatus::adTypeOf(const std::string& source, const std::string& unitId) {
   if (AdvertManager* manager = AdvertManager::existing())
     for (const auto& [name, placement] : manager->placementList())
       for (size_t i = 0; i < placement->controllerCount(); ++i) {
@@ -165,7 +165,7 @@ std::string KEMBAdInspector::adTypeOf(const std::string& source, const std::stri
   return AdvertManager::getAdTtypeString(AdvertConstants::ADTYPE_INTERSTITIAL);
 }
 
-std::string KEMBAdInspector::text() {
+std::string KEMBAdStatus::text() {
   std::string out;
   for (const auto& l : lines())
     out += l + "\n";

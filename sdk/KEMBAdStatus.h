@@ -1,4 +1,4 @@
-// KEMBAdInspector: what the ad mediation is doing, as text for the window's inspector (F2) and
+// KEMBAdStatus: what the ad mediation is doing, as text for the window's inspector (F2) and
 // `mirrorshot ads status`: each placement of the table in force with its type, play model and
 // gates, the level-end pacing state (countdown, cooling left) where the game-box configuration
 // sets one, every controller (network, unit id, state idle / loading / loaded / showing / failed,
@@ -11,7 +11,7 @@
 
 namespace Kemb {
 
-class KEMBAdInspector {
+class KEMBAdStatus {
  public:
   // The report as lines; a note line when the ad manager does not exist yet.
   static std::vector<std::string> lines();

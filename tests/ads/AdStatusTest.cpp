@@ -5,7 +5,7 @@
 
 #include "engine/adclients/AdSimulator.h"
 #include "engine/adclients/TopOnClient.h"
-#include "sdk/KEMBAdInspector.h"
+#include "sdk/KEMBAdStatus.h"
 #include "sdk/KEMBManager.h"
 #include "tests/ads/AdsFixture.h"
 
@@ -14,12 +14,12 @@ namespace {
 using namespace adstest;
 using engine::adclients::AdSimulator;
 using engine::adclients::TopOnClient;
-using Kemb::KEMBAdInspector;
+using Kemb::KEMBAdStatus;
 using Kemb::KEMBManager;
 
 class Inspector : public AdsTest {
  protected:
-  std::string report() { return KEMBAdInspector::text(); }
+  std::string report() { return KEMBAdStatus::text(); }
 };
 
 TEST_F(Inspector, ReportsEveryControllerWithItsStateAndThePacing) {
