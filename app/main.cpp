@@ -5,15 +5,15 @@
 #include <csignal>
 #include <iostream>
 
-#include "app/AdsCommand.h"
 #include "app/AppContext.h"
 #include "app/AppOptions.h"
-#include "app/BoardCommand.h"
 #include "app/CommandLine.h"
-#include "app/ConfigCommand.h"
-#include "app/EventsCommand.h"
-#include "app/PlayCommand.h"
-#include "app/SolveCommand.h"
+#include "app/commands/AdsCommand.h"
+#include "app/commands/BoardCommand.h"
+#include "app/commands/ConfigCommand.h"
+#include "app/commands/EventsCommand.h"
+#include "app/commands/PlayCommand.h"
+#include "app/commands/SolveCommand.h"
 
 int main(int argc, char** argv) {
   // Past a file-size limit a write then fails with an error the stores log and survive, instead of

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "app/AnalyticsStore.h"
-#include "app/DesktopHost.h"
+#include "app/host/AnalyticsStore.h"
+#include "app/host/DesktopHost.h"
 #include "engine/Log.h"
 #include "sdk/KEMBHostBridge.h"
 #include "sdk/KEMBReport.h"

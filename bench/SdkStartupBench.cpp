@@ -8,12 +8,12 @@
 #include <memory>
 #include <random>
 
+#include "adclients/AdMobClient.h"
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
+#include "adclients/UnityAdsClient.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
-#include "engine/adclients/AdMobClient.h"
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
-#include "engine/adclients/UnityAdsClient.h"
 #include "sdk/Adcontrol.h"
 #include "sdk/KEMBHost.h"
 #include "sdk/KEMBHostBridge.h"

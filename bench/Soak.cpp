@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "adclients/AdSimulator.h"
 #include "app/AppContext.h"
-#include "app/Autoplay.h"
-#include "app/DesktopHost.h"
+#include "app/host/DesktopHost.h"
+#include "app/play/Autoplay.h"
 #include "engine/FrameWallClock.h"
 #include "engine/GameObject.h"
 #include "engine/Handle.h"
 #include "engine/Platform.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
-#include "engine/adclients/AdSimulator.h"
 #include "game/BoardLoader.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"

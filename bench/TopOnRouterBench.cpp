@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
 #include "engine/Platform.h"
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
 #include "sdk/advertisement/AdvertManager.h"
 
 namespace {

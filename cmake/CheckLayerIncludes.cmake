@@ -4,18 +4,18 @@
 set(cases
   "ENGINE:engine/Log.h:found"
   "ENGINE:engine/detail/Bvh.h:found"
-  "ENGINE:engine/adclients/AdSimulator.h:missing"
+  "ENGINE:adclients/AdSimulator.h:missing"
   "ENGINE:sdk/KEMBUtil.h:missing"
   "ENGINE:game/Board.h:missing"
   "ENGINE:app/CommandLine.h:missing"
-  "ADCLIENTS:engine/adclients/AdSimulator.h:found"
+  "ADCLIENTS:adclients/AdSimulator.h:found"
   "ADCLIENTS:engine/Log.h:found"
   "ADCLIENTS:sdk/KEMBUtil.h:missing"
   "SDK:sdk/advertisement/AdvertManager.h:found"
   "SDK:game/Board.h:missing"
   "SDK:app/CommandLine.h:missing"
   "GAME:game/Board.h:found"
-  "GAME:engine/adclients/AdSimulator.h:missing"
+  "GAME:adclients/AdSimulator.h:missing"
   "GAME:app/CommandLine.h:missing")
 set(failures "")
 set(probe ${CMAKE_CURRENT_BINARY_DIR}/layer-include-probe.cpp)

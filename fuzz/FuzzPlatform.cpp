@@ -7,13 +7,13 @@
 #include <fstream>
 #include <memory>
 
+#include "adclients/AdMobClient.h"
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
+#include "adclients/UnityAdsClient.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/WallClock.h"
-#include "engine/adclients/AdMobClient.h"
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
-#include "engine/adclients/UnityAdsClient.h"
 #include "sdk/KEMBHost.h"
 #include "sdk/KEMBHostBridge.h"
 #include "sdk/KEMBLocalization.h"

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Lists every #include "..." that points up or sideways across the layers
-# (app -> game -> sdk -> engine; engine/adclients sits between engine and sdk), and any include
+# (app -> game -> sdk -> engine; adclients sits between engine and sdk), and any include
 # that climbs out of its folder with "..". Exits 1 when there is one. The build enforces the same
 # through per-layer include folders; this names the file, line and rule at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-git ls-files -co --exclude-standard -- '*.cpp' '*.h' | grep -E '^(engine|sdk|game|app|tools|tests|bench|fuzz)/' |
+git ls-files -co --exclude-standard -- '*.cpp' '*.h' | grep -E '^(engine|adclients|sdk|game|app|tools|tests|bench|fuzz)/' |
   xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' /dev/null |
   awk '
     function layer(path) {
-      if (path ~ /^engine\/adclients\//) return "adclients"
+      if (path ~ /^adclients\//) return "adclients"
       if (path ~ /^engine\//) return "engine"
       if (path ~ /^sdk\//) return "sdk"
       if (path ~ /^game\//) return "game"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build g++ clang clang-14 libclang-rt-14-dev clang-format git pkg-config
+  build-essential cmake ninja-build ccache g++ clang clang-14 libclang-rt-14-dev clang-format git pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
   nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libbullet-dev

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "adclients/AdSimulator.h"
 #include "engine/Platform.h"
-#include "engine/adclients/AdSimulator.h"
 #include "sdk/KEMBConfigSchema.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/advertisement/AdvertManager.h"

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include "adclients/AdMobClient.h"
+#include "adclients/TopOnClient.h"
+#include "adclients/UnityAdsClient.h"
 #include "engine/Platform.h"
 #include "engine/WebRequest.h"
-#include "engine/adclients/AdMobClient.h"
-#include "engine/adclients/TopOnClient.h"
-#include "engine/adclients/UnityAdsClient.h"
 #include "sdk/KEMBConfigSchema.h"
 #include "sdk/KEMBJson.h"
 #include "sdk/KEMBUtil.h"

@@ -1,7 +1,7 @@
 // AdvertPlacement: controller building, loading, the show policies and the event relay.
 #include "sdk/advertisement/AdvertPlacement.h"
 
-#include "engine/adclients/AdSimulator.h"
+#include "adclients/AdSimulator.h"
 #include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/admob/AdvertAdmobBannerController.h"

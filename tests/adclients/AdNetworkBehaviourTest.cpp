@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "engine/adclients/AdMobBannerView.h"
-#include "engine/adclients/AdMobClient.h"
-#include "engine/adclients/AdMobInterstitialAd.h"
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
-#include "engine/adclients/UnityAdsClient.h"
+#include "adclients/AdMobBannerView.h"
+#include "adclients/AdMobClient.h"
+#include "adclients/AdMobInterstitialAd.h"
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
+#include "adclients/UnityAdsClient.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // network requests and fills, and the level-end pacing state.
 #include <gtest/gtest.h>
 
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
 #include "sdk/KEMBAdStatus.h"
 #include "sdk/KEMBManager.h"
 #include "tests/ads/AdsFixture.h"

@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "engine/adclients/AdMobBannerView.h"
-#include "engine/adclients/AdMobClient.h"
-#include "engine/adclients/AdMobInterstitialAd.h"
-#include "engine/adclients/AdMobRewardedAd.h"
-#include "engine/adclients/AdSimulator.h"
+#include "adclients/AdMobBannerView.h"
+#include "adclients/AdMobClient.h"
+#include "adclients/AdMobInterstitialAd.h"
+#include "adclients/AdMobRewardedAd.h"
+#include "adclients/AdSimulator.h"
 #include "sdk/advertisement/admob/AdvertAdmobBannerController.h"
 #include "sdk/advertisement/admob/AdvertAdmobInterstitialController.h"
 #include "sdk/advertisement/admob/AdvertAdmobRewardedVideoController.h"

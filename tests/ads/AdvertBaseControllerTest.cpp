@@ -2,10 +2,10 @@
 // relay-before-report order and the report parameter strings.
 #include <gtest/gtest.h>
 
+#include "adclients/AdMobInterstitialAd.h"
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
 #include "engine/Log.h"
-#include "engine/adclients/AdMobInterstitialAd.h"
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
 #include "sdk/KEMBJson.h"
 #include "sdk/advertisement/admob/AdvertAdmobInterstitialController.h"
 #include "sdk/advertisement/topon/AdvertTopOnBannerController.h"

@@ -5,10 +5,10 @@
 
 #include <any>
 
-#include "engine/adclients/AdMobClient.h"
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
-#include "engine/adclients/UnityAdsClient.h"
+#include "adclients/AdMobClient.h"
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
+#include "adclients/UnityAdsClient.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"

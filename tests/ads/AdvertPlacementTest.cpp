@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"
 

@@ -3,9 +3,9 @@
 // and closed when the pacing says so.
 #include <gtest/gtest.h>
 
+#include "adclients/AdSimulator.h"
+#include "adclients/UnityAdsClient.h"
 #include "engine/World.h"
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/UnityAdsClient.h"
 #include "sdk/Adcontrol.h"
 #include "sdk/KEMBManager.h"
 #include "tests/ads/AdsFixture.h"

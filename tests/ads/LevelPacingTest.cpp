@@ -3,9 +3,9 @@
 // facade's placement operations.
 #include <gtest/gtest.h>
 
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
 #include "engine/World.h"
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertPlacement.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/adclients/TopOnClient.h"
+#include "adclients/TopOnClient.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
+#include "adclients/AdSimulator.h"
 #include "engine/World.h"
-#include "engine/adclients/AdSimulator.h"
 #include "sdk/Adcontrol.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"

@@ -4,8 +4,8 @@
 // banner reaches the SDK as a click.
 #include <gtest/gtest.h>
 
+#include "adclients/AdSimulator.h"
 #include "engine/World.h"
-#include "engine/adclients/AdSimulator.h"
 #include "sdk/Adcontrol.h"
 #include "sdk/KEMBManager.h"
 #include "tests/ads/AdsFixture.h"

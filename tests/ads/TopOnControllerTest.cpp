@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
 #include "sdk/advertisement/topon/AdvertTopOnBannerController.h"
 #include "sdk/advertisement/topon/AdvertTopOnInterstitialController.h"
 #include "sdk/advertisement/topon/AdvertTopOnRewardedVideoController.h"

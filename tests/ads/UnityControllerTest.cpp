@@ -2,8 +2,8 @@
 // finish results, errors reaching every listener, and the banner's options and position.
 #include <gtest/gtest.h>
 
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/UnityAdsClient.h"
+#include "adclients/AdSimulator.h"
+#include "adclients/UnityAdsClient.h"
 #include "sdk/advertisement/unity/AdvertUnityBannerController.h"
 #include "sdk/advertisement/unity/AdvertUnityInterstitialController.h"
 #include "sdk/advertisement/unity/AdvertUnityRewardedVideoController.h"

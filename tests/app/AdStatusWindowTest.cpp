@@ -3,9 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "app/DesktopFrontend.h"
+#include "adclients/AdSimulator.h"
+#include "app/window/DesktopFrontend.h"
 #include "engine/World.h"
-#include "engine/adclients/AdSimulator.h"
 #include "game/BoardLoader.h"
 #include "game/GameConstants.h"
 #include "game/GameScenes.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AnalyticsStore.h"
+#include "app/host/AnalyticsStore.h"
 #include "engine/Log.h"
 #include "tests/support/Faults.h"
 #include "tests/support/TestPlatform.h"

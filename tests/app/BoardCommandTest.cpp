@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/BoardCommand.h"
-#include "app/SolveCommand.h"
+#include "app/commands/BoardCommand.h"
+#include "app/commands/SolveCommand.h"
 #include "game/BoardLoader.h"
 #include "tests/support/TestPlatform.h"
 

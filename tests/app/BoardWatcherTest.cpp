@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/BoardWatcher.h"
+#include "app/play/BoardWatcher.h"
 #include "tests/support/TestPlatform.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ConfigCommand.h"
+#include "app/commands/ConfigCommand.h"
 #include "tests/support/TestPlatform.h"
 
 using app::ConfigFault;

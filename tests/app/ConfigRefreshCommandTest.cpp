@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/ConfigCommand.h"
+#include "app/commands/ConfigCommand.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"

@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/AnalyticsStore.h"
-#include "app/DesktopHost.h"
-#include "app/EventsCommand.h"
+#include "app/commands/EventsCommand.h"
+#include "app/host/AnalyticsStore.h"
+#include "app/host/DesktopHost.h"
 #include "sdk/KEMBHostBridge.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBReport.h"

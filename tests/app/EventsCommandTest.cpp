@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/AnalyticsStore.h"
-#include "app/EventParams.h"
-#include "app/EventsCommand.h"
+#include "app/commands/EventsCommand.h"
+#include "app/host/AnalyticsStore.h"
+#include "app/host/EventParams.h"
 #include "tests/support/TestPlatform.h"
 
 using app::AnalyticsEvent;

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/EventsCommand.h"
-#include "app/EventsReport.h"
+#include "app/commands/EventsCommand.h"
+#include "app/report/EventsReport.h"
 #include "tests/support/TestPlatform.h"
 
 extern char** environ;

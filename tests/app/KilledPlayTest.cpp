@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/AnalyticsStore.h"
+#include "app/host/AnalyticsStore.h"
 #include "engine/PreferenceStore.h"
 #include "tests/support/TestPlatform.h"
 

@@ -10,16 +10,16 @@
 #include <functional>
 #include <string>
 
-#include "app/DesktopFrontend.h"
-#include "app/SimulatorOverlay.h"
+#include "adclients/AdMobClient.h"
+#include "adclients/AdSimulator.h"
+#include "adclients/TopOnClient.h"
+#include "adclients/UnityAdsClient.h"
+#include "app/window/DesktopFrontend.h"
+#include "app/window/SimulatorOverlay.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/UIButton.h"
 #include "engine/World.h"
-#include "engine/adclients/AdMobClient.h"
-#include "engine/adclients/AdSimulator.h"
-#include "engine/adclients/TopOnClient.h"
-#include "engine/adclients/UnityAdsClient.h"
 #include "game/BoardFrame.h"
 #include "game/BoardLoader.h"
 #include "game/BoardPrefab.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <tuple>
 
-#include "app/AnalyticsStore.h"
+#include "app/host/AnalyticsStore.h"
 #include "tests/support/TestPlatform.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "app/SoundSynth.h"
+#include "app/window/SoundSynth.h"
 
 namespace {
 

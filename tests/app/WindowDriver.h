@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "app/DesktopFrontend.h"
+#include "app/window/DesktopFrontend.h"
 
 namespace apptest {
 

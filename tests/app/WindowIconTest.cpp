@@ -2,7 +2,7 @@
 // brown back and the yellow shot.
 #include <gtest/gtest.h>
 
-#include "app/WindowIcon.h"
+#include "app/window/WindowIcon.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/WindowState.h"
+#include "app/window/WindowState.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {

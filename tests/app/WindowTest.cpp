@@ -13,9 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "app/AdOverlay.h"
-#include "app/DesktopFrontend.h"
-#include "app/WindowState.h"
+#include "adclients/AdSimulator.h"
+#include "app/window/AdOverlay.h"
+#include "app/window/DesktopFrontend.h"
+#include "app/window/WindowState.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/MeshRenderer.h"
@@ -23,7 +24,6 @@
 #include "engine/UIButton.h"
 #include "engine/UIPanel.h"
 #include "engine/World.h"
-#include "engine/adclients/AdSimulator.h"
 #include "game/BoardLoader.h"
 #include "game/BoardPrefab.h"
 #include "game/GameConstants.h"

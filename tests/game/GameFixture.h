@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "adclients/AdSimulator.h"
 #include "engine/Camera.h"
 #include "engine/Collider.h"
 #include "engine/GameObject.h"
 #include "engine/UIButton.h"
 #include "engine/World.h"
-#include "engine/adclients/AdSimulator.h"
 #include "game/BoardLoader.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"

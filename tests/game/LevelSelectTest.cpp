@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "adclients/AdMobClient.h"
+#include "adclients/TopOnClient.h"
+#include "adclients/UnityAdsClient.h"
 #include "engine/LineRenderer.h"
 #include "engine/Tween.h"
 #include "engine/UIText.h"
-#include "engine/adclients/AdMobClient.h"
-#include "engine/adclients/TopOnClient.h"
-#include "engine/adclients/UnityAdsClient.h"
 #include "game/BoardFrame.h"
 #include "game/BoardPrefab.h"
 #include "game/HintButton.h"

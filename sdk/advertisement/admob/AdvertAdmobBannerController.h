@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "engine/adclients/AdEvent.h"
-#include "engine/adclients/AdMobBannerView.h"
+#include "adclients/AdEvent.h"
+#include "adclients/AdMobBannerView.h"
 #include "sdk/advertisement/AdvertBaseController.h"
 
 namespace Kemb::advertisement::Admob {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "engine/adclients/AdEvent.h"
-#include "engine/adclients/AdMobInterstitialAd.h"
+#include "adclients/AdEvent.h"
+#include "adclients/AdMobInterstitialAd.h"
 #include "sdk/advertisement/AdvertBaseController.h"
 
 namespace Kemb::advertisement::Admob {

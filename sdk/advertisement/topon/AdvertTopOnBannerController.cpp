@@ -4,8 +4,8 @@
 #include <any>
 #include <map>
 
+#include "adclients/TopOnClient.h"
 #include "engine/World.h"
-#include "engine/adclients/TopOnClient.h"
 #include "sdk/KEMBJson.h"
 #include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertConstants.h"

@@ -3,7 +3,7 @@
 // position its ad entry names ("TopCenter" at the top, anything else at the bottom).
 #pragma once
 
-#include "engine/adclients/TopOnListeners.h"
+#include "adclients/TopOnListeners.h"
 #include "sdk/advertisement/AdvertBaseController.h"
 
 namespace Kemb::advertisement::TopOn {

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "engine/adclients/TopOnClient.h"
+#include "adclients/TopOnClient.h"
 #include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertConstants.h"
 #include "sdk/advertisement/topon/AdvertTopOnRouter.h"

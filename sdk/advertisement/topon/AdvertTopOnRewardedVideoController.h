@@ -3,7 +3,7 @@
 // of that service's callbacks.
 #pragma once
 
-#include "engine/adclients/TopOnListeners.h"
+#include "adclients/TopOnListeners.h"
 #include "sdk/advertisement/topon/AdvertTopOnFullscreenController.h"
 
 namespace Kemb::advertisement::TopOn {

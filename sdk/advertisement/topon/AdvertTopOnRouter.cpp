@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/adclients/TopOnClient.h"
+#include "adclients/TopOnClient.h"
 #include "sdk/advertisement/topon/AdvertTopOnBannerController.h"
 #include "sdk/advertisement/topon/AdvertTopOnInterstitialController.h"
 #include "sdk/advertisement/topon/AdvertTopOnRewardedVideoController.h"

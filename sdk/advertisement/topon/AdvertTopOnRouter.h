@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/adclients/TopOnListeners.h"
+#include "adclients/TopOnListeners.h"
 
 namespace Kemb::advertisement::TopOn {
 

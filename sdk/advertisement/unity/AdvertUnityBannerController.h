@@ -2,7 +2,7 @@
 // show options carry the controller's callbacks; close hides and destroys the banner.
 #pragma once
 
-#include "engine/adclients/UnityAdsClient.h"
+#include "adclients/UnityAdsClient.h"
 #include "sdk/advertisement/AdvertBaseController.h"
 
 namespace Kemb::advertisement::Unity {

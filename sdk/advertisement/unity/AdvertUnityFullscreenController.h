@@ -5,7 +5,7 @@
 // the end is rewarded.
 #pragma once
 
-#include "engine/adclients/UnityAdsClient.h"
+#include "adclients/UnityAdsClient.h"
 #include "sdk/advertisement/AdvertBaseController.h"
 
 namespace Kemb::advertisement::Unity {

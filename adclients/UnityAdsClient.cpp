@@ -1,0 +1,266 @@
+// Simulated Unity Ads client.
+#include "adclients/UnityAdsClient.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "adclients/AdSimulator.h"
+
+namespace engine::adclients {
+
+namespace {
+const char* kNetwork = "Unity";
+}
+
+UnityAdsClient& UnityAdsClient::instance() {
+  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
+  // the client while the process exits.
+  static UnityAdsClient* client = new UnityAdsClient();
+  return *client;
+}
+
+void UnityAdsClient::Initialize(const std::string& gameId, bool testMode) {
+  AdSimulator& sim = AdSimulator::instance();
+  sim.record({kNetwork, "initialize", "", gameId + (testMode ? " test" : "")});
+  initialized_ = true;
+  gameId_ = gameId;
+  testMode_ = testMode;
+  // The game's dashboard placements, then the ones asked about before, in a fixed order.
+  for (const std::string& id : sim.settings().unityPlacements)
+    known_.insert(id);
+  for (const std::string& id : known_)
+    if (!ready_.count(id))
+      preparePlacement(id);
+}
+
+void UnityAdsClient::AddListener(UnityAdsListener* listener) {
+  if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+    listeners_.push_back(listener);
+}
+
+void UnityAdsClient::RemoveListener(UnityAdsListener* listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+bool UnityAdsClient::IsReady(const std::string& id) {
+  if (!bannerId_.empty() && id == bannerId_)
+    return bannerReady_;
+  if (!known_.count(id)) {
+    known_.insert(id);
+    if (initialized_)
+      preparePlacement(id);
+  }
+  auto it = ready_.find(id);
+  if (it == ready_.end())
+    return false;
+  AdSimulator& sim = AdSimulator::instance();
+  const double expiry = sim.expirySeconds(kNetwork);
+  if (expiry > 0 && sim.now() - it->second > expiry) {
+    // Expired: no longer ready; the client prepares a fresh ad, announced by a new ready callback.
+    ready_.erase(it);
+    if (initialized_)
+      preparePlacement(id);
+    return false;
+  }
+  return true;
+}
+
+double UnityAdsClient::retryDelay(int failures) {
+  if (failures <= 0)
+    return 0;
+  return std::min(60.0, std::ldexp(1.0, std::min(failures, 6)));
+}
+
+int UnityAdsClient::failuresInARow(const std::string& id) const {
+  auto it = failures_.find(id);
+  return it == failures_.end() ? 0 : it->second;
+}
+
+void UnityAdsClient::preparePlacement(const std::string& id) {
+  known_.insert(id);
+  if (preparing_.count(id))
+    return;
+  AdSimulator& sim = AdSimulator::instance();
+  const AdLoadAnswer answer = sim.decideLoad(kNetwork, id, initialized_);
+  const uint64_t epoch = epoch_;
+  if (sim.after(answer.delaySeconds, [this, id, answer, epoch] {
+        if (epoch == epoch_)
+          answerPreparation(id, answer);
+      }))
+    preparing_.insert(id);
+}
+
+void UnityAdsClient::answerPreparation(const std::string& id, const AdLoadAnswer& answer) {
+  if (answer.filled) {
+    preparing_.erase(id);
+    failures_.erase(id);
+    if (!ready_.count(id))
+      deliverReady(id);
+    return;
+  }
+  const int failures = ++failures_[id];
+  deliverError(DescribeAdFailure(kNetwork, answer.failure, id).message);
+  // Keep trying, each time waiting longer; the placement counts as being prepared meanwhile.
+  AdSimulator& sim = AdSimulator::instance();
+  const double delay = retryDelay(failures);
+  sim.record({kNetwork, "retry", id, std::to_string(static_cast<int>(delay))});
+  const uint64_t epoch = epoch_;
+  if (!sim.after(delay, [this, id, epoch] {
+        if (epoch != epoch_)
+          return;
+        preparing_.erase(id);
+        if (!ready_.count(id))
+          preparePlacement(id);
+      }))
+    preparing_.erase(id);
+}
+
+void UnityAdsClient::Show(const std::string& id) {
+  AdSimulator& sim = AdSimulator::instance();
+  sim.record({kNetwork, "show", id, ""});
+  if (!IsReady(id)) {
+    if (!sim.after(0.0, [this, id] { deliverFinish(id, UnityShowResult::Failed); }) &&
+        sim.mode() == AdSimMode::Threaded)
+      deliverFinish(id, UnityShowResult::Failed);
+    return;
+  }
+  ready_.erase(id);
+  // The client does not know whether the app shows the placement as an interstitial or a rewarded
+  // video: the overlay asks the app's mediation for the kind.
+  sim.showFullScreen(
+      {0, kNetwork, "FullScreen", id, "", 0}, [this, id] { deliverStart(id); },
+      [this, id](bool closedByUser) {
+        deliverFinish(id, closedByUser ? UnityShowResult::Skipped : UnityShowResult::Finished);
+      },
+      // Unity Ads' listener has no click callback: a press is only counted.
+      [] { AdSimulator::instance().countClick(kNetwork); });
+}
+
+void UnityAdsClient::SetBannerPosition(UnityBannerPosition position) {
+  AdSimulator::instance().record({kNetwork, "banner.setPosition", "",
+                                  position == UnityBannerPosition::TopCenter ? "TopCenter" : "BottomCenter"});
+  bannerPosition_ = position;
+}
+
+void UnityAdsClient::LoadBanner(const std::string& id, const UnityBannerLoadOptions& options) {
+  AdSimulator& sim = AdSimulator::instance();
+  sim.record({kNetwork, "banner.load", id, ""});
+  bannerId_ = id;
+  bannerLoad_ = options;
+  bannerReady_ = false;
+  const AdLoadAnswer answer = sim.decideLoad(kNetwork, id, initialized_);
+  const uint64_t epoch = epoch_;
+  sim.after(answer.delaySeconds, [this, answer, epoch] {
+    if (epoch != epoch_)
+      return;
+    if (answer.filled)
+      deliverBannerLoaded();
+    else
+      deliverBannerError(DescribeAdFailure(kNetwork, answer.failure, bannerId_).message);
+  });
+}
+
+void UnityAdsClient::ShowBanner(const std::string& id, const UnityBannerOptions& options) {
+  AdSimulator& sim = AdSimulator::instance();
+  sim.record({kNetwork, "banner.show", id, ""});
+  bannerShow_ = options;
+  if (!bannerReady_ || id != bannerId_)
+    return;
+  if (bannerToken_)
+    sim.removeAd(bannerToken_);
+  const char* where = bannerPosition_ == UnityBannerPosition::TopCenter ? "Top" : "Bottom";
+  bannerToken_ = sim.openAd({0, kNetwork, "Banner", id, where, -1}, -1, [this](bool) {
+    bannerToken_ = 0;
+    deliverBannerHidden();
+  });
+  sim.setPressHandler(bannerToken_, [this] {
+    AdSimulator::instance().countClick(kNetwork);
+    if (bannerShow_.clickCallback)
+      bannerShow_.clickCallback();
+  });
+  sim.after(0.0, [this] { deliverBannerShown(); });
+}
+
+void UnityAdsClient::HideBanner(bool destroy) {
+  AdSimulator& sim = AdSimulator::instance();
+  sim.record({kNetwork, "banner.hide", bannerId_, destroy ? "destroy" : ""});
+  bool wasShown = bannerToken_ != 0;
+  if (bannerToken_)
+    sim.removeAd(bannerToken_);
+  bannerToken_ = 0;
+  if (destroy)
+    bannerReady_ = false;
+  if (wasShown)
+    sim.after(0.0, [this] { deliverBannerHidden(); });
+}
+
+void UnityAdsClient::deliverReady(const std::string& id) {
+  known_.insert(id);
+  ready_[id] = AdSimulator::instance().now();
+  auto copy = listeners_;
+  for (UnityAdsListener* l : copy)
+    l->OnUnityAdsReady(id);
+}
+
+void UnityAdsClient::deliverError(const std::string& message) {
+  auto copy = listeners_;
+  for (UnityAdsListener* l : copy)
+    l->OnUnityAdsDidError(message);
+}
+
+void UnityAdsClient::deliverStart(const std::string& id) {
+  auto copy = listeners_;
+  for (UnityAdsListener* l : copy)
+    l->OnUnityAdsDidStart(id);
+}
+
+void UnityAdsClient::deliverFinish(const std::string& id, UnityShowResult result) {
+  ready_.erase(id);
+  auto copy = listeners_;
+  for (UnityAdsListener* l : copy)
+    l->OnUnityAdsDidFinish(id, result);
+  if (initialized_)
+    preparePlacement(id);
+}
+
+void UnityAdsClient::deliverBannerLoaded() {
+  bannerReady_ = true;
+  if (bannerLoad_.loadCallback)
+    bannerLoad_.loadCallback();
+}
+
+void UnityAdsClient::deliverBannerError(const std::string& message) {
+  bannerReady_ = false;
+  if (bannerLoad_.errorCallback)
+    bannerLoad_.errorCallback(message);
+}
+
+void UnityAdsClient::deliverBannerShown() {
+  if (bannerShow_.showCallback)
+    bannerShow_.showCallback();
+}
+
+void UnityAdsClient::deliverBannerHidden() {
+  if (bannerShow_.hideCallback)
+    bannerShow_.hideCallback();
+}
+
+void UnityAdsClient::reset() {
+  ++epoch_;
+  listeners_.clear();
+  known_.clear();
+  ready_.clear();
+  preparing_.clear();
+  failures_.clear();
+  initialized_ = false;
+  gameId_.clear();
+  testMode_ = false;
+  bannerPosition_ = UnityBannerPosition::BottomCenter;
+  bannerLoad_ = {};
+  bannerShow_ = {};
+  bannerId_.clear();
+  bannerReady_ = false;
+  bannerToken_ = 0;
+}
+
+}  // namespace engine::adclients

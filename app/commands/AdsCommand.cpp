@@ -1,0 +1,43 @@
+// The saved mediation report and `mirrorshot ads status`.
+#include "app/commands/AdsCommand.h"
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "sdk/KEMBAdStatus.h"
+
+namespace app {
+
+std::filesystem::path AdsStatusFile(const std::filesystem::path& dataDir) {
+  return dataDir / "ads-status.txt";
+}
+
+bool SaveAdsStatus(const std::filesystem::path& dataDir) {
+  const std::filesystem::path file = AdsStatusFile(dataDir);
+  const std::filesystem::path part = file.string() + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << Kemb::KEMBAdStatus::text();
+    if (!out.flush())
+      return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, file, ec);  // whole or not at all
+  return !ec;
+}
+
+int RunAdsStatus(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {
+  std::ifstream in(AdsStatusFile(dataDir), std::ios::binary);
+  if (!in) {
+    err << "mirrorshot: no ad report in " << dataDir.string()
+        << " yet: run a game first (for example: mirrorshot play --headless --autoplay --levels 3)\n";
+    return 1;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  out << "Ad mediation of the last play run\n" << text.str();
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,425 @@
+// `mirrorshot events`: the analytics store listed as text, JSON lines or CSV, filtered.
+#include "app/commands/EventsCommand.h"
+
+#include <fnmatch.h>
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/host/EventParams.h"
+#include "app/report/EventsReport.h"
+#include "engine/TextFile.h"
+#include "game/BoardLoader.h"
+
+namespace app {
+
+namespace {
+
+std::string Escape(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out;
+}
+
+// One CSV field: quoted when it holds a comma, quote or line break, quotes doubled.
+std::string CsvField(std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos)
+    return std::string(s);
+  std::string out = "\"";
+  for (char ch : s) {
+    if (ch == '"')
+      out += '"';
+    out += ch;
+  }
+  out += '"';
+  return out;
+}
+
+// Reads a run of exactly `n` digits at `pos`.
+bool Digits(const std::string& s, size_t& pos, size_t n, int* value) {
+  if (pos + n > s.size())
+    return false;
+  int v = 0;
+  for (size_t i = 0; i < n; ++i) {
+    char c = s[pos + i];
+    if (c < '0' || c > '9')
+      return false;
+    v = v * 10 + (c - '0');
+  }
+  pos += n;
+  *value = v;
+  return true;
+}
+
+bool Expect(const std::string& s, size_t& pos, char c) {
+  if (pos < s.size() && s[pos] == c) {
+    ++pos;
+    return true;
+  }
+  return false;
+}
+
+nlohmann::ordered_json Text(const std::optional<std::string>& s) {
+  return s ? nlohmann::ordered_json(*s) : nlohmann::ordered_json(nullptr);
+}
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string IsoTime(int64_t ms) {
+  std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  int64_t frac = ms % 1000;
+  if (frac < 0) {
+    frac += 1000;
+    --secs;
+  }
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  char out[48];
+  std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(frac));
+  return out;
+}
+
+std::optional<int64_t> ParseEventTime(const std::string& text, int64_t nowMs) {
+  if (text.size() >= 2 && text.size() <= 10 &&
+      std::all_of(text.begin(), text.end() - 1, [](char c) { return c >= '0' && c <= '9'; })) {
+    const int64_t amount = std::stoll(text.substr(0, text.size() - 1));
+    int64_t unit = 0;
+    switch (text.back()) {
+      case 's':
+        unit = 1000;
+        break;
+      case 'm':
+        unit = 60'000;
+        break;
+      case 'h':
+        unit = 3'600'000;
+        break;
+      case 'd':
+        unit = 86'400'000;
+        break;
+      default:
+        return std::nullopt;
+    }
+    return nowMs - amount * unit;
+  }
+  size_t pos = 0;
+  std::tm tm{};
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+  if (!Digits(text, pos, 4, &year) || !Expect(text, pos, '-') || !Digits(text, pos, 2, &month) ||
+      !Expect(text, pos, '-') || !Digits(text, pos, 2, &day))
+    return std::nullopt;
+  if (pos < text.size() && (text[pos] == 'T' || text[pos] == ' ')) {
+    ++pos;
+    if (!Digits(text, pos, 2, &hour) || !Expect(text, pos, ':') || !Digits(text, pos, 2, &minute))
+      return std::nullopt;
+    if (Expect(text, pos, ':')) {
+      if (!Digits(text, pos, 2, &second))
+        return std::nullopt;
+      if (Expect(text, pos, '.') && !Digits(text, pos, 3, &millis))
+        return std::nullopt;
+    }
+  }
+  Expect(text, pos, 'Z');
+  if (pos != text.size() || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+      second > 60)
+    return std::nullopt;
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  const std::time_t t = timegm(&tm);
+  if (tm.tm_mday != day)  // 2026-02-30 and the like
+    return std::nullopt;
+  return static_cast<int64_t>(t) * 1000 + millis;
+}
+
+bool MakeEventsFilter(const EventsOptions& o, int64_t nowMs, EventsFilter* f, std::string* error) {
+  *f = EventsFilter{};
+  f->names = o.names;
+  if (o.launch) {
+    const std::string& l = *o.launch;
+    if (l == "last") {
+      f->launch = EventsFilter::kLastLaunch;
+    } else if (!l.empty() && l.size() <= 18 &&
+               std::all_of(l.begin(), l.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      f->launch = std::stoll(l);
+    } else {
+      *error = "--launch: '" + l + "' is neither a launch number (0, 1, 2, ...) nor 'last'";
+      return false;
+    }
+  }
+  auto time = [&](const std::optional<std::string>& v, const char* option, std::optional<int64_t>* out) {
+    if (!v)
+      return true;
+    *out = ParseEventTime(*v, nowMs);
+    if (!*out) {
+      *error = std::string(option) + ": '" + *v +
+               "' is not a time (use 2026-12-23, 2026-12-23T19:05[:30][Z] in UTC, or a span before now "
+               "such as 90s, 15m, 2h, 3d)";
+      return false;
+    }
+    return true;
+  };
+  return time(o.since, "--since", &f->sinceMs) && time(o.until, "--until", &f->untilMs);
+}
+
+bool EventsFilter::matches(const AnalyticsEvent& e, int64_t lastLaunch) const {
+  if (launch && e.launch != (*launch == kLastLaunch ? lastLaunch : *launch))
+    return false;
+  if (sinceMs && e.timeMs < *sinceMs)
+    return false;
+  if (untilMs && e.timeMs >= *untilMs)
+    return false;
+  if (!names.empty()) {
+    if (!e.name)
+      return false;
+    // fnmatch stops at a NUL byte; a name holding one is matched up to it.
+    const bool any = std::any_of(names.begin(), names.end(), [&](const std::string& g) {
+      return fnmatch(g.c_str(), e.name->c_str(), 0) == 0;
+    });
+    if (!any)
+      return false;
+  }
+  return true;
+}
+
+bool ReadEvents(const std::filesystem::path& dataDir, const EventsFilter& filter,
+                std::vector<AnalyticsEvent>* out, std::string* note, std::string* error) {
+  out->clear();
+  const std::filesystem::path file = AnalyticsStore::FileIn(dataDir);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    *note = "no analytics events recorded yet (" + file.string() + " does not exist)";
+    return true;
+  }
+  std::vector<AnalyticsEvent> all;
+  if (!AnalyticsStore::ReadAll(file, &all, error))
+    return false;
+  int64_t last = 0;
+  for (const AnalyticsEvent& e : all)
+    last = std::max(last, e.launch);
+  for (AnalyticsEvent& e : all)
+    if (filter.matches(e, last))
+      out->push_back(std::move(e));
+  return true;
+}
+
+int RunEventsCommand(const std::filesystem::path& dataDir, const EventsOptions& options, std::ostream& out,
+                     std::ostream& err) {
+  EventsFilter filter;
+  std::string error, note;
+  if (!MakeEventsFilter(options, NowMs(), &filter, &error)) {
+    err << "mirrorshot events: " << error << '\n';
+    return 2;
+  }
+  std::vector<AnalyticsEvent> events;
+  if (!ReadEvents(dataDir, filter, &events, &note, &error)) {
+    err << error << '\n';
+    return 1;
+  }
+  if (!note.empty())
+    err << note << '\n';
+  if (options.format == EventsFormat::Csv)
+    out << "sequence,time,launch,vendor,name,param\r\n";
+  for (const AnalyticsEvent& e : events) {
+    switch (options.format) {
+      case EventsFormat::Json: {
+        nlohmann::ordered_json j;
+        j["sequence"] = e.sequence;
+        j["time"] = IsoTime(e.timeMs);
+        j["launch"] = e.launch;
+        j["vendor"] = e.vendor;
+        j["name"] = Text(e.name);
+        j["param"] = e.param;
+        nlohmann::ordered_json params = nlohmann::ordered_json::object();
+        for (const auto& [k, v] : ParseEventParams(e.param))
+          if (!params.contains(k))  // the first of two pairs with one key wins, as EventParamValue reads it
+            params[k] = Text(v);
+        j["params"] = std::move(params);
+        out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+        break;
+      }
+      case EventsFormat::Csv:
+        out << e.sequence << ',' << IsoTime(e.timeMs) << ',' << e.launch << ',' << CsvField(e.vendor) << ','
+            << CsvField(e.name.value_or("")) << ',' << CsvField(e.param) << "\r\n";
+        break;
+      case EventsFormat::Text:
+        out << e.sequence << '\t' << IsoTime(e.timeMs) << '\t' << e.launch << '\t' << Escape(e.vendor) << '\t'
+            << (e.name ? Escape(*e.name) : std::string("(none)")) << '\t' << Escape(e.param) << '\n';
+        break;
+    }
+  }
+  out.flush();
+  if (!out) {
+    err << "cannot write the event list\n";
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+void AddFilterOptions(CLI::App* cmd, EventsOptions& o) {
+  cmd->add_option("--name", o.names,
+                  "keep events whose name matches this glob (repeatable), e.g. 'level*_enter'");
+  cmd->add_option("--launch", o.launch, "keep the events of one launch: its number, or 'last'");
+  cmd->add_option("--since", o.since,
+                  "keep events at or after TIME (UTC 2026-12-23T19:05, or 90s/15m/2h/3d ago)");
+  cmd->add_option("--until", o.until, "keep events before TIME (same forms as --since)");
+}
+
+}  // namespace
+
+CLI::App* AddEventsCommand(CommandLine& cli, EventsOptions& o, EventsReportOptions& r, CLI::App** reportCmd) {
+  CLI::App* cmd = cli.addCommand("events", "list the recorded analytics events in order (reads only)");
+  CLI::Option* json = cmd->add_flag_callback(
+      "--json", [&o] { o.format = EventsFormat::Json; },
+      "one JSON object a line, with the parameters as an object beside the exact string");
+  cmd->add_flag_callback(
+         "--csv", [&o] { o.format = EventsFormat::Csv; }, "CSV with a header line")
+      ->excludes(json);
+  AddFilterOptions(cmd, o);
+  CLI::App* report = cli.addCommand("report",
+                                    "summary of the events: level funnel, ads per placement and network, "
+                                    "interstitials per board (reads only)",
+                                    cmd);
+  AddFilterOptions(report, r.filter);
+  report->add_option("--html", r.html, "write the summary as one self-contained HTML page with charts");
+  report->add_option("--adcfg", r.adcfg,
+                     "ad configuration that names the placements (default: the shipped one)");
+  report->add_option("SOURCE", r.sources,
+                     "data folders or analytics.sqlite files, one per player (default: the data folder)");
+  *reportCmd = report;
+  return cmd;
+}
+
+int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir,
+                    const EventsReportOptions& o, std::ostream& out, std::ostream& err) {
+  EventsFilter filter;
+  std::string error;
+  if (!MakeEventsFilter(o.filter, NowMs(), &filter, &error)) {
+    err << "mirrorshot events report: " << error << '\n';
+    return 2;
+  }
+  std::vector<std::filesystem::path> stores;
+  std::error_code ec;
+  for (const auto& s : o.sources) {
+    const auto file = std::filesystem::is_directory(s, ec) ? AnalyticsStore::FileIn(s) : s;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+      err << "mirrorshot events report: no analytics store at " << file.string() << '\n';
+      return 2;
+    }
+    stores.push_back(file);
+  }
+  std::vector<std::vector<AnalyticsEvent>> perSource;
+  if (stores.empty()) {
+    std::string note;
+    perSource.emplace_back();
+    if (!ReadEvents(dataDir, filter, &perSource.back(), &note, &error)) {
+      err << error << '\n';
+      return 1;
+    }
+    if (!note.empty())
+      err << note << '\n';
+  }
+  for (const auto& file : stores) {
+    std::vector<AnalyticsEvent> all;
+    if (!AnalyticsStore::ReadAll(file, &all, &error)) {
+      err << error << '\n';
+      return 1;
+    }
+    int64_t last = 0;
+    for (const AnalyticsEvent& e : all)
+      last = std::max(last, e.launch);
+    perSource.emplace_back();
+    for (AnalyticsEvent& e : all)
+      if (filter.matches(e, last))
+        perSource.back().push_back(std::move(e));
+  }
+
+  ReportContext ctx;
+  try {
+    for (const game::Board& b : game::BoardLoader::LoadFolder(assetsDir / "boards"))
+      ctx.boards.push_back(b.file);
+  } catch (const std::exception& e) {
+    err << "mirrorshot events report: boards not named (" << e.what() << ")\n";
+  }
+  const auto adcfg = o.adcfg ? *o.adcfg : assetsDir / "StreamingAssets" / "adcfg.json";
+  std::string why;
+  const std::optional<std::string> text = engine::TextFile::Read(adcfg, 1024 * 1024, &why);
+  if (!text)
+    error = adcfg.string() + " " + why;
+  if (!text || !ctx.addAdConfig(*text, adcfg.string(), &error)) {
+    err << "mirrorshot events report: placements not named (" << error << ")\n";
+    if (o.adcfg)
+      return 2;
+  }
+
+  const EventsReport report = EventsReport::Build(perSource, ctx);
+  if (!o.html) {
+    report.writeText(out);
+    out.flush();
+    return out ? 0 : 1;
+  }
+  std::ofstream page(*o.html, std::ios::binary | std::ios::trunc);
+  report.writeHtml(page, "mirrorshot events report");
+  page.close();
+  if (!page) {
+    err << "mirrorshot events report: cannot write " << o.html->string() << '\n';
+    return 1;
+  }
+  out << "wrote " << o.html->string() << " (" << report.events << " events, " << report.levels.size()
+      << " levels, " << report.ads.size() << " ad rows)\n";
+  return 0;
+}
+
+int RunEventsCommand(const std::filesystem::path& dataDir, bool json, std::ostream& out, std::ostream& err) {
+  EventsOptions o;
+  o.format = json ? EventsFormat::Json : EventsFormat::Text;
+  return RunEventsCommand(dataDir, o, out, err);
+}
+
+}  // namespace app

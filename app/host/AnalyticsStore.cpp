@@ -1,0 +1,597 @@
+// The analytics store: a bounded hand-off queue and a worker that commits batches to SQLite.
+//
+// Faults: only a file that SQLite calls damaged (SQLITE_CORRUPT, SQLITE_NOTADB, a failed
+// quick_check at open) is moved aside, the move is checked and the log says what happened; a
+// fresh file then takes the events. A file that cannot be written (full disk, read-only file or
+// folder, a lock) is left as it is: the events of this run are kept in memory, in order, and
+// written with the next batch once the file takes them again, so neither is anything lost nor
+// does `events` stop showing what the file held.
+#include "app/host/AnalyticsStore.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "engine/Log.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS events ("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " time_ms INTEGER NOT NULL,"
+    " vendor TEXT NOT NULL,"
+    " name TEXT,"
+    " param TEXT NOT NULL,"
+    " launch INTEGER)";
+// One row per launch that reported something; its id is the `launch` of that launch's events.
+constexpr const char* kLaunchSchema =
+    "CREATE TABLE IF NOT EXISTS launches ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " started_ms INTEGER NOT NULL)";
+constexpr const char* kInsert =
+    "INSERT INTO events (time_ms, vendor, name, param, launch) VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kInsertLaunch = "INSERT INTO launches (started_ms) VALUES (?1)";
+// Files written before launches were recorded have no launch column; their events read as launch 0.
+constexpr const char* kSelect = "SELECT seq, time_ms, vendor, name, param, launch FROM events ORDER BY seq";
+constexpr const char* kSelectWithoutLaunch =
+    "SELECT seq, time_ms, vendor, name, param, NULL FROM events ORDER BY seq";
+
+// The worker wakes at this queue length, or after kMaxLatency with anything queued.
+constexpr size_t kWakeBatch = 512;
+constexpr auto kMaxLatency = std::chrono::milliseconds(10);
+constexpr auto kFullWait = std::chrono::seconds(1);
+// A store without its file tries to open it again at most this often.
+constexpr auto kReopenInterval = std::chrono::seconds(1);
+
+// Whether SQLite says the file's content is at fault (not a lock, a full disk or a permission).
+bool Damaged(int code) {
+  code &= 0xff;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+struct Statement {
+  sqlite3_stmt* st = nullptr;
+  ~Statement() { sqlite3_finalize(st); }
+};
+
+bool Exec(sqlite3* db, const char* sql, std::string* error) {
+  char* msg = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
+    return true;
+  if (error)
+    *error = msg ? msg : sqlite3_errmsg(db);
+  sqlite3_free(msg);
+  return false;
+}
+
+// Whether `table` has a column named `column`.
+bool HasColumn(sqlite3* db, const char* table, const char* column) {
+  Statement info;
+  const std::string sql = std::string("PRAGMA table_info(") + table + ")";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info.st, nullptr) != SQLITE_OK)
+    return false;
+  while (sqlite3_step(info.st) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.st, 1));
+    if (name && std::string_view(name) == column)
+      return true;
+  }
+  return false;
+}
+
+std::string ColumnText(sqlite3_stmt* st, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(st, col))) : std::string();
+}
+
+}  // namespace
+
+struct AnalyticsStore::Impl {
+  struct Pending {
+    int64_t timeMs;
+    std::string vendor;
+    std::optional<std::string> name;
+    std::string param;
+  };
+
+  std::filesystem::path file;
+  size_t capacity;
+  size_t wakeAt;  // queue length that wakes the worker at once
+  sqlite3* db = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* insertLaunch = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+
+  mutable std::mutex mutex;
+  std::condition_variable work;              // worker: something to do
+  std::condition_variable room;              // producers: the queue has room
+  std::condition_variable done;              // flush: a batch was committed
+  mutable std::condition_variable openedCv;  // ok(): the worker's first open is over
+  bool opened = false;
+  std::vector<Pending> queue;
+  bool stop = false;
+  bool workerIdle = false;
+  uint64_t flushWanted = 0;  // highest ticket a flush waits for
+  uint64_t queuedTotal = 0;  // events accepted into the queue
+  uint64_t handled = 0;      // events the worker has finished with (written or failed)
+  uint64_t writtenCount = 0;
+  uint64_t droppedCount = 0;
+  std::atomic<bool> fileOpen{false};
+  // Worker only: events whose write failed, oldest first, written before the next batch.
+  std::vector<Pending> unsaved;
+  std::chrono::steady_clock::time_point lastOpenTry;
+  int lastCode = SQLITE_OK;  // worker only: SQLite's code for the last failed batch
+  bool toldWaiting = false;  // the log already says events wait (set at open too)
+  int64_t startedMs = 0;     // when this launch opened the store
+  int64_t launch = 0;        // id of this launch's row, taken with its first committed batch (worker only)
+  std::thread worker;
+
+  bool open(std::string* error);
+  // Opens and checks the file; `damaged` tells whether SQLite found its content at fault.
+  bool openFile(std::string* error, bool* damaged);
+  // Moves a damaged file (and its journal files) aside; false (with the reason) when it could not.
+  bool setAside(std::string* where);
+  void closeDb();
+  void run();
+  // Writes the kept events and `batch` in one transaction; on failure keeps all of them.
+  // Answers how many events reached the file.
+  size_t store(std::vector<Pending>& batch);
+  bool writeBatch(std::vector<Pending>& batch, std::string* error);
+  void drop(const char* why);
+};
+
+bool AnalyticsStore::Impl::openFile(std::string* error, bool* damaged) {
+  *damaged = false;
+  auto failed = [&] {
+    *damaged = db && Damaged(sqlite3_errcode(db));
+    return false;
+  };
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    *error = db ? sqlite3_errmsg(db) : "out of memory";
+    return failed();
+  }
+  sqlite3_busy_timeout(db, 2000);
+  // A damaged page is found here, not by every later batch failing.
+  {
+    Statement check;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.st, nullptr) != SQLITE_OK ||
+        sqlite3_step(check.st) != SQLITE_ROW) {
+      *error = sqlite3_errmsg(db);
+      return failed();
+    }
+    const std::string verdict = ColumnText(check.st, 0);
+    if (verdict != "ok") {
+      *error = "integrity check: " + verdict;
+      *damaged = true;
+      return false;
+    }
+  }
+  if (sqlite3_db_readonly(db, "main") == 1) {  // a write-protected file opens read-only
+    *error = "the file is read-only";
+    return false;
+  }
+  // WAL, synchronous NORMAL: a commit survives a killed process; batches keep fsyncs rare.
+  if (!Exec(db, "PRAGMA journal_mode=WAL", error) || !Exec(db, "PRAGMA synchronous=NORMAL", error) ||
+      !Exec(db, kSchema, error) || !Exec(db, kLaunchSchema, error))
+    return failed();
+  // A file from before launches were recorded gains the column; its old events keep launch NULL.
+  if (!HasColumn(db, "events", "launch") && !Exec(db, "ALTER TABLE events ADD COLUMN launch INTEGER", error))
+    return failed();
+  if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, kInsertLaunch, -1, &insertLaunch, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK) {
+    *error = sqlite3_errmsg(db);
+    return failed();
+  }
+  fileOpen = true;
+  return true;
+}
+
+void AnalyticsStore::Impl::closeDb() {
+  sqlite3_finalize(insert);
+  sqlite3_finalize(insertLaunch);
+  sqlite3_finalize(begin);
+  sqlite3_finalize(commit);
+  insert = insertLaunch = begin = commit = nullptr;
+  if (db)
+    sqlite3_close(db);
+  db = nullptr;
+  fileOpen = false;
+}
+
+bool AnalyticsStore::Impl::setAside(std::string* where) {
+  std::error_code ec;
+  auto aside = file;
+  aside += ".damaged-" + std::to_string(NowMs());
+  for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+    aside = file;
+    aside += ".damaged-" + std::to_string(NowMs()) + "-" + std::to_string(n);
+  }
+  std::filesystem::rename(file, aside, ec);
+  if (ec) {
+    *where = "it could not be moved aside (" + ec.message() + ")";
+    return false;
+  }
+  *where = "moved aside to " + aside.string();
+  for (const char* suffix : {"-wal", "-shm"}) {
+    auto side = file;
+    side += suffix;
+    if (!std::filesystem::exists(side, ec))
+      continue;
+    auto to = aside;
+    to += suffix;
+    std::filesystem::rename(side, to, ec);
+    if (ec)
+      *where += std::string(", its ") + suffix + " could not be moved (" + ec.message() + ")";
+  }
+  return true;
+}
+
+bool AnalyticsStore::Impl::open(std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  lastOpenTry = std::chrono::steady_clock::now();
+  bool damaged = false;
+  if (openFile(error, &damaged))
+    return true;
+  closeDb();
+  if (!damaged)
+    return false;  // a file that cannot be written now is left as it is
+  // A damaged file is kept aside for inspection; the store starts afresh.
+  std::string where;
+  const bool moved = setAside(&where);
+  engine::Log::get().error("analytics store " + file.string() + " is damaged (" + *error + "); " + where +
+                           (moved ? " and a fresh store started" : ""));
+  if (!moved)
+    return false;
+  if (openFile(error, &damaged))
+    return true;
+  closeDb();
+  return false;
+}
+
+size_t AnalyticsStore::Impl::store(std::vector<Pending>& batch) {
+  const bool wasFailing = !unsaved.empty();
+  if (wasFailing) {
+    // The kept events go first, so the file keeps report order.
+    unsaved.insert(unsaved.end(), std::make_move_iterator(batch.begin()),
+                   std::make_move_iterator(batch.end()));
+    batch.swap(unsaved);
+    unsaved.clear();
+  }
+  std::string error = "the file is not open";
+  if (!db && std::chrono::steady_clock::now() - lastOpenTry >= kReopenInterval) {
+    if (open(&error))
+      engine::Log::get().info("analytics store " + file.string() + " can be written again");
+  }
+  lastCode = SQLITE_OK;
+  bool ok = db && writeBatch(batch, &error);
+  if (!ok && db && Damaged(lastCode)) {
+    // Damaged under us: set the file aside and write this batch to a fresh one.
+    closeDb();
+    std::string where;
+    const bool moved = setAside(&where);
+    engine::Log::get().error("analytics store " + file.string() + " is damaged (" + error + "); " + where +
+                             (moved ? " and a fresh store started" : ""));
+    launch = 0;
+    ok = moved && open(&error) && writeBatch(batch, &error);
+  }
+  if (ok) {
+    toldWaiting = false;
+    if (wasFailing)
+      engine::Log::get().info("analytics store " + file.string() + ": the events kept in memory are written");
+    const size_t n = batch.size();
+    batch.clear();
+    return n;
+  }
+  if (!wasFailing && !toldWaiting)  // one line when events start to wait, not one per batch
+    engine::Log::get().error("analytics store " + file.string() + ": events could not be written (" + error +
+                             "); they are kept in memory and written when the file takes them");
+  toldWaiting = true;
+  // Kept for the session, up to the queue's capacity again; past that the newest are dropped,
+  // so what reaches the file stays a gap-free prefix.
+  const size_t keep = std::min(batch.size(), std::max(capacity, kWakeBatch));
+  unsaved.assign(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.begin() + keep));
+  if (keep < batch.size()) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (size_t i = keep; i < batch.size(); ++i)
+      drop("kept events at their limit");
+  }
+  batch.clear();
+  return 0;
+}
+
+bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* error) {
+  if (sqlite3_step(begin) != SQLITE_DONE) {
+    lastCode = sqlite3_errcode(db);
+    *error = sqlite3_errmsg(db);
+    sqlite3_reset(begin);
+    return false;
+  }
+  sqlite3_reset(begin);
+  // The launch's row is made with its first batch, so a launch that reports nothing leaves none.
+  const bool newLaunch = launch == 0;
+  if (newLaunch) {
+    sqlite3_bind_int64(insertLaunch, 1, startedMs);
+    int rc = sqlite3_step(insertLaunch);
+    sqlite3_reset(insertLaunch);
+    if (rc != SQLITE_DONE) {
+      lastCode = sqlite3_errcode(db);
+      *error = sqlite3_errmsg(db);
+      Exec(db, "ROLLBACK", nullptr);
+      return false;
+    }
+    launch = sqlite3_last_insert_rowid(db);
+  }
+  auto fail = [&] {
+    lastCode = sqlite3_errcode(db);
+    *error = sqlite3_errmsg(db);
+    Exec(db, "ROLLBACK", nullptr);
+    if (newLaunch)
+      launch = 0;  // rolled back with the batch
+    return false;
+  };
+  for (const Pending& e : batch) {
+    sqlite3_bind_int64(insert, 1, e.timeMs);
+    sqlite3_bind_text(insert, 2, e.vendor.data(), static_cast<int>(e.vendor.size()), SQLITE_STATIC);
+    if (e.name)
+      sqlite3_bind_text(insert, 3, e.name->data(), static_cast<int>(e.name->size()), SQLITE_STATIC);
+    else
+      sqlite3_bind_null(insert, 3);
+    sqlite3_bind_text(insert, 4, e.param.data(), static_cast<int>(e.param.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 5, launch);
+    int rc = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    if (rc != SQLITE_DONE)
+      return fail();
+  }
+  if (sqlite3_step(commit) != SQLITE_DONE) {
+    sqlite3_reset(commit);
+    return fail();
+  }
+  sqlite3_reset(commit);
+  return true;
+}
+
+void AnalyticsStore::Impl::run() {
+  // The file is opened (and checked, which takes a while for a large one) here, off the thread
+  // that made the store.
+  std::string error;
+  if (!open(&error)) {
+    toldWaiting = true;
+    engine::Log::get().error("analytics store " + file.string() + " cannot be written (" + error +
+                             "); events are kept in memory and written when it can be");
+  }
+  std::vector<Pending> batch;
+  std::unique_lock<std::mutex> lock(mutex);
+  opened = true;
+  openedCv.notify_all();
+  for (;;) {
+    auto due = [&] { return stop || flushWanted > handled || queue.size() >= wakeAt; };
+    if (!due()) {
+      workerIdle = true;
+      work.wait_for(lock, kMaxLatency, due);
+      workerIdle = false;
+    }
+    if (queue.empty() && (!stop || unsaved.empty())) {
+      if (stop)
+        return;
+      continue;
+    }
+    batch.swap(queue);
+    lock.unlock();
+    room.notify_all();
+
+    const size_t n = batch.size();
+    const size_t written = store(batch);
+    lock.lock();
+    handled += n;  // written, or kept for the next batch
+    writtenCount += written;
+    done.notify_all();
+    if (stop && queue.empty() && !unsaved.empty()) {
+      // Closing: one last try, then what still cannot be written is lost and said so.
+      lastOpenTry = {};
+      lock.unlock();
+      const size_t last = store(batch);
+      lock.lock();
+      writtenCount += last;
+      if (!unsaved.empty()) {
+        droppedCount += unsaved.size();
+        engine::Log::get().error("analytics store " + file.string() + ": " + std::to_string(unsaved.size()) +
+                                 " events of this run could not be written and are lost");
+        unsaved.clear();
+      }
+      return;
+    }
+  }
+}
+
+void AnalyticsStore::Impl::drop(const char* why) {
+  // Called with the lock held.
+  ++droppedCount;
+  if (droppedCount == 1 || droppedCount % 1000 == 0)
+    engine::Log::get().warning("analytics store " + file.string() + ": event dropped (" + why + "), " +
+                               std::to_string(droppedCount) + " dropped so far");
+}
+
+AnalyticsStore::AnalyticsStore(std::filesystem::path file, size_t capacity)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->file = std::move(file);
+  impl_->startedMs = NowMs();
+  impl_->capacity = capacity == 0 ? 1 : capacity;
+  impl_->wakeAt = std::min(kWakeBatch, impl_->capacity);
+  impl_->queue.reserve(std::min<size_t>(impl_->capacity, kWakeBatch * 4));
+  impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+AnalyticsStore::~AnalyticsStore() {
+  if (impl_->worker.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(impl_->mutex);
+      impl_->stop = true;
+    }
+    impl_->work.notify_one();
+    impl_->worker.join();
+  }
+  impl_->closeDb();
+}
+
+bool AnalyticsStore::ok() const {
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  impl_->openedCv.wait(lock, [&] { return impl_->opened; });
+  return impl_->fileOpen;
+}
+
+const std::filesystem::path& AnalyticsStore::file() const {
+  return impl_->file;
+}
+
+void AnalyticsStore::append(std::string_view vendor, const std::optional<std::string>& name,
+                            std::string param) {
+  Impl& s = *impl_;
+  int64_t now = NowMs();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!s.worker.joinable()) {
+    s.drop("no store");
+    return;
+  }
+  if (s.queue.size() >= s.capacity) {
+    s.work.notify_one();
+    if (!s.room.wait_for(lock, kFullWait, [&] { return s.queue.size() < s.capacity; })) {
+      s.drop("queue full");
+      return;
+    }
+  }
+  s.queue.push_back({now, std::string(vendor), name, std::move(param)});
+  ++s.queuedTotal;
+  bool wake = s.workerIdle && s.queue.size() == s.wakeAt;
+  lock.unlock();
+  if (wake)
+    s.work.notify_one();
+}
+
+void AnalyticsStore::flush() {
+  Impl& s = *impl_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!s.worker.joinable())
+    return;
+  uint64_t ticket = s.queuedTotal;
+  if (s.handled >= ticket)
+    return;
+  s.flushWanted = std::max(s.flushWanted, ticket);
+  s.work.notify_one();
+  s.done.wait(lock, [&] { return s.handled >= ticket; });
+}
+
+uint64_t AnalyticsStore::written() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->writtenCount;
+}
+
+uint64_t AnalyticsStore::dropped() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->droppedCount;
+}
+
+namespace {
+// Reads every event through the connection that `uri` opens.
+bool ReadThrough(const std::string& uri, const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
+                 std::string* error) {
+  out->clear();
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  struct Closer {
+    sqlite3* db;
+    ~Closer() { sqlite3_close(db); }
+  } closer{db};
+  if (rc != SQLITE_OK) {
+    *error = "cannot open the analytics store " + file.string() + ": " +
+             (db ? sqlite3_errmsg(db) : "out of memory");
+    return false;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  // A writer killed between creating the file and its table leaves a database with no events.
+  {
+    Statement tables;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'events'",
+                           -1, &tables.st, nullptr) == SQLITE_OK &&
+        sqlite3_step(tables.st) == SQLITE_ROW && sqlite3_column_int(tables.st, 0) == 0)
+      return true;
+  }
+  Statement select;
+  const char* sql = HasColumn(db, "events", "launch") ? kSelect : kSelectWithoutLaunch;
+  if (sqlite3_prepare_v2(db, sql, -1, &select.st, nullptr) != SQLITE_OK) {
+    *error = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
+    return false;
+  }
+  while ((rc = sqlite3_step(select.st)) == SQLITE_ROW) {
+    AnalyticsEvent e;
+    e.sequence = sqlite3_column_int64(select.st, 0);
+    e.timeMs = sqlite3_column_int64(select.st, 1);
+    e.vendor = ColumnText(select.st, 2);
+    if (sqlite3_column_type(select.st, 3) != SQLITE_NULL)
+      e.name = ColumnText(select.st, 3);
+    e.param = ColumnText(select.st, 4);
+    e.launch = sqlite3_column_int64(select.st, 5);  // NULL reads as 0
+    out->push_back(std::move(e));
+  }
+  if (rc != SQLITE_DONE) {
+    *error = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
+                             std::string* error) {
+  out->clear();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    *error = "no analytics store at " + file.string();
+    return false;
+  }
+  // Reading leaves the folder as it was. Without a write-ahead log beside the file (no writer
+  // running, none killed) the file is opened as immutable, so no -wal or -shm file is made;
+  // otherwise read-only through the existing log, which holds the newest events.
+  auto wal = file;
+  wal += "-wal";
+  std::string uri = "file:";
+  for (char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789abcdef";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[c & 15];
+    } else {
+      uri += c;
+    }
+  }
+  if (!std::filesystem::exists(wal, ec))
+    return ReadThrough(uri + "?immutable=1", file, out, error);
+  if (ReadThrough(uri + "?mode=ro", file, out, error))
+    return true;
+  // The log cannot be shared (a full disk or a read-only folder leaves no room for its index):
+  // the main file as it stands still lists everything up to the last checkpoint.
+  std::string logError;
+  if (ReadThrough(uri + "?immutable=1", file, out, &logError))
+    return true;
+  return false;
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// The autoplay command's reporting around the game's built-in player.
+#include "app/play/Autoplay.h"
+
+#include "adclients/AdSimulator.h"
+
+namespace app {
+
+namespace {
+constexpr std::array<const char*, 3> kNetworks{"Admob", "TopOn", "Unity"};
+}
+
+Autoplay::Autoplay(engine::World& world, long levels, std::ostream& out)
+    : player_(world), levels_(levels), out_(out) {
+  player_.onBoardStart = [this](const game::Board&) { adsAtStart_ = AdsOpenedSoFar(); };
+  player_.onWin = [this](const game::AutoPlayer::Win& win) {
+    const Opened now = AdsOpenedSoFar();
+    uint64_t total = 0;
+    std::string byNetwork;
+    for (size_t i = 0; i < kNetworks.size(); ++i) {
+      const uint64_t n = now[i] - adsAtStart_[i];
+      total += n;
+      if (n)
+        byNetwork += std::string(byNetwork.empty() ? " (" : ", ") + kNetworks[i] + " " + std::to_string(n);
+    }
+    if (!byNetwork.empty())
+      byNetwork += ")";
+    out_ << "board " << win.number << " " << win.file << ": won, shots " << win.shots << ", frames "
+         << win.frames << ", ads shown " << total << byNetwork << "\n";
+    out_.flush();
+    return levels_ < 0 || player_.wins() < levels_;
+  };
+}
+
+Autoplay::Opened Autoplay::AdsOpenedSoFar() {
+  Opened out{};
+  for (size_t i = 0; i < kNetworks.size(); ++i)
+    out[i] = engine::adclients::AdSimulator::instance().counters(kNetworks[i]).opened;
+  return out;
+}
+
+void Autoplay::beforeFrame() {
+  player_.beforeFrame();
+  if (player_.failed() && !reportedFailure_) {
+    reportedFailure_ = true;
+    out_ << "autoplay: " << player_.error() << "\n";
+  }
+}
+
+}  // namespace app
