@@ -121,16 +121,17 @@ uint64_t PlayerSettings::changeCount() {
 }
 
 void PlayerSettings::addListener(const engine::LifeToken& owner, std::function<void()> listener) {
-  Listeners().push_back({owner.watch(), std::move(listener)});
+  auto& list = Listeners();
+  // Listeners whose owner is gone go first, so scenes built again and again keep the list short.
+  list.erase(std::remove_if(list.begin(), list.end(), [](const Listener& l) { return !l.owner.alive(); }),
+             list.end());
+  list.push_back({owner.watch(), std::move(listener)});
 }
 
 void PlayerSettings::changed() {
   ++Changes();
-  auto& list = Listeners();
-  list.erase(std::remove_if(list.begin(), list.end(), [](const Listener& l) { return !l.owner.alive(); }),
-             list.end());
   // A listener may add another: call a copy of the list as it is now.
-  const std::vector<Listener> now = list;
+  const std::vector<Listener> now = Listeners();
   for (const Listener& l : now)
     if (l.owner.alive())
       l.call();
