@@ -9,6 +9,7 @@
 #include "app/AppOptions.h"
 #include "app/CommandLine.h"
 #include "app/commands/AdsCommand.h"
+#include "app/commands/AnalyticsCommand.h"
 #include "app/commands/BoardCommand.h"
 #include "app/commands/ConfigCommand.h"
 #include "app/commands/EventsCommand.h"
@@ -62,10 +63,14 @@ int main(int argc, char** argv) {
   adsCmd->require_subcommand(1);
   CLI::App* adsStatusCmd = cl.addCommand("status", "placements, controllers, networks and pacing", adsCmd);
 
+  app::AnalyticsOptions analytics;
+  app::AnalyticsCommands analyticsCmd = app::AddAnalyticsCommand(cl, analytics);
+
   if (auto code = cl.parse(argc, argv, std::cout, std::cerr))
     return *code;
 
-  bool playing = !*eventsCmd && !*solveCmd && !*configCmd && !*boardCheckCmd && !*boardShowCmd && !*adsCmd;
+  bool playing = !*eventsCmd && !*solveCmd && !*configCmd && !*boardCheckCmd && !*boardShowCmd && !*adsCmd &&
+                 !*analyticsCmd.root;
   if (playing) {
     if (auto problem = app::CheckPlayOptions(play)) {
       std::cerr << "mirrorshot: " << *problem << "\n";
@@ -100,5 +105,11 @@ int main(int argc, char** argv) {
     return app::RunConfigCheck(*ctx, checkFiles, checkJson);
   if (*adsStatusCmd)
     return app::RunAdsStatus(ctx->dataDir(), std::cout, std::cerr);
+  if (*analyticsCmd.status)
+    return app::RunAnalyticsStatus(ctx->dataDir(), std::cout, std::cerr);
+  if (*analyticsCmd.consent)
+    return app::RunAnalyticsConsent(analytics.consent, std::cout, std::cerr);
+  if (*analyticsCmd.forget)
+    return app::RunAnalyticsForget(ctx->dataDir(), std::cout, std::cerr);
   return app::kExitUsage;
 }
