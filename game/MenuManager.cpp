@@ -81,8 +81,10 @@ void MenuManager::Levels() {
 }
 
 void MenuManager::About() {
-  if (Kemb::KembAbout* panel = about.get())
+  if (Kemb::KembAbout* panel = about.get()) {
+    panel->refreshConsent();  // the settings panel may have switched it
     panel->gameObject().SetActive(true);
+  }
 }
 
 void MenuManager::ShareClick() {
