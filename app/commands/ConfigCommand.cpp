@@ -212,10 +212,15 @@ void PrintRequest(std::ostream& out, const engine::WebRequest::Record& r) {
   out << "request: " << (r.method == engine::WebRequest::Method::Post ? "POST " : "GET ") << r.url;
   if (auto channel = FormField(r.body, "channel"))
     out << " channel " << json(*channel).dump(-1, ' ', false, json::error_handler_t::replace);
+  // Each redirect followed, so the line names the address that really answered.
+  for (std::size_t i = 1; i < r.hops.size(); ++i)
+    out << " -> redirected to " << engine::JsonReader::Summary(json(r.hops[i]), 300);
   if (r.networkError)
     out << " -> no answer: " << engine::JsonReader::Summary(json(r.error), 300) << "\n";
   else if (r.status >= 400)
     out << " -> HTTP " << r.status << ": failed\n";
+  else if (!r.notText.empty())
+    out << " -> HTTP " << r.status << ", " << r.bytes << " bytes: " << r.notText << "\n";
   else
     out << " -> HTTP " << r.status << ", " << r.bytes << " bytes\n";
 }
@@ -447,7 +452,10 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
                    {"url", r.url},
                    {"status", r.status},
                    {"networkError", r.networkError},
-                   {"bytes", r.bytes}};
+                   {"bytes", r.bytes},
+                   {"hops", r.hops}};
+      if (!r.notText.empty())
+        item["notText"] = r.notText;
       if (auto channel = FormField(r.body, "channel"))
         item["channel"] = *channel;
       if (!r.error.empty())
