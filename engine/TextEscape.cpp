@@ -93,7 +93,8 @@ std::string EscapeControlsKeepLines(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find('\n', start);
-    out += EscapeControls(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    out += EscapeControls(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos)
       break;
     out += '\n';

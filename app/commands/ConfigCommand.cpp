@@ -24,6 +24,7 @@
 #include "engine/JsonReader.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/TextEscape.h"
 #include "engine/TextFile.h"
 #include "engine/WebRequest.h"
 #include "engine/World.h"
@@ -208,7 +209,9 @@ std::optional<std::string> FormField(const std::string& body, const std::string&
 }
 
 // One line per request the update made: address, channel sent, HTTP status, outcome.
-void PrintRequest(std::ostream& out, const engine::WebRequest::Record& r) {
+void PrintRequest(std::ostream& realOut, const engine::WebRequest::Record& r) {
+  // Addresses, reason phrases and errors come from the server: their controls are shown escaped.
+  std::ostringstream out;
   out << "request: " << (r.method == engine::WebRequest::Method::Post ? "POST " : "GET ") << r.url;
   if (auto channel = FormField(r.body, "channel"))
     out << " channel " << json(*channel).dump(-1, ' ', false, json::error_handler_t::replace);
@@ -223,6 +226,7 @@ void PrintRequest(std::ostream& out, const engine::WebRequest::Record& r) {
     out << " -> HTTP " << r.status << ", " << r.bytes << " bytes: " << r.notText << "\n";
   else
     out << " -> HTTP " << r.status << ", " << r.bytes << " bytes\n";
+  realOut << engine::EscapeControlsKeepLines(out.str());
 }
 
 // Elements of an array by their "name" (vendors, placements), when every one has a distinct name.
@@ -240,7 +244,7 @@ std::optional<std::map<std::string, const json*>> ByName(const json& arr) {
 void Diff(std::ostream& out, const std::string& path, const json& a, const json& b, int& budget) {
   auto line = [&](const std::string& text) {
     if (budget-- > 0)
-      out << "  " << text << "\n";
+      out << "  " << engine::EscapeControls(text) << "\n";
     else if (budget == -1)
       out << "  ...\n";
   };
@@ -296,7 +300,8 @@ void PrintChange(std::ostream& out, const char* title, const std::optional<std::
   if (storedAfter == storedBefore) {
     // "not changed" only when a document arrived and matched; a failed request says so instead.
     if (failure) {
-      out << title << ": not fetched (" << *failure << "); the stored copy stays as it was\n";
+      out << title << ": not fetched (" << engine::EscapeControls(*failure)
+          << "); the stored copy stays as it was\n";
       report["outcome"] = "not fetched";
       report["reason"] = *failure;
     } else {
@@ -435,7 +440,7 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
   json errorList = json::array();
   for (const auto& e : sink->entries())
     if (e.level == engine::LogLevel::Error) {
-      out << "error: " << e.line << "\n";
+      out << "error: " << engine::EscapeControls(e.line) << "\n";
       errorList.push_back(engine::JsonReader::Truncate(e.line, 1000));
     }
   if (!finished) {
