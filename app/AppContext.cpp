@@ -94,10 +94,12 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   cfg.language = lang;
   cfg.settings = std::move(settings);
   engine::Platform::install(std::make_unique<engine::Platform>(std::move(cfg)));
+  ctx->sdk_.emplace(Kemb::KEMBRuntime::Networks::Threaded);
   return ctx;
 }
 
 AppContext::~AppContext() {
+  sdk_.reset();
   engine::Platform::install(nullptr);
   auto& log = engine::Log::get();
   if (stderrSink_)
