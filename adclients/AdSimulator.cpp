@@ -1,6 +1,8 @@
 // Worker thread, settings, screen list and call record shared by the simulated ad clients.
 #include "adclients/AdSimulator.h"
 
+#include "adclients/AdNetworks.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -57,10 +59,7 @@ AdSimSettings AdSimSettings::FromSettings(const engine::Settings& s) {
 }
 
 AdSimulator& AdSimulator::instance() {
-  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
-  // the client while the process exits.
-  static AdSimulator* sim = new AdSimulator();
-  return *sim;
+  return AdNetworks::current().simulator();
 }
 
 AdSimulator::AdSimulator() : rng_(settings_.seed) {}
@@ -214,7 +213,9 @@ void AdSimulator::setFrameTime(double seconds) {
     postDueLocked(due);
   }
   for (Timer& t : due)
-    t.dispatcher->post([this, gen = t.generation, fn = std::move(t.fn)] {
+    t.dispatcher->post([this, alive = life_.watch(), gen = t.generation, fn = std::move(t.fn)] {
+      if (!alive.alive())
+        return;
       {
         std::lock_guard<std::mutex> inner(mutex_);
         if (gen != generation_)
@@ -271,7 +272,9 @@ void AdSimulator::workerLoop() {
     if (t.generation != generation_)
       continue;
     // Posted callbacks re-check the generation on the main thread, so a reset in between wins.
-    t.dispatcher->post([this, gen = t.generation, fn = std::move(t.fn)] {
+    t.dispatcher->post([this, alive = life_.watch(), gen = t.generation, fn = std::move(t.fn)] {
+      if (!alive.alive())
+        return;
       {
         std::lock_guard<std::mutex> inner(mutex_);
         if (gen != generation_)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adclients/AdFailure.h"
+#include "engine/LifeToken.h"
 
 namespace engine {
 class Dispatcher;
@@ -93,7 +94,7 @@ enum class AdSimMode {
 
 class AdSimulator {
  public:
-  // The process-wide simulator shared by the three clients.
+  // The simulator of the networks in force (AdNetworks::current()), shared by the three clients.
   static AdSimulator& instance();
   // Replaces the settings (the app's --ad-fill goes through setFillRate).
   static void configure(const AdSimSettings& settings);
@@ -164,6 +165,7 @@ class AdSimulator {
   ~AdSimulator();
 
  private:
+  friend class AdNetworks;  // the one owner
   AdSimulator();
   struct Timer {
     uint64_t generation;
@@ -199,6 +201,8 @@ class AdSimulator {
   bool stop_ = false;
   bool frameBase_ = false;
   double frameNow_ = 0;
+  // Answers handed to a dispatcher check it on the main thread: the simulator may be gone by then.
+  engine::LifeToken life_;
 };
 
 }  // namespace engine::adclients

@@ -44,6 +44,7 @@ struct UnityBannerOptions {
 
 class UnityAdsClient {
  public:
+  // The client of the networks in force (AdNetworks::current()).
   static UnityAdsClient& instance();
 
   // Starts the client; it then prepares the placements it knows of (see preparePlacement).
@@ -97,6 +98,7 @@ class UnityAdsClient {
   void reset();
 
  private:
+  friend class AdNetworks;  // the one owner
   UnityAdsClient() = default;
   std::vector<UnityAdsListener*> listeners_;
   std::set<std::string> known_;

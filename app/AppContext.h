@@ -1,11 +1,14 @@
 // Process set-up shared by all commands: the data and assets folders, the settings file, the log
-// sinks and the platform services. Errors name the folder, file or value at fault.
+// sinks, the platform services and the SDK runtime (made after the platform, ended before it).
+// Errors name the folder, file or value at fault.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppOptions.h"
+#include "sdk/KEMBRuntime.h"
 
 namespace engine {
 class LogSink;
@@ -32,6 +35,7 @@ class AppContext {
   std::filesystem::path scratchDir_;  // platform data folder of a read-only command
   std::shared_ptr<engine::LogSink> stderrSink_;
   std::shared_ptr<engine::LogSink> fileSink_;
+  std::optional<Kemb::KEMBRuntime::Scope> sdk_;
 };
 
 }  // namespace app

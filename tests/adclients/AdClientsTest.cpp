@@ -10,6 +10,7 @@
 #include "adclients/AdMobBannerView.h"
 #include "adclients/AdMobClient.h"
 #include "adclients/AdMobInterstitialAd.h"
+#include "adclients/AdNetworks.h"
 #include "adclients/AdSimulator.h"
 #include "adclients/TopOnClient.h"
 #include "adclients/UnityAdsClient.h"
@@ -76,19 +77,7 @@ class AdClientsTest : public ::testing::Test {
     s.latencySeconds = 0.0;
     s.showSeconds = 0.0;
     AdSimulator::configure(s);
-    AdSimulator::instance().setMode(AdSimMode::Threaded);
-    resetClients();
     startClients();
-  }
-  ~AdClientsTest() override {
-    AdSimulator::instance().setMode(AdSimMode::Manual);
-    resetClients();
-    AdSimulator::configure(AdSimSettings{});
-  }
-  static void resetClients() {
-    AdMobClient::instance().reset();
-    TopOnClient::instance().reset();
-    UnityAdsClient::instance().reset();
   }
   // AdMob and TopOn started (Unity is started by the tests that use it); then a clean record.
   static void startClients() {
@@ -107,6 +96,7 @@ class AdClientsTest : public ::testing::Test {
     return done();
   }
   testsupport::TestPlatform platform_;
+  AdNetworks::Scope networks_{AdSimMode::Threaded};  // fresh for each test, ended before the platform
   Recorder rec_;
 };
 
@@ -274,6 +264,7 @@ TEST_F(AdClientsTest, ResetDropsAnswersAlreadyPosted) {
 }
 
 TEST(AdSimSettingsTest, ReadFromTheSettingsAndClamped) {
+  AdNetworks::Scope networks;
   engine::Settings settings;
   settings.set("ad_fill_rate", "1.7");
   settings.set("ad_latency_seconds", "0.25");
@@ -292,7 +283,6 @@ TEST(AdSimSettingsTest, ReadFromTheSettingsAndClamped) {
   EXPECT_EQ(AdSimSettings::FromSettings(engine::Settings{}).fillRate, AdSimSettings{}.fillRate);
   AdSimulator::setFillRate(-3);
   EXPECT_EQ(AdSimulator::instance().settings().fillRate, 0.0);
-  AdSimulator::configure(AdSimSettings{});
 }
 
 }  // namespace
@@ -303,13 +293,12 @@ using namespace engine::adclients;
 
 TEST(AdFrameClockTest, AnswersFollowTheFrameClock) {
   testsupport::TestPlatform platform;
+  AdNetworks::Scope networks(AdSimMode::Threaded);
   AdSimSettings s;
   s.fillRate = 1.0;
   s.latencySeconds = 0.5;
   s.showSeconds = 2.0;
   AdSimulator::configure(s);
-  AdSimulator::instance().setMode(AdSimMode::Threaded);
-  TopOnClient::instance().reset();
   TopOnClient::instance().start("a1", "k1");
   Recorder rec;
   TopOnInterstitialService& svc = TopOnClient::instance().interstitial();
@@ -333,10 +322,6 @@ TEST(AdFrameClockTest, AnswersFollowTheFrameClock) {
   EXPECT_EQ(rec.events.back(), "show it");
   frame(12.52);
   EXPECT_EQ(rec.events.back(), "close it");
-  AdSimulator::instance().useRealTime();
-  AdSimulator::instance().setMode(AdSimMode::Manual);
-  TopOnClient::instance().reset();
-  AdSimulator::configure(AdSimSettings{});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/BoardLoader.h"
 #include "game/GameConstants.h"
 #include "game/GameScenes.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
@@ -33,7 +34,7 @@ TEST(InspectorWindow, F2ShowsTheReportOverTheGameAndF2HidesIt) {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan::ScopedDisabler systemLibraries;
 #endif
-  engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
   auto world = std::make_unique<engine::World>();
   game::RegisterScenes(*world, game::GameContent::FromSettings(
                                    game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards"),

@@ -32,6 +32,7 @@
 #include "game/LevelSelect.h"
 #include "game/Solver.h"
 #include "sdk/KEMBManager.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/support/GamePrinters.h"
@@ -46,15 +47,6 @@
 namespace {
 
 using engine::adclients::AdSimulator;
-
-void FreshSdk() {
-  Kemb::AdvertManager::destroyInstanceForTests();
-  AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
-  engine::adclients::AdMobClient::instance().reset();
-  engine::adclients::TopOnClient::instance().reset();
-  engine::adclients::UnityAdsClient::instance().reset();
-  Kemb::KEMBManager::m_state = {};
-}
 
 bool Greenish(const SDL_Surface* s, int x, int y) {
   const apptest::Rgb c = apptest::PixelAt(s, x, y);
@@ -73,13 +65,12 @@ TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoA
 #if defined(__SANITIZE_ADDRESS__)
   __lsan::ScopedDisabler systemLibraries;
 #endif
-  FreshSdk();
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Threaded);  // after the platform
   engine::adclients::AdSimSettings sim;
   sim.fillRate = 1;
   sim.latencySeconds = 0.1;
   sim.showSeconds = 1.0;
   AdSimulator::configure(sim);
-  AdSimulator::instance().setMode(engine::adclients::AdSimMode::Threaded);
   AdSimulator::instance().setFrameTime(0);
 
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
@@ -278,7 +269,4 @@ TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoA
   frontend.run();
   ASSERT_EQ(at, script.size()) << "stuck at: " << (at < script.size() ? script[at].what : "");
   world.reset();
-  AdSimulator::instance().useRealTime();
-  AdSimulator::configure(engine::adclients::AdSimSettings{});
-  FreshSdk();
 }

@@ -29,6 +29,7 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
@@ -190,7 +191,7 @@ TEST(DesktopWindow, AFreshPlayerPlaysTheGameInALetterboxedWindow) {
 #if defined(__SANITIZE_ADDRESS__)
   __lsan::ScopedDisabler systemLibraries;
 #endif
-  engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
 
   auto world = std::make_unique<engine::World>();
   game::RegisterScenes(*world,
