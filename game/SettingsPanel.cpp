@@ -21,8 +21,8 @@ namespace {
 using engine::Rect;
 
 // Rows of the panel, from the top: a label on the left, its control on the right.
-constexpr float kRowTop = 0.72f;
-constexpr float kRowStep = 0.075f;
+constexpr float kRowTop = 0.725f;
+constexpr float kRowStep = 0.07f;
 constexpr float kRowHeight = 0.06f;
 
 float RowY(int row) {
@@ -104,10 +104,10 @@ SettingsPanel* SettingsPanel::Build(engine::World& w, engine::Transform* ui) {
   consent->AddListener(call([](SettingsPanel& p) { p.ToggleAnalytics(); }));
   panel->analyticsButton = consent->handle<engine::UIButton>();
 
-  MakeText(w, "SettingsKeysTitle", {0.09f, 0.35f, 0.82f, 0.04f}, 0.026f, t, ui::kTitle, "keys")->align =
+  MakeText(w, "SettingsKeysTitle", {0.09f, 0.39f, 0.82f, 0.04f}, 0.026f, t, ui::kTitle, "keys")->align =
       engine::TextAlign::Left;
   engine::UIText* keys =
-      MakeText(w, "SettingsKeys", {0.09f, 0.215f, 0.82f, 0.135f}, 0.0195f, t, ui::kDimText, "keylist");
+      MakeText(w, "SettingsKeys", {0.09f, 0.215f, 0.82f, 0.175f}, 0.021f, t, ui::kDimText, "keylist");
   keys->align = engine::TextAlign::Left;
 
   MakeButton(w, names::kSettingsReset, {0.09f, 0.135f, 0.42f, 0.065f}, ui::kButtonDanger, order, t, nullptr,
