@@ -12,6 +12,7 @@
 #include "game/LevelProgress.h"
 #include "game/PlayerSettings.h"
 #include "game/UiBuild.h"
+#include "sdk/KEMBConsent.h"
 #include "sdk/KEMBLocalization.h"
 
 namespace game {
@@ -184,9 +185,11 @@ void SettingsPanel::SetLanguage(const std::string& code) {
 }
 
 void SettingsPanel::ToggleAnalytics() {
-  auto& prefs = engine::Platform::get().prefs();
-  const bool on = prefs.getString(kPrefAnalyticsConsent) == std::optional<std::string>("on");
-  prefs.setString(kPrefAnalyticsConsent, on ? "off" : "on");
+  // Through the SDK's consent, so that whoever sends the events hears of it at once.
+  Kemb::KEMBConsent::set(Kemb::KEMBConsent::effective() != Kemb::KEMBConsent::Choice::On);
+  // Answered here, the menu's one-time question is not asked any more.
+  if (engine::GameObject* card = world().Find(names::kConsentPanel); card && !Kemb::KEMBConsent::shouldAsk())
+    card->SetActive(false);
   Refresh();
 }
 
@@ -226,10 +229,12 @@ void SettingsPanel::Refresh() {
   const bool zh = PlayerSettings::shownLanguage() == "zh";
   Paint(englishButton, !zh);
   Paint(chineseButton, zh);
-  const auto consent = engine::Platform::get().prefs().getString(kPrefAnalyticsConsent);
+  const Kemb::KEMBConsent::Choice consent = Kemb::KEMBConsent::effective();
   if (auto* t = analyticsText.get())
-    t->text = Text(!consent ? "notasked" : *consent == "on" ? "on" : "off");
-  Paint(analyticsButton, consent && *consent == "on");
+    t->text = Text(consent == Kemb::KEMBConsent::Choice::NotAsked ? "notasked"
+                   : consent == Kemb::KEMBConsent::Choice::On     ? "on"
+                                                                  : "off");
+  Paint(analyticsButton, consent == Kemb::KEMBConsent::Choice::On);
 }
 
 }  // namespace game
