@@ -141,8 +141,8 @@ TEST_F(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVide
                       frontend.requestScreenshot(listShot);
                       return true;
                     }});
-  // Up twice and left once: board 5 on the first page; Enter plays it.
-  for (SDL_Keycode k : {SDLK_UP, SDLK_UP, SDLK_LEFT}) {
+  // Up four times, a row of two each: board 5 on the first page; Enter plays it.
+  for (SDL_Keycode k : {SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP}) {
     script.push_back({"arrow", [&, k] {
                         key(k);
                         return true;
