@@ -45,6 +45,11 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
     return nullptr;
   }
 
+  for (const std::string& kv : o.settings) {
+    const size_t eq = kv.find('=');
+    settings.set(kv.substr(0, eq), eq == std::string::npos ? std::string() : kv.substr(eq + 1));
+  }
+
   std::optional<engine::SystemLanguage> lang;
   if (o.lang) {
     lang = engine::Device::ParseLanguage(*o.lang);

@@ -32,6 +32,7 @@
 #include "sdk/Adcontrol.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KembAbout.h"
+#include "sdk/KembConsentPanel.h"
 #include "sdk/KembShare.h"
 
 namespace game {
@@ -130,17 +131,40 @@ Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
     return MakeButton(w, name, {0.18f, y, 0.64f, 0.07f}, color, 21, &o->transform(), nullptr, textId);
   };
   about->privacyButton =
-      button(names::kAboutPrivacyButton, 0.51f, "Privacy", kButtonQuiet)->handle<engine::UIButton>();
+      button(names::kAboutPrivacyButton, 0.53f, "Privacy", kButtonQuiet)->handle<engine::UIButton>();
   about->feedbackButton =
-      button(names::kAboutFeedbackButton, 0.42f, "Feedback", kButtonQuiet)->handle<engine::UIButton>();
-  engine::UIButton* share = button(names::kAboutShareButton, 0.33f, "share", kButtonQuiet);
+      button(names::kAboutFeedbackButton, 0.45f, "Feedback", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* share = button(names::kAboutShareButton, 0.37f, "share", kButtonQuiet);
   share->gameObject().AddComponent<Kemb::KembShare>();
   about->shareButton = share->handle<engine::UIButton>();
-  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.235f, 0.4f, 0.065f}, kButton, 21,
+  about->consentButton =
+      button(names::kAboutConsentButton, 0.29f, "", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.215f, 0.4f, 0.065f}, kButton, 21,
                                        &o->transform(), nullptr, "close");
   about->closeButton = close->handle<engine::UIButton>();
   o->SetActive(false);
   return about;
+}
+
+// The one-time question about sharing play statistics: a card between the title and the start
+// button, over the menu but not modal (the menu stays usable; the card waits for an answer).
+void AddConsentPanel(engine::World& w, engine::Transform* ui) {
+  GameObject* o = w.CreateObject(names::kConsentPanel, ui);
+  o->setLayer(engine::kLayerUI);
+  auto* card = o->AddComponent<engine::UIPanel>();
+  card->rect = {0.06f, 0.415f, 0.88f, 0.15f};
+  card->color = {0.07f, 0.08f, 0.13f, 1};
+  card->order = 15;
+  AddPressCatcher(w, *o, card->rect, 15);
+  auto* panel = o->AddComponent<Kemb::KembConsentPanel>();
+  panel->questionText = MakeText(w, "ConsentQuestion", {0.08f, 0.5f, 0.84f, 0.055f}, 0.027f, &o->transform())
+                            ->handle<engine::UIText>();
+  panel->yesButton = MakeButton(w, names::kConsentYesButton, {0.14f, 0.43f, 0.32f, 0.06f}, kButton, 16,
+                                &o->transform(), nullptr)
+                         ->handle<engine::UIButton>();
+  panel->noButton = MakeButton(w, names::kConsentNoButton, {0.54f, 0.43f, 0.32f, 0.06f}, kButtonQuiet, 16,
+                               &o->transform(), nullptr)
+                        ->handle<engine::UIButton>();
 }
 
 // The level select: heading, how far the player got, two columns of board entries, page
@@ -296,6 +320,7 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
       h->ProgressReset();
   };
   menu->settings = settings->handle<SettingsPanel>();
+  AddConsentPanel(w, ui);
   menu->toast = AddToast(w, ui, {0.06f, 0.47f, 0.88f, 0.09f})->handle<Toast>();
   AddFade(w, ui);
 }

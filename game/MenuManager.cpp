@@ -112,8 +112,10 @@ void MenuManager::ProgressReset() {
 }
 
 void MenuManager::About() {
-  if (Kemb::KembAbout* panel = about.get())
+  if (Kemb::KembAbout* panel = about.get()) {
+    panel->refreshConsent();  // the settings panel may have switched it
     panel->gameObject().SetActive(true);
+  }
 }
 
 void MenuManager::ShareClick() {

@@ -8,6 +8,7 @@
 
 #include "app/AppContext.h"
 #include "app/CommandTable.h"
+#include "engine/TextEscape.h"
 #include "sdk/KEMBAdStatus.h"
 
 namespace app {
@@ -39,7 +40,8 @@ int RunAdsStatus(const std::filesystem::path& dataDir, std::ostream& out, std::o
   }
   std::ostringstream text;
   text << in.rdbuf();
-  out << "Ad mediation of the last play run\n" << text.str();
+  // Unit ids and placement names come from a configuration document: shown, never obeyed.
+  out << "Ad mediation of the last play run\n" << engine::EscapeControlsKeepLines(text.str());
   return 0;
 }
 

@@ -24,7 +24,9 @@
 #include "game/BoardLoader.h"
 #include "game/GameScenes.h"
 #include "sdk/KEMBAdStatus.h"
+#include "sdk/KEMBConsent.h"
 #include "sdk/KEMBHostBridge.h"
+#include "sdk/KEMBManager.h"
 
 namespace app {
 
@@ -148,8 +150,13 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
     sim.seed = *o.seed;
   engine::adclients::AdSimulator::configure(sim);
 
-  auto host = std::make_shared<DesktopHost>(ctx.dataDir());
+  auto host = std::make_shared<DesktopHost>(ctx.dataDir(), AnalyticsSharing::FromPlatform());
   Kemb::KEMBHostBridge::setHost(host);
+  // The player's answer (consent panel, About, settings) reaches the uploader at once.
+  Kemb::KEMBConsent::setListener([weak = std::weak_ptr<DesktopHost>(host)](bool on) {
+    if (auto h = weak.lock())
+      h->setConsent(on);
+  });
 
   int code = 0;
   {
@@ -166,6 +173,9 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       frameClock.emplace(platform, world);
     }
     world.LoadSceneNow("Menu");
+    // The SDK has read the game-box document: its collector address overrides the build's.
+    host->useGameBox(Kemb::KEMBManager::getGBConfigString(DesktopHost::kAnalyticsUrlKey),
+                     Kemb::KEMBManager::getGBConfigString("channel"));
     playing = &world;
     if (watcher && !o.autoplay)
       world.LoadScene("Game");  // a designer trying a board goes straight to it
@@ -224,7 +234,8 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
   }
   platform.setClock(std::make_unique<engine::WallClock>());  // the frame clock went with the world
   Kemb::KEMBHostBridge::setHost(nullptr);
-  host.reset();  // flushes the analytics store
+  Kemb::KEMBConsent::setListener({});
+  host.reset();  // flushes the analytics store, then the upload queue (2 s at most)
   engine::adclients::AdSimulator::instance().reset();
   engine::adclients::AdSimulator::instance().useRealTime();
   return code;
