@@ -42,7 +42,7 @@ struct AdSimSettings {
   std::map<std::string, std::vector<AdFailure>> failureKinds;
   // Age after which a loaded but unshown full-screen ad expires, per network; <= 0 never.
   std::map<std::string, double> expirySeconds{{"Admob", 3600.0}, {"TopOn", 14400.0}, {"Unity", 3600.0}};
-  // The Unity Ads placements of the game's dashboard, prepared after initialisation.
+  // The Unity Ads placements of the game's dashboard (each is prepared when the app loads it).
   std::vector<std::string> unityPlacements{"video", "rewardedVideo"};
   size_t callRecordLimit = 4096;  // the call record keeps this many latest calls
 

@@ -198,25 +198,27 @@ TEST_F(AdClientsTest, AdMobInterstitialLoadedOnlyUntilShown) {
   EXPECT_EQ(ev, (std::vector<std::string>{"loaded", "opening", "closed"}));
 }
 
-TEST_F(AdClientsTest, UnityPreparesItsPlacementsByItselfAndTellsEveryListener) {
-  AdSimSettings settings = AdSimulator::instance().settings();
-  settings.unityPlacements = {"video"};  // the game's dashboard
-  AdSimulator::configure(settings);
+TEST_F(AdClientsTest, UnityPreparesALoadedPlacementAndTellsEveryListener) {
   Recorder second;
   UnityAdsClient& u = UnityAdsClient::instance();
   u.AddListener(&rec_);
   u.AddListener(&second);
-  EXPECT_FALSE(u.IsReady("bonus"));  // asked before start-up: prepared once started
+  EXPECT_FALSE(u.Load("bonus"));  // before start-up: a client-wide error, nothing prepared
+  EXPECT_EQ(rec_.events.size(), 1u);
+  rec_.events.clear();
+  second.events.clear();
   u.Initialize("1486550", true);
-  ASSERT_TRUE(pumpUntil([&] { return u.IsReady("video") && u.IsReady("bonus"); }));
-  // Nobody asked about "video" before: the client prepares its dashboard by itself.
-  EXPECT_EQ(rec_.events, (std::vector<std::string>{"ready bonus", "ready video"}));
+  EXPECT_TRUE(u.Load("video"));
+  EXPECT_FALSE(u.Load("video"));  // one preparation at a time
+  ASSERT_TRUE(pumpUntil([&] { return u.IsReady("video"); }));
+  EXPECT_FALSE(u.IsReady("bonus"));  // nobody loaded it
+  EXPECT_EQ(rec_.events, (std::vector<std::string>{"ready video"}));
   EXPECT_EQ(second.events, rec_.events);
   rec_.events.clear();
   u.Show("video");
-  ASSERT_TRUE(pumpUntil([&] { return rec_.events.size() >= 3; }));
-  EXPECT_EQ(rec_.events, (std::vector<std::string>{"start video", "finish video 2", "ready video"}))
-      << "prepared again by itself after a show";
+  ASSERT_TRUE(pumpUntil([&] { return rec_.events.size() >= 2; }));
+  EXPECT_EQ(rec_.events, (std::vector<std::string>{"start video", "finish video 2"}));
+  EXPECT_FALSE(u.IsReady("video")) << "a shown placement is loaded again by the app";
   u.RemoveListener(&second);
 }
 
