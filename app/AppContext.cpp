@@ -6,6 +6,7 @@
 #include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "game/PlayerSettings.h"
 
 namespace app {
 
@@ -99,6 +100,9 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   cfg.language = lang;
   cfg.settings = std::move(settings);
   engine::Platform::install(std::make_unique<engine::Platform>(std::move(cfg)));
+  // The language chosen in the settings, unless the command line names one for this run.
+  if (!lang)
+    game::PlayerSettings::applyStoredLanguage();
   return ctx;
 }
 

@@ -60,6 +60,21 @@ inline constexpr const char* kLevelCloseButton = "LevelCloseButton";
 inline std::string LevelEntry(int slot) {
   return "LevelEntry_" + std::to_string(slot);
 }
+inline constexpr const char* kMenuStarsText = "MenuStarsText";
+inline constexpr const char* kSettingsButton = "SettingsButton";
+inline constexpr const char* kSettingsPanel = "SettingsPanel";
+inline constexpr const char* kSettingsSound = "SettingsSound";
+inline constexpr const char* kSettingsVolumeDown = "SettingsVolumeDown";
+inline constexpr const char* kSettingsVolumeUp = "SettingsVolumeUp";
+inline constexpr const char* kSettingsFullscreen = "SettingsFullscreen";
+inline constexpr const char* kSettingsEnglish = "SettingsEnglish";
+inline constexpr const char* kSettingsChinese = "SettingsChinese";
+inline constexpr const char* kSettingsAnalytics = "SettingsAnalytics";
+inline constexpr const char* kSettingsReset = "SettingsReset";
+inline constexpr const char* kSettingsClose = "SettingsClose";
+inline constexpr const char* kResetConfirm = "ResetConfirm";
+inline constexpr const char* kResetYes = "ResetYes";
+inline constexpr const char* kResetNo = "ResetNo";
 inline constexpr const char* kHintButton = "HintButton";
 inline constexpr const char* kHintMarker = "HintMarker";
 inline constexpr const char* kAllCleared = "AllClearedPanel";

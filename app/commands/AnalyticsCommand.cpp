@@ -3,9 +3,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+#include <memory>
 #include <ostream>
 
+#include "app/AppContext.h"
 #include "app/CommandLine.h"
+#include "app/CommandTable.h"
 #include "app/commands/EventsCommand.h"
 #include "app/host/AnalyticsStore.h"
 #include "app/host/InstallId.h"
@@ -14,18 +18,39 @@
 
 namespace app {
 
-AnalyticsCommands AddAnalyticsCommand(CommandLine& cli, AnalyticsOptions& o) {
-  AnalyticsCommands c;
-  c.root = cli.addCommand("analytics", "sharing play statistics with the studio: status, consent, forget");
-  c.root->require_subcommand(1);
-  c.status =
-      cli.addCommand("status", "the choice, the install id, the upload queue and the last upload", c.root);
-  c.consent = cli.addCommand("consent", "store the player's choice: on or off", c.root);
-  c.consent->add_option("CHOICE", o.consent, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
-  c.forget = cli.addCommand(
-      "forget", "delete the local events and upload queue, make a new install id and print the old one",
-      c.root);
-  return c;
+void RegisterAnalyticsCommands(CommandTable& table) {
+  CommandEntry root;
+  root.words = {"analytics"};
+  root.help = "sharing play statistics with the studio: status, consent, forget";
+  table.add(std::move(root));
+
+  CommandEntry status;
+  status.words = {"analytics", "status"};
+  status.help = "the choice, the install id, the upload queue and the last upload";
+  status.run = [](const CommonOptions&, AppContext* ctx) {
+    return RunAnalyticsStatus(ctx->dataDir(), std::cout, std::cerr);
+  };
+  table.add(std::move(status));
+
+  auto choice = std::make_shared<std::string>();
+  CommandEntry consent;
+  consent.words = {"analytics", "consent"};
+  consent.help = "store the player's choice: on or off";
+  consent.addOptions = [choice](CLI::App& c) {
+    c.add_option("CHOICE", *choice, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
+  };
+  consent.run = [choice](const CommonOptions&, AppContext*) {
+    return RunAnalyticsConsent(*choice, std::cout, std::cerr);
+  };
+  table.add(std::move(consent));
+
+  CommandEntry forget;
+  forget.words = {"analytics", "forget"};
+  forget.help = "delete the local events and upload queue, make a new install id and print the old one";
+  forget.run = [](const CommonOptions&, AppContext* ctx) {
+    return RunAnalyticsForget(ctx->dataDir(), std::cout, std::cerr);
+  };
+  table.add(std::move(forget));
 }
 
 int RunAnalyticsStatus(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {

@@ -10,27 +10,12 @@
 #include <iosfwd>
 #include <string>
 
-namespace CLI {
-class App;
-}
-
 namespace app {
 
-class CommandLine;
+class CommandTable;
 
-struct AnalyticsOptions {
-  std::string consent;  // "on" or "off"
-};
-
-struct AnalyticsCommands {
-  CLI::App* root = nullptr;
-  CLI::App* status = nullptr;
-  CLI::App* consent = nullptr;
-  CLI::App* forget = nullptr;
-};
-
-// Adds `analytics` and its subcommands, bound to `options`.
-AnalyticsCommands AddAnalyticsCommand(CommandLine& cli, AnalyticsOptions& options);
+// Adds `analytics` and its subcommands to the command table.
+void RegisterAnalyticsCommands(CommandTable& table);
 
 // Each answers the exit code: 0, 1 when a file cannot be read or changed. They use the platform's
 // preference store (installed by the caller) and the store in `dataDir`.

@@ -9,6 +9,7 @@
 
 #include "adclients/AdSimulator.h"
 #include "app/CommandLine.h"
+#include "app/CommandTable.h"
 #include "app/commands/AdsCommand.h"
 #include "app/host/DesktopHost.h"
 #include "app/play/Autoplay.h"
@@ -238,6 +239,20 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
   engine::adclients::AdSimulator::instance().reset();
   engine::adclients::AdSimulator::instance().useRealTime();
   return code;
+}
+
+void RegisterPlayCommand(CommandTable& table) {
+  auto options = std::make_shared<PlayOptions>();
+  CommandEntry play;
+  play.words = {"play"};
+  play.help = "play the game (the default command)";
+  play.addOptions = [options](CLI::App& c) { AddPlayOptions(&c, *options); };
+  play.check = [options] { return CheckPlayOptions(*options); };
+  play.run = [options](const CommonOptions& common, AppContext*) { return RunPlay(common, *options); };
+  play.logsInDataDir = true;  // play keeps its log beside the progress
+  play.setsUpItself = true;
+  play.isDefault = true;
+  table.add(std::move(play));
 }
 
 }  // namespace app
