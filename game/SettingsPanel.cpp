@@ -12,6 +12,7 @@
 #include "game/LevelProgress.h"
 #include "game/PlayerSettings.h"
 #include "game/UiBuild.h"
+#include "sdk/KEMBConsent.h"
 #include "sdk/KEMBLocalization.h"
 
 namespace game {
@@ -186,7 +187,7 @@ void SettingsPanel::SetLanguage(const std::string& code) {
 void SettingsPanel::ToggleAnalytics() {
   auto& prefs = engine::Platform::get().prefs();
   const bool on = prefs.getString(kPrefAnalyticsConsent) == std::optional<std::string>("on");
-  prefs.setString(kPrefAnalyticsConsent, on ? "off" : "on");
+  Kemb::KEMBConsent::set(!on);  // stores it and tells the uploader at once
   Refresh();
 }
 
