@@ -5,6 +5,8 @@
 // are converted with the SDK's own JSON helpers, so "converts" means the same here as there.
 #include "app/commands/ConfigCommand.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -20,6 +22,8 @@
 
 #include "adclients/AdSimulator.h"
 #include "app/AppContext.h"
+#include "app/CommandLine.h"
+#include "app/CommandTable.h"
 #include "app/host/DesktopHost.h"
 #include "engine/JsonReader.h"
 #include "engine/Log.h"
@@ -479,6 +483,52 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
     host.reset();
   }
   return errors ? 1 : 0;
+}
+
+void RegisterConfigCommands(CommandTable& table) {
+  CommandEntry config;
+  config.words = {"config"};
+  config.help = "remote configuration tools";
+  table.add(std::move(config));
+
+  struct RefreshOptions {
+    std::optional<std::string> server;
+    long timeout = 15;
+    bool json = false;
+  };
+  auto refresh = std::make_shared<RefreshOptions>();
+  CommandEntry refreshCmd;
+  refreshCmd.words = {"config", "refresh"};
+  refreshCmd.help = "run the remote configuration update once";
+  refreshCmd.addOptions = [refresh](CLI::App& c) {
+    c.add_option("--server", refresh->server, "configuration server base address");
+    c.add_flag("--json", refresh->json, "the report as one JSON object (progress on stderr)");
+    c.add_option("--timeout", refresh->timeout, "seconds to wait for the server's answers (default 15)")
+        ->check(CLI::Validator([](std::string& v) { return CheckWholeNumber(v, 1); }, "SECONDS>=1"))
+        ->check(CLI::Range(1L, 3600L));
+  };
+  refreshCmd.run = [refresh](const CommonOptions&, AppContext* ctx) {
+    return RunConfigRefresh(*ctx, refresh->server, static_cast<int>(refresh->timeout), refresh->json);
+  };
+  table.add(std::move(refreshCmd));
+
+  struct CheckOptions {
+    std::vector<std::string> files;
+    bool json = false;
+  };
+  auto check = std::make_shared<CheckOptions>();
+  CommandEntry checkCmd;
+  checkCmd.words = {"config", "check"};
+  checkCmd.help = "validate configuration documents";
+  checkCmd.addOptions = [check](CLI::App& c) {
+    c.add_option("FILE", check->files, "gbcfg or adcfg documents (- reads standard input)")->required();
+    c.add_flag("--json", check->json, "the faults as one JSON object");
+  };
+  checkCmd.run = [check](const CommonOptions&, AppContext* ctx) {
+    return RunConfigCheck(*ctx, check->files, check->json);
+  };
+  checkCmd.readOnly = true;
+  table.add(std::move(checkCmd));
 }
 
 }  // namespace app

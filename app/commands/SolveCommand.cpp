@@ -1,10 +1,14 @@
 // The solve command: loads the boards, runs the solver on each and prints its measures and turns.
 #include "app/commands/SolveCommand.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 
+#include "app/AppContext.h"
+#include "app/CommandTable.h"
 #include "app/commands/PlayCommand.h"
 #include "engine/TextEscape.h"
 #include "game/BoardLoader.h"
@@ -126,8 +130,19 @@ int SolveBoards(const std::vector<std::string>& names, const std::filesystem::pa
   return unsolved ? 1 : 0;
 }
 
-int RunSolve(AppContext& ctx, const std::vector<std::string>& boards) {
-  return SolveBoards(boards, ctx.assetsDir() / "boards", std::cout, std::cerr);
+void RegisterSolveCommand(CommandTable& table) {
+  auto boards = std::make_shared<std::vector<std::string>>();
+  CommandEntry solve;
+  solve.words = {"solve"};
+  solve.help = "solve boards and print the mirror turns and shots";
+  solve.addOptions = [boards](CLI::App& c) {
+    c.add_option("BOARD", *boards, "board files (default: every shipped board)");
+  };
+  solve.run = [boards](const CommonOptions&, AppContext* ctx) {
+    return SolveBoards(*boards, ctx->assetsDir() / "boards", std::cout, std::cerr);
+  };
+  solve.readOnly = true;
+  table.add(std::move(solve));
 }
 
 }  // namespace app

@@ -20,6 +20,7 @@
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 #include "sdk/KEMBLocalization.h"
+#include "tests/support/GamePrinters.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
 

@@ -252,6 +252,10 @@ struct FailureCase {
   const char* errorContains;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class WebRequestFailure : public WebRequestTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(WebRequestFailure, IsReportedWithItsKindAndText) {
