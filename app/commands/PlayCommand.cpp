@@ -38,28 +38,11 @@ namespace {
 
 constexpr long kDefaultHeadlessBoards = 5;
 
-// The folder for temporary files: $TMPDIR when set, else /tmp. None, with `why`, when TMPDIR is
-// set but empty, missing or not a folder (the library would throw and end the process).
-std::optional<std::filesystem::path> TemporaryFolder(std::string* why) {
-  const char* env = std::getenv("TMPDIR");
-  std::filesystem::path dir = env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
-  std::error_code ec;
-  if (env && !*env)
-    *why = "TMPDIR is set but empty";
-  else if (!std::filesystem::exists(dir, ec))
-    *why = (env ? "TMPDIR " : "") + dir.string() + " does not exist";
-  else if (!std::filesystem::is_directory(dir, ec))
-    *why = (env ? "TMPDIR " : "") + dir.string() + " is not a folder";
-  else
-    return dir;
-  return std::nullopt;
-}
-
 // A fresh, empty data folder in the temporary folder, named `prefix` and a unique suffix; an
 // empty path (with a message) when none can be made.
 std::filesystem::path MakeThrowAwayFolder(const std::string& prefix) {
   std::string why;
-  const auto tmp = TemporaryFolder(&why);
+  const auto tmp = AppContext::TemporaryFolder(&why);
   if (!tmp) {
     std::cerr << "mirrorshot: cannot make a temporary data folder: " << why
               << " (set TMPDIR to a folder that exists, or name one with --data-dir)\n";
