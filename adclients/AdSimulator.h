@@ -46,10 +46,16 @@ struct AdSimSettings {
   std::vector<std::string> unityPlacements{"video", "rewardedVideo"};
   size_t callRecordLimit = 4096;  // the call record keeps this many latest calls
 
+  // Largest latency, show time, time-out and banner refresh a setting may ask for (a day).
+  static constexpr double kMaxSeconds = 86400.0;
+  // Largest expiry age a setting may ask for (a year).
+  static constexpr double kMaxExpirySeconds = 365.0 * 86400.0;
+
   // Reads "ad_fill_rate", "ad_latency_seconds", "ad_latency_jitter", "ad_show_seconds",
   // "ad_timeout_seconds", "ad_banner_refresh_seconds", "ad_seed", "ad_failures_<network>" (a
   // comma-separated list of failure kinds), "ad_expiry_seconds_<network>" and
-  // "ad_unity_placements" (comma-separated) where present.
+  // "ad_unity_placements" (comma-separated) where present. A value out of its range (see the
+  // limits above; rates and jitter 0 to 1) is an error line naming key and value, then the default.
   static AdSimSettings FromSettings(const engine::Settings& settings);
 };
 

@@ -3,6 +3,7 @@
 // Errors name the folder, file or value at fault.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ class AppContext {
  public:
   // Installs the platform; on failure answers nullptr and fills `error`.
   static std::unique_ptr<AppContext> Create(const CommonOptions& options, std::string* error);
+  // The folder for temporary files: $TMPDIR when set, else /tmp. None, with `why`, when TMPDIR is
+  // set but empty, missing or not a folder.
+  static std::optional<std::filesystem::path> TemporaryFolder(std::string* why);
   ~AppContext();
 
   const std::filesystem::path& dataDir() const { return dataDir_; }

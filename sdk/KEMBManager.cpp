@@ -87,7 +87,8 @@ bool KEMBManager::init() {
   managerLog(KEMBUtil::LOG_TYPE_DEBUG, "KEMBManager init");
   if (state().m_ifInit)
     return false;
-  KEMBUtil::AppRunCount(KEMBUtil::saturatingIncrement(KEMBUtil::AppRunCount()));
+  // Counted in the store in one step: a second process starting at the same time adds its own.
+  engine::Platform::get().prefs().incrementInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
 
   // A stored copy that cannot be read is set aside here (error line) and counts as none.
   const std::optional<std::string> stored = KEMBUtil::getStoredDocument(KEMBUtil::PREFERENCE_TAG_GBCONFIG);

@@ -265,7 +265,8 @@ TEST_F(AdClientsTest, ResetDropsAnswersAlreadyPosted) {
   EXPECT_TRUE(rec_.events.empty());
 }
 
-TEST(AdSimSettingsTest, ReadFromTheSettingsAndClamped) {
+TEST(AdSimSettingsTest, ReadFromTheSettingsAndRangeChecked) {
+  testsupport::TestPlatform platform;
   AdNetworks::Scope networks;
   engine::Settings settings;
   settings.set("ad_fill_rate", "1.7");
@@ -279,9 +280,25 @@ TEST(AdSimSettingsTest, ReadFromTheSettingsAndClamped) {
   EXPECT_EQ(s.failureKinds.count("Admob"), 0u);
   EXPECT_EQ(s.expirySeconds["Admob"], 60.0);
   EXPECT_EQ(s.unityPlacements, (std::vector<std::string>{"video", "bonus"}));
-  EXPECT_EQ(s.fillRate, 1.0);
+  EXPECT_EQ(s.fillRate, AdSimSettings{}.fillRate) << "out of range: the default";
+  EXPECT_TRUE(
+      platform.log().contains("setting ad_fill_rate: \"1.7\" is not a number from 0 to 1; using 0.9"));
   EXPECT_EQ(s.latencySeconds, 0.25);
   EXPECT_EQ(s.seed, 42u);
+  // Durations that would overflow a wait (or are not numbers) are refused where they enter.
+  for (const char* bad : {"1e11", "inf", "-inf", "nan", "1e400", "-1", "0.4s", ""}) {
+    SCOPED_TRACE(bad);
+    engine::Settings one;
+    one.set("ad_latency_seconds", bad);
+    one.set("ad_show_seconds", bad);
+    platform.log().clear();
+    AdSimSettings r = AdSimSettings::FromSettings(one);
+    EXPECT_EQ(r.latencySeconds, AdSimSettings{}.latencySeconds);
+    EXPECT_EQ(r.showSeconds, AdSimSettings{}.showSeconds);
+    EXPECT_TRUE(
+        platform.log().contains(std::string("setting ad_latency_seconds: \"") + bad + "\" is not a number"))
+        << ::testing::PrintToString(platform.log().lines());
+  }
   EXPECT_EQ(AdSimSettings::FromSettings(engine::Settings{}).fillRate, AdSimSettings{}.fillRate);
   AdSimulator::setFillRate(-3);
   EXPECT_EQ(AdSimulator::instance().settings().fillRate, 0.0);
