@@ -6,6 +6,7 @@
 #include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "game/PlayerSettings.h"
 
 namespace app {
 
@@ -42,6 +43,11 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   if (!settingsError.empty()) {
     *error = settingsError;
     return nullptr;
+  }
+
+  for (const std::string& kv : o.settings) {
+    const size_t eq = kv.find('=');
+    settings.set(kv.substr(0, eq), eq == std::string::npos ? std::string() : kv.substr(eq + 1));
   }
 
   std::optional<engine::SystemLanguage> lang;
@@ -95,6 +101,9 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   cfg.settings = std::move(settings);
   engine::Platform::install(std::make_unique<engine::Platform>(std::move(cfg)));
   ctx->sdk_.emplace(Kemb::KEMBRuntime::Networks::Threaded);
+  // The language chosen in the settings, unless the command line names one for this run.
+  if (!lang)
+    game::PlayerSettings::applyStoredLanguage();
   return ctx;
 }
 

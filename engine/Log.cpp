@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "engine/TextEscape.h"
+
 namespace engine {
 
 const char* LogLevelName(LogLevel level) {
@@ -50,7 +52,7 @@ void Log::clearSinks() {
 void StderrSink::write(LogLevel level, std::string_view line) {
   if (level < min_)
     return;
-  std::cerr << '[' << LogLevelName(level) << "] " << line << '\n';
+  std::cerr << '[' << LogLevelName(level) << "] " << EscapeControls(line) << '\n';
 }
 
 FileSink::FileSink(const std::string& path, uint64_t maxBytes, int keep)
@@ -91,9 +93,11 @@ std::string FileSink::UtcTimestamp(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-void FileSink::write(LogLevel level, std::string_view line) {
+void FileSink::write(LogLevel level, std::string_view rawLine) {
   if (!file_)
     return;
+  // One entry is one line, whatever it quotes.
+  const std::string line = EscapeControls(rawLine);
   const std::string head = UtcTimestamp(std::chrono::system_clock::now()) + " [" + LogLevelName(level) + "] ";
   const uint64_t bytes = head.size() + line.size() + 1;
   if (size_ > 0 && size_ + bytes > maxBytes_) {

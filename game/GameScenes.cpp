@@ -24,12 +24,15 @@
 #include "game/MenuManager.h"
 #include "game/PopIn.h"
 #include "game/SceneFade.h"
+#include "game/SettingsPanel.h"
 #include "game/Templates.h"
 #include "game/Toast.h"
+#include "game/UiBuild.h"
 #include "game/WinPanelShow.h"
 #include "sdk/Adcontrol.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KembAbout.h"
+#include "sdk/KembConsentPanel.h"
 #include "sdk/KembShare.h"
 
 namespace game {
@@ -40,9 +43,13 @@ using engine::Color;
 using engine::GameObject;
 using engine::Rect;
 
-const Color kButton{0.2f, 0.5f, 0.9f, 1};
-const Color kButtonQuiet{0.25f, 0.28f, 0.36f, 1};
-const Color kTitle{1.0f, 0.9f, 0.45f, 1};
+using ui::AddModalPanel;
+using ui::AddPressCatcher;
+using ui::kButton;
+using ui::kButtonQuiet;
+using ui::kTitle;
+using ui::MakeButton;
+using ui::MakeText;
 
 GameObject* MakeCamera(engine::World& w) {
   GameObject* cam = w.CreateObject("Main Camera");
@@ -51,43 +58,6 @@ GameObject* MakeCamera(engine::World& w) {
   auto* camera = cam->AddComponent<engine::Camera>();
   camera->orthographicSize = 8;
   return cam;
-}
-
-engine::UIText* MakeText(engine::World& w, const std::string& name, Rect rect, float size,
-                         engine::Transform* parent = nullptr, Color color = {1, 1, 1, 1}) {
-  GameObject* o = w.CreateObject(name, parent);
-  o->setLayer(engine::kLayerUI);
-  auto* t = o->AddComponent<engine::UIText>();
-  t->rect = rect;
-  t->fontSize = size;
-  t->color = color;
-  return t;
-}
-
-// A button with its label as a child text; returns the button, the label through `label`. A
-// `textId` names the label's localized text; without one the label is left to its owner.
-engine::UIButton* MakeButton(engine::World& w, const std::string& name, Rect rect, Color color, int order,
-                             engine::Transform* parent, engine::Handle<engine::UIText>* label,
-                             const std::string& textId = "") {
-  GameObject* o = w.CreateObject(name, parent);
-  o->setLayer(engine::kLayerUI);
-  auto* b = o->AddComponent<engine::UIButton>();
-  b->rect = rect;
-  b->color = color;
-  b->order = order;
-  // Every press of a button is heard (the scene's "AudioButton").
-  b->AddListener([] {
-    if (engine::World* cw = engine::World::current())
-      if (GameObject* audio = cw->Find("AudioButton"))
-        if (auto* a = audio->GetComponent<engine::AudioSource>())
-          a->Play();
-  });
-  engine::UIText* t = MakeText(w, name + "Text", rect, rect.h * 0.45f, &o->transform());
-  if (!textId.empty())
-    t->text = Kemb::KEMBLocalization::getString(textId);
-  if (label)
-    *label = engine::HandleOf(t);
-  return b;
 }
 
 GameObject* MakeAudio(engine::World& w, const std::string& name, const std::string& clip) {
@@ -126,7 +96,7 @@ void AddFade(engine::World& w, engine::Transform* ui) {
   auto* p = o->AddComponent<engine::UIPanel>();
   p->rect = {0, 0, 1, 1};
   p->color = engine::Camera{}.background;
-  p->order = 100;
+  p->order = ui::kFadeOrder;
   p->raycastTarget = false;
   o->AddComponent<SceneFade>();
 }
@@ -138,42 +108,12 @@ Toast* AddToast(engine::World& w, engine::Transform* ui, Rect rect) {
   auto* p = o->AddComponent<engine::UIPanel>();
   p->rect = rect;
   p->color = {0.02f, 0.02f, 0.04f, 0.9f};
-  p->order = 30;
+  p->order = ui::kToastOrder;  // above every panel
   p->raycastTarget = false;
   MakeText(w, "ToastText", {rect.x + 0.02f, rect.y, rect.w - 0.04f, rect.h}, 0.026f, &o->transform());
   auto* t = o->AddComponent<Toast>();
   o->SetActive(false);
   return t;
-}
-
-// An invisible button over a panel's body: a press on the panel stays on it and does not reach
-// a button beneath (the world clicks the topmost button only).
-void AddPressCatcher(engine::World& w, GameObject& panel, Rect rect, int order) {
-  GameObject* o = w.CreateObject(panel.name() + "Body", &panel.transform());
-  o->setLayer(engine::kLayerUI);
-  auto* b = o->AddComponent<engine::UIButton>();
-  b->rect = rect;
-  b->color = {0, 0, 0, 0};
-  b->order = order;
-}
-
-// A modal panel over the menu: its body at `body`, the menu dimmed behind it, and no press
-// reaching the menu while it shows. Its pieces go under the returned object.
-GameObject* AddModalPanel(engine::World& w, engine::Transform* ui, const std::string& name, Rect body) {
-  GameObject* o = w.CreateObject(name, ui);
-  o->setLayer(engine::kLayerUI);
-  auto* panel = o->AddComponent<engine::UIPanel>();
-  panel->rect = body;
-  panel->color = {0.07f, 0.08f, 0.13f, 1};
-  panel->order = 20;
-  GameObject* dim = w.CreateObject(name + "Dim", &o->transform());
-  dim->setLayer(engine::kLayerUI);
-  auto* shade = dim->AddComponent<engine::UIPanel>();
-  shade->rect = {0, 0, 1, 1};
-  shade->color = {0, 0, 0, 0.6f};
-  shade->order = 19;
-  AddPressCatcher(w, *o, {0, 0, 1, 1}, 20);
-  return o;
 }
 
 // The SDK's About panel: app name and version, privacy page, feedback mail, share, close.
@@ -182,7 +122,7 @@ Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
   GameObject* o = AddModalPanel(w, ui, names::kAboutPanel, body);
   auto* about = o->AddComponent<Kemb::KembAbout>();
   about->appNameText =
-      MakeText(w, "AboutAppName", {0.1f, 0.67f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle)
+      MakeText(w, "AboutAppName", {0.1f, 0.67f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle, "appname")
           ->handle<engine::UIText>();
   about->appVersionText = MakeText(w, "AboutVersion", {0.1f, 0.62f, 0.8f, 0.04f}, 0.026f, &o->transform(),
                                    {0.75f, 0.78f, 0.85f, 1})
@@ -191,17 +131,40 @@ Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
     return MakeButton(w, name, {0.18f, y, 0.64f, 0.07f}, color, 21, &o->transform(), nullptr, textId);
   };
   about->privacyButton =
-      button(names::kAboutPrivacyButton, 0.51f, "", kButtonQuiet)->handle<engine::UIButton>();
+      button(names::kAboutPrivacyButton, 0.53f, "Privacy", kButtonQuiet)->handle<engine::UIButton>();
   about->feedbackButton =
-      button(names::kAboutFeedbackButton, 0.42f, "", kButtonQuiet)->handle<engine::UIButton>();
-  engine::UIButton* share = button(names::kAboutShareButton, 0.33f, "share", kButtonQuiet);
+      button(names::kAboutFeedbackButton, 0.45f, "Feedback", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* share = button(names::kAboutShareButton, 0.37f, "share", kButtonQuiet);
   share->gameObject().AddComponent<Kemb::KembShare>();
   about->shareButton = share->handle<engine::UIButton>();
-  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.235f, 0.4f, 0.065f}, kButton, 21,
+  about->consentButton =
+      button(names::kAboutConsentButton, 0.29f, "", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.215f, 0.4f, 0.065f}, kButton, 21,
                                        &o->transform(), nullptr, "close");
   about->closeButton = close->handle<engine::UIButton>();
   o->SetActive(false);
   return about;
+}
+
+// The one-time question about sharing play statistics: a card between the title and the start
+// button, over the menu but not modal (the menu stays usable; the card waits for an answer).
+void AddConsentPanel(engine::World& w, engine::Transform* ui) {
+  GameObject* o = w.CreateObject(names::kConsentPanel, ui);
+  o->setLayer(engine::kLayerUI);
+  auto* card = o->AddComponent<engine::UIPanel>();
+  card->rect = {0.06f, 0.415f, 0.88f, 0.15f};
+  card->color = {0.07f, 0.08f, 0.13f, 1};
+  card->order = 15;
+  AddPressCatcher(w, *o, card->rect, 15);
+  auto* panel = o->AddComponent<Kemb::KembConsentPanel>();
+  panel->questionText = MakeText(w, "ConsentQuestion", {0.08f, 0.5f, 0.84f, 0.055f}, 0.027f, &o->transform())
+                            ->handle<engine::UIText>();
+  panel->yesButton = MakeButton(w, names::kConsentYesButton, {0.14f, 0.43f, 0.32f, 0.06f}, kButton, 16,
+                                &o->transform(), nullptr)
+                         ->handle<engine::UIButton>();
+  panel->noButton = MakeButton(w, names::kConsentNoButton, {0.54f, 0.43f, 0.32f, 0.06f}, kButtonQuiet, 16,
+                               &o->transform(), nullptr)
+                        ->handle<engine::UIButton>();
 }
 
 // The level select: heading, how far the player got, two columns of board entries, page
@@ -210,8 +173,10 @@ LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameC
   const Rect body{0.05f, 0.11f, 0.9f, 0.78f};
   GameObject* o = AddModalPanel(w, ui, names::kLevelSelect, body);
   auto* select = o->AddComponent<LevelSelect>();
-  for (const Board& b : content.boards)
+  for (const Board& b : content.boards) {
     select->titles.push_back(b.title);
+    select->titlesZh.push_back(b.titleZh);
+  }
   select->heading =
       MakeText(w, "LevelSelectTitle", {0.08f, 0.81f, 0.84f, 0.06f}, 0.045f, &o->transform(), kTitle)
           ->handle<engine::UIText>();
@@ -271,10 +236,9 @@ GameObject* AddAllCleared(engine::World& w, engine::Transform* ui, const std::fu
   panel->color = {0.06f, 0.09f, 0.08f, 0.95f};
   panel->order = 12;
   AddPressCatcher(w, *o, panel->rect, 12);
-  MakeText(w, "AllClearedTitle", {0.1f, 0.59f, 0.8f, 0.08f}, 0.05f, &o->transform(), kTitle)->text =
-      Kemb::KEMBLocalization::getString("allcleared");
-  MakeText(w, "AllClearedText", {0.1f, 0.47f, 0.8f, 0.1f}, 0.027f, &o->transform())->text =
-      Kemb::KEMBLocalization::getString("allclearedtext");
+  MakeText(w, "AllClearedTitle", {0.1f, 0.59f, 0.8f, 0.08f}, 0.05f, &o->transform(), kTitle, "allcleared");
+  MakeText(w, "AllClearedText", {0.1f, 0.47f, 0.8f, 0.1f}, 0.027f, &o->transform(), {1, 1, 1, 1},
+           "allclearedtext");
   MakeButton(w, names::kPlayOnButton, {0.2f, 0.33f, 0.6f, 0.09f}, kButton, 13, &o->transform(), nullptr,
              "playon")
       ->AddListener(playOn);
@@ -315,7 +279,9 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
   menu->m_title = engine::HandleOf(MakeText(w, "Title", {0.05f, 0.78f, 0.9f, 0.1f}, 0.075f, ui, kTitle));
   menu->m_subTitle = engine::HandleOf(MakeText(w, "SubTitle", {0.06f, 0.64f, 0.88f, 0.12f}, 0.03f, ui));
   menu->CurrentLevelText =
-      engine::HandleOf(MakeText(w, names::kLevelText, {0.05f, 0.41f, 0.9f, 0.05f}, 0.038f, ui));
+      engine::HandleOf(MakeText(w, names::kLevelText, {0.05f, 0.435f, 0.9f, 0.05f}, 0.038f, ui));
+  menu->starsText =
+      engine::HandleOf(MakeText(w, names::kMenuStarsText, {0.05f, 0.392f, 0.9f, 0.038f}, 0.028f, ui, kTitle));
 
   // Every button lies clear of the banner strips at the top and the bottom of the screen.
   engine::UIButton* start =
@@ -334,7 +300,9 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
       {names::kRateUsButton, "rateus", {0.04f, 0.17f, 0.28f, 0.075f}, &MenuManager::RateUs},
       {names::kMoreGamesButton, "moregames", {0.36f, 0.17f, 0.28f, 0.075f}, &MenuManager::MoreGames},
       {names::kShareButton, "share", {0.68f, 0.17f, 0.28f, 0.075f}, &MenuManager::ShareClick},
-      {names::kAboutButton, "about", {0.52f, 0.1f, 0.3f, 0.055f}, &MenuManager::About}};
+      {names::kLevelsButton, "levels", {0.04f, 0.1f, 0.28f, 0.055f}, &MenuManager::Levels},
+      {names::kSettingsButton, "settings", {0.36f, 0.1f, 0.28f, 0.055f}, &MenuManager::Settings},
+      {names::kAboutButton, "about", {0.68f, 0.1f, 0.28f, 0.055f}, &MenuManager::About}};
   for (const Side& s : sides) {
     engine::Handle<engine::UIText> label;
     engine::UIButton* b = MakeButton(w, s.name, s.rect, kButtonQuiet, 1, ui, &label, s.label);
@@ -344,17 +312,15 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
         (h.get()->*op)();
     });
   }
-  // The level select's button sits beside About, below the side buttons.
-  engine::Handle<engine::UIText> levelsLabel;
-  MakeButton(w, names::kLevelsButton, {0.18f, 0.1f, 0.3f, 0.055f}, kButtonQuiet, 1, ui, &levelsLabel,
-             "levels")
-      ->AddListener([h = menu->handle<MenuManager>()] {
-        if (h)
-          h->Levels();
-      });
-  levelsLabel->fontSize = 0.026f;
   menu->levelSelect = AddLevelSelect(w, ui, content)->handle<LevelSelect>();
   menu->about = AddAboutPanel(w, ui)->handle<Kemb::KembAbout>();
+  SettingsPanel* settings = SettingsPanel::Build(w, ui);
+  settings->afterReset = [h = menu->handle<MenuManager>()] {
+    if (h)
+      h->ProgressReset();
+  };
+  menu->settings = settings->handle<SettingsPanel>();
+  AddConsentPanel(w, ui);
   menu->toast = AddToast(w, ui, {0.06f, 0.47f, 0.88f, 0.09f})->handle<Toast>();
   AddFade(w, ui);
 }

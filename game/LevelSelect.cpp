@@ -9,6 +9,7 @@
 #include "engine/World.h"
 #include "game/GameConstants.h"
 #include "game/LevelProgress.h"
+#include "game/PlayerSettings.h"
 #include "sdk/KEMBLocalization.h"
 
 namespace game {
@@ -30,6 +31,11 @@ void LevelSelect::Open() {
 
 void LevelSelect::Close() {
   gameObject().SetActive(false);
+}
+
+void LevelSelect::Refresh() {
+  if (isOpen())
+    Show();
 }
 
 bool LevelSelect::isOpen() const {
@@ -80,6 +86,14 @@ void LevelSelect::Update() {
     Pick(selected_);
 }
 
+std::string LevelSelect::Title(size_t index) const {
+  if (index >= titles.size())
+    return {};
+  if (PlayerSettings::shownLanguage() == "zh" && index < titlesZh.size() && !titlesZh[index].empty())
+    return titlesZh[index];
+  return titles[index];
+}
+
 void LevelSelect::Show() {
   using Kemb::KEMBLocalization;
   const size_t first = static_cast<size_t>(page()) * kPerPage;
@@ -107,7 +121,7 @@ void LevelSelect::Show() {
     const bool won = LevelProgress::Won(index);
     b->color = index == selected_ ? kSelected : won ? kWon : kToPlay;
     if (auto* t = e.name.get())
-      t->text = std::to_string(index + 1) + "  " + titles[index];
+      t->text = std::to_string(index + 1) + "  " + Title(index);
     if (auto* t = e.mark.get())
       t->text = KEMBLocalization::getString(won ? "won" : "notwon");
   }

@@ -26,8 +26,9 @@ class LevelSelect : public engine::Component {
     engine::Handle<engine::UIText> name;  // "12  Keyhole"
     engine::Handle<engine::UIText> mark;  // won or not
   };
-  std::vector<std::string> titles;  // every board's name, in play order
-  std::vector<Entry> entries;       // kPerPage, column by column
+  std::vector<std::string> titles;    // every board's name, in play order
+  std::vector<std::string> titlesZh;  // the same in Chinese (an empty one shows the English name)
+  std::vector<Entry> entries;         // kPerPage, column by column
   engine::Handle<engine::UIText> heading;
   engine::Handle<engine::UIText> reachedText;
   engine::Handle<engine::UIText> pageText;
@@ -38,6 +39,8 @@ class LevelSelect : public engine::Component {
   void Open();
   // Hides it.
   void Close();
+  // Shows the entries again when the panel is open (the language changed).
+  void Refresh();
   bool isOpen() const;
   // Plays board `index` if it is listed; answers whether it was.
   bool Pick(size_t index);
@@ -49,6 +52,8 @@ class LevelSelect : public engine::Component {
   size_t listed() const { return listed_; }
   size_t selected() const { return selected_; }
   int page() const { return static_cast<int>(selected_ / kPerPage); }
+  // Board `index`'s name in the language shown.
+  std::string Title(size_t index) const;
 
   void Update() override;
 

@@ -193,7 +193,9 @@ engine::Routine KEMBManager::updateRemoteConfig() {
           KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG);
       const std::optional<std::string> text = request.text();
       if (KEMBUtil::isNullorEmptyString(text)) {
-        managerLog(KEMBUtil::LOG_TYPE_ERROR, "get remote config error");
+        managerLog(KEMBUtil::LOG_TYPE_ERROR,
+                   "get remote config error" +
+                       (request.notText().empty() ? std::string() : ": " + request.notText()));
       } else if (stored && *stored == *text) {
         managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config same with local");
       } else {

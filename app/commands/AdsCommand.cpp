@@ -2,9 +2,13 @@
 #include "app/commands/AdsCommand.h"
 
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <sstream>
 
+#include "app/AppContext.h"
+#include "app/CommandTable.h"
+#include "engine/TextEscape.h"
 #include "sdk/KEMBAdStatus.h"
 
 namespace app {
@@ -36,8 +40,25 @@ int RunAdsStatus(const std::filesystem::path& dataDir, std::ostream& out, std::o
   }
   std::ostringstream text;
   text << in.rdbuf();
-  out << "Ad mediation of the last play run\n" << text.str();
+  // Unit ids and placement names come from a configuration document: shown, never obeyed.
+  out << "Ad mediation of the last play run\n" << engine::EscapeControlsKeepLines(text.str());
   return 0;
+}
+
+void RegisterAdsCommands(CommandTable& table) {
+  CommandEntry ads;
+  ads.words = {"ads"};
+  ads.help = "the ad mediation of the last play run";
+  table.add(std::move(ads));
+
+  CommandEntry status;
+  status.words = {"ads", "status"};
+  status.help = "placements, controllers, networks and pacing";
+  status.run = [](const CommonOptions&, AppContext* ctx) {
+    return RunAdsStatus(ctx->dataDir(), std::cout, std::cerr);
+  };
+  status.readOnly = true;
+  table.add(std::move(status));
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 
 #include "adclients/AdSimulator.h"
 #include "app/CommandLine.h"
+#include "app/CommandTable.h"
 #include "app/commands/AdsCommand.h"
 #include "app/host/DesktopHost.h"
 #include "app/play/Autoplay.h"
@@ -23,7 +24,9 @@
 #include "game/BoardLoader.h"
 #include "game/GameScenes.h"
 #include "sdk/KEMBAdStatus.h"
+#include "sdk/KEMBConsent.h"
 #include "sdk/KEMBHostBridge.h"
+#include "sdk/KEMBManager.h"
 
 namespace app {
 
@@ -147,8 +150,13 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
     sim.seed = *o.seed;
   engine::adclients::AdSimulator::configure(sim);
 
-  auto host = std::make_shared<DesktopHost>(ctx.dataDir());
+  auto host = std::make_shared<DesktopHost>(ctx.dataDir(), AnalyticsSharing::FromPlatform());
   Kemb::KEMBHostBridge::setHost(host);
+  // The player's answer (consent panel, About, settings) reaches the uploader at once.
+  Kemb::KEMBConsent::setListener([weak = std::weak_ptr<DesktopHost>(host)](bool on) {
+    if (auto h = weak.lock())
+      h->setConsent(on);
+  });
 
   int code = 0;
   {
@@ -165,6 +173,9 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       frameClock.emplace(platform, world);
     }
     world.LoadSceneNow("Menu");
+    // The SDK has read the game-box document: its collector address overrides the build's.
+    host->useGameBox(Kemb::KEMBManager::getGBConfigString(DesktopHost::kAnalyticsUrlKey),
+                     Kemb::KEMBManager::getGBConfigString("channel"));
     playing = &world;
     if (watcher && !o.autoplay)
       world.LoadScene("Game");  // a designer trying a board goes straight to it
@@ -223,10 +234,25 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
   }
   platform.setClock(std::make_unique<engine::WallClock>());  // the frame clock went with the world
   Kemb::KEMBHostBridge::setHost(nullptr);
-  host.reset();  // flushes the analytics store
+  Kemb::KEMBConsent::setListener({});
+  host.reset();  // flushes the analytics store, then the upload queue (2 s at most)
   engine::adclients::AdSimulator::instance().reset();
   engine::adclients::AdSimulator::instance().useRealTime();
   return code;
+}
+
+void RegisterPlayCommand(CommandTable& table) {
+  auto options = std::make_shared<PlayOptions>();
+  CommandEntry play;
+  play.words = {"play"};
+  play.help = "play the game (the default command)";
+  play.addOptions = [options](CLI::App& c) { AddPlayOptions(&c, *options); };
+  play.check = [options] { return CheckPlayOptions(*options); };
+  play.run = [options](const CommonOptions& common, AppContext*) { return RunPlay(common, *options); };
+  play.logsInDataDir = true;  // play keeps its log beside the progress
+  play.setsUpItself = true;
+  play.isDefault = true;
+  table.add(std::move(play));
 }
 
 }  // namespace app

@@ -394,7 +394,8 @@ engine::Routine AdvertManager::updateRemoteConfig(std::optional<std::string> cha
   const std::optional<std::string> stored = KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG);
   const std::optional<std::string> text = request.text();
   if (KEMBUtil::isNullorEmptyString(text)) {
-    log(KEMBUtil::LOG_TYPE_ERROR, "get remote config error");
+    log(KEMBUtil::LOG_TYPE_ERROR,
+        "get remote config error" + (request.notText().empty() ? std::string() : ": " + request.notText()));
     co_return;
   }
   if (stored && *stored == *text) {

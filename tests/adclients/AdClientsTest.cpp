@@ -15,6 +15,7 @@
 #include "adclients/TopOnClient.h"
 #include "adclients/UnityAdsClient.h"
 #include "engine/Settings.h"
+#include "tests/support/AdClientPrinters.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {

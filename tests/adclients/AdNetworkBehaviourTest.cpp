@@ -12,6 +12,7 @@
 #include "adclients/AdSimulator.h"
 #include "adclients/TopOnClient.h"
 #include "adclients/UnityAdsClient.h"
+#include "tests/support/AdClientPrinters.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -109,6 +110,10 @@ struct FailureCase {
   const char* text;  // the start of the network's message
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.network << " " << ::testing::PrintToString(c.kind);
+}
+
 class FailureKinds : public NetworkBehaviour, public ::testing::WithParamInterface<FailureCase> {};
 
 // Each kind, chosen by the settings, comes with the network's code and text; a time-out is
@@ -162,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TopOn", AdFailure::Timeout, "2002", "Load timeout."},
         FailureCase{"Unity", AdFailure::NoFill, "NO_FILL", "NO_FILL: No fill for placement video"},
         FailureCase{"Unity", AdFailure::NetworkError, "INTERNAL_ERROR", "INTERNAL_ERROR: network"},
-        FailureCase{"Unity", AdFailure::Timeout, "INTERNAL_ERROR", "INTERNAL_ERROR: timed out"}));
+        FailureCase{"Unity", AdFailure::Timeout, "INTERNAL_ERROR", "INTERNAL_ERROR: timed out"}),
+    testsupport::PrintedName());
 
 // Before start-up every load fails as not initialised, and an empty unit id as invalid, whatever
 // the fill rate.

@@ -12,6 +12,7 @@
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/Printers.h"
 
 namespace {
 
@@ -113,6 +114,10 @@ struct MalformedCase {
   std::vector<std::string> placementsAfter;  // what was built before the fault stays
 };
 
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MalformedDocument : public ManagerTest, public ::testing::WithParamInterface<MalformedCase> {};
 
 nlohmann::json GoodDoc() {
@@ -177,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"loadSecond not an integer",
                       [](auto& d) { d["placeList"][1]["adList"][0]["loadSecond"] = "1h"; },
                       "placeList[1].adList[0].loadSecond",
-                      {"p0:2", "p1:0"}}));
+                      {"p0:2", "p1:0"}}),
+    testsupport::PrintedName());
 
 TEST_F(ManagerTest, NotJsonIsATypedErrorToo) {
   AdvertManager* manager = AdvertManager::getInstance("app", "desc", false);
@@ -262,6 +268,14 @@ struct MinLaunchCase {
   int32_t expected;
 };
 
+void PrintTo(const MinLaunchCase& c, std::ostream* os) {
+  if (c.gates.empty())
+    *os << "no gates";
+  else
+    *os << "gates " << ::testing::PrintToString(c.gates);
+  *os << " lowest " << c.expected;
+}
+
 class MinLaunch : public ManagerTest, public ::testing::WithParamInterface<MinLaunchCase> {};
 
 TEST_P(MinLaunch, LowestGateInTableOrder) {
@@ -274,7 +288,8 @@ TEST_P(MinLaunch, LowestGateInTableOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MinLaunch,
                          ::testing::Values(MinLaunchCase{{3, 5}, 3}, MinLaunchCase{{}, -1},
-                                           MinLaunchCase{{-1, 4}, 4}, MinLaunchCase{{4, -1}, -1}));
+                                           MinLaunchCase{{-1, 4}, 4}, MinLaunchCase{{4, -1}, -1}),
+                         testsupport::PrintedName());
 
 TEST_F(ManagerTest, PermissionsByAdSource) {
   makeManager(Doc({Place("p", "Interstitial", {}, "Priority", 3)}));

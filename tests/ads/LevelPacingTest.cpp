@@ -10,6 +10,7 @@
 #include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertPlacement.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/Printers.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ struct IntervalCase {
   std::vector<bool> shows;
 };
 
+void PrintTo(const IntervalCase& c, std::ostream* os) {
+  *os << "interval " << (c.interval.rfind('"', 0) == 0 ? "text " : "") << c.interval;
+}
+
 class IntervalValues : public PacingTest, public ::testing::WithParamInterface<IntervalCase> {};
 
 TEST_P(IntervalValues, ZeroOrOneMakesEveryLevelEndDue) {
@@ -88,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntervalValues,
                          ::testing::Values(IntervalCase{"0", {true, true, true}},
                                            IntervalCase{"1", {true, true, true}},
                                            IntervalCase{"\"2\"", {true, false, true, false}},
-                                           IntervalCase{"\"abc\"", {true, true}}));
+                                           IntervalCase{"\"abc\"", {true, true}}),
+                         testsupport::PrintedName());
 
 TEST_F(PacingTest, NoParametersShowAtEveryLevelEnd) {
   setUp("{}");
@@ -101,6 +107,10 @@ struct CoolingCase {
   double secondsAfterShow;
   bool shown;
 };
+
+void PrintTo(const CoolingCase& c, std::ostream* os) {
+  *os << c.secondsAfterShow << " s after a show" << (c.shown ? " shown" : " not shown");
+}
 
 class CoolingEdge : public PacingTest, public ::testing::WithParamInterface<CoolingCase> {};
 
@@ -120,7 +130,8 @@ TEST_P(CoolingEdge, SixtySecondsAreNotEnoughSixtyOneAre) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CoolingEdge,
                          ::testing::Values(CoolingCase{60, false}, CoolingCase{60.9, false},
-                                           CoolingCase{61, true}, CoolingCase{3600, true}));
+                                           CoolingCase{61, true}, CoolingCase{3600, true}),
+                         testsupport::PrintedName());
 
 TEST_F(PacingTest, CoolingIsInMemoryOnlySoARestartPassesTheFirstCheck) {
   setUp(R"({"advertparam_levelend_it_levelcoolingtime":600})");

@@ -11,6 +11,7 @@
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/Printers.h"
 
 namespace {
 
@@ -48,6 +49,10 @@ struct ChoiceCase {
   std::string line;                    // a line the choice must log
   bool setAside = false;               // the stored copy cannot be read: moved to "gbconfig_aside"
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GameBoxChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -91,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "S", "stored gbconfig has no channel"},
         ChoiceCase{"nothing at all", std::nullopt, std::nullopt, "", "Can not find gbcfg.json"},
         ChoiceCase{"shipped copy without appname", std::nullopt, R"({"channel":"a"})", std::nullopt,
-                   "read gbcfg {\"channel\":\"a\"}"}));
+                   "read gbcfg {\"channel\":\"a\"}"}),
+    testsupport::PrintedName());
 
 class StartupTest : public AdsTest {};
 

@@ -8,6 +8,7 @@
 #include "sdk/advertisement/unity/AdvertUnityInterstitialController.h"
 #include "sdk/advertisement/unity/AdvertUnityRewardedVideoController.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/AdClientPrinters.h"
 
 namespace {
 
@@ -71,6 +72,10 @@ struct FinishCase {
   std::vector<std::string> reports;
 };
 
+void PrintTo(const FinishCase& c, std::ostream* os) {
+  *os << (c.rewardedController ? "rewarded " : "interstitial ") << ::testing::PrintToString(c.result);
+}
+
 class FinishResults : public UnityTest, public ::testing::WithParamInterface<FinishCase> {};
 
 TEST_P(FinishResults, MapToCloseRewardOrError) {
@@ -120,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  true,
                                  {"onAdRewarded AdvertUnityInterstitial Finished", "onAdFinish"},
                                  {R + "onAdRewarded",
-                                  R + "onAdClosed|event-value,AdvertUnityInterstitial Finished"}}));
+                                  R + "onAdClosed|event-value,AdvertUnityInterstitial Finished"}}),
+    testsupport::PrintedName());
 
 TEST_F(UnityTest, StartCallbackForItsIdIsTheShow) {
   AdvertUnityRewardedVideoController ctl(Ad("Unity", "rewardedVideo"), "app", "desc", false);

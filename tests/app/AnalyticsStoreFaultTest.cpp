@@ -18,6 +18,7 @@
 #include "app/host/AnalyticsStore.h"
 #include "engine/Log.h"
 #include "tests/support/Faults.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -174,12 +175,7 @@ TEST_P(AnalyticsFault, EarlierEventsStayAndTheRunsEventsAreKeptUntilTheFileTakes
   (void)bytesBefore;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, AnalyticsFault, ::testing::ValuesIn(kFaults), [](const auto& info) {
-  std::string n;
-  for (const char* c = info.param.name; *c; ++c)
-    n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Faults, AnalyticsFault, ::testing::ValuesIn(kFaults), testsupport::PrintedName());
 
 // Writes `n` events named e0, e1, ... and closes the store.
 void Fill(const fs::path& file, int n) {

@@ -35,6 +35,7 @@
 #include "sdk/KEMBRuntime.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "tests/app/WindowDriver.h"
+#include "tests/support/GamePrinters.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/support/VirtualDisplay.h"

@@ -20,6 +20,7 @@
 
 #include "engine/Log.h"
 #include "tests/support/Faults.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -188,6 +189,10 @@ struct Damage {
   void (*make)(const std::filesystem::path& file);
 };
 
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.name;
+}
+
 const Damage kDamages[] = {
     {"text garbage", [](const std::filesystem::path& f) { WriteBytes(f, std::string(8192, 'x')); }},
     {"a header and nothing else",
@@ -258,12 +263,8 @@ TEST_P(DamagedStoreTest, IsSetAsideWithAnErrorLineAndAFreshStoreWorks) {
   EXPECT_EQ(Query(file(), "PRAGMA quick_check"), "ok");
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, DamagedStoreTest, ::testing::ValuesIn(kDamages), [](const auto& info) {
-  std::string n;
-  for (const char* c = info.param.name; *c; ++c)
-    n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedStoreTest, ::testing::ValuesIn(kDamages),
+                         testsupport::PrintedName());
 
 TEST_F(PreferenceStoreTest, ASecondDamageDoesNotOverwriteTheFirstCopy) {
   WriteBytes(file(), std::string(4096, 'a'));
@@ -502,12 +503,7 @@ TEST_P(StoreFaultTest, TheSessionKeepsItsProgressAndTheFileIsNeverSetAside) {
   EXPECT_EQ(errorCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kFaults), [](const auto& info) {
-  std::string n;
-  for (const char* c = info.param.name; *c; ++c)
-    n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kFaults), testsupport::PrintedName());
 
 // A damaged file that cannot be moved (its folder is read-only) stays where it is, the log says
 // so instead of claiming a move, and the run goes on in memory.

@@ -21,6 +21,7 @@
 #include "game/GameScenes.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KEMBRuntime.h"
+#include "tests/support/GamePrinters.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
 

@@ -21,6 +21,7 @@
 #include "sdk/KEMBManager.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/GamePrinters.h"
 
 namespace gametest {
 namespace {
