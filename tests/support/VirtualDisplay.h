@@ -9,7 +9,8 @@ namespace testsupport {
 
 class VirtualDisplay {
  public:
-  VirtualDisplay();
+  // `screen`: the screen's size and depth, as Xvfb takes it.
+  explicit VirtualDisplay(std::string screen = "800x1400x24");
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
