@@ -2,6 +2,7 @@
 #include "app/commands/Commands.h"
 
 #include "app/commands/AdsCommand.h"
+#include "app/commands/AnalyticsCommand.h"
 #include "app/commands/BoardCommand.h"
 #include "app/commands/ConfigCommand.h"
 #include "app/commands/EventsCommand.h"
@@ -18,6 +19,7 @@ CommandTable AllCommands() {
   RegisterBoardCommands(table);
   RegisterConfigCommands(table);
   RegisterAdsCommands(table);
+  RegisterAnalyticsCommands(table);
   return table;
 }
 

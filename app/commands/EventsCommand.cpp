@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,7 @@
 #include "app/CommandTable.h"
 #include "app/host/EventParams.h"
 #include "app/report/EventsReport.h"
+#include "engine/TextEscape.h"
 #include "engine/TextFile.h"
 #include "game/BoardLoader.h"
 
@@ -27,36 +29,16 @@ namespace app {
 
 namespace {
 
+// Backslashes doubled, then controls, C1 and bidi controls shown as escapes.
 std::string Escape(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(s.size());
+  std::string doubled;
+  doubled.reserve(s.size());
   for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
+    if (ch == '\\')
+      doubled += '\\';
+    doubled += ch;
   }
-  return out;
+  return engine::EscapeControls(doubled);
 }
 
 // One CSV field: quoted when it holds a comma, quote or line break, quotes doubled.
@@ -422,7 +404,10 @@ int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem:
 
   const EventsReport report = EventsReport::Build(perSource, ctx);
   if (!o.html) {
-    report.writeText(out);
+    // Names in the report (placements, networks, boards) come from players' files.
+    std::ostringstream text;
+    report.writeText(text);
+    out << engine::EscapeControlsKeepLines(text.str());
     out.flush();
     return out ? 0 : 1;
   }

@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "adclients/AdMobClient.h"
 #include "adclients/AdSimulator.h"
-#include "adclients/TopOnClient.h"
-#include "adclients/UnityAdsClient.h"
 #include "app/window/DesktopFrontend.h"
 #include "app/window/SimulatorOverlay.h"
 #include "engine/UIButton.h"
@@ -23,28 +20,14 @@
 #include "game/GameScenes.h"
 #include "game/HintButton.h"
 #include "sdk/KEMBManager.h"
-#include "sdk/advertisement/AdvertManager.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
+#include "tests/app/WindowFixture.h"
 #include "tests/support/RecordingHost.h"
-#include "tests/support/TestPlatform.h"
-#include "tests/support/VirtualDisplay.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
 using engine::adclients::AdSimulator;
-
-void FreshSdk() {
-  Kemb::AdvertManager::destroyInstanceForTests();
-  AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
-  engine::adclients::AdMobClient::instance().reset();
-  engine::adclients::TopOnClient::instance().reset();
-  engine::adclients::UnityAdsClient::instance().reset();
-  Kemb::KEMBManager::m_state = {};
-}
 
 // One key event addressed to the window (a person's key stays down for a few frames).
 void PushKey(const app::DesktopFrontend& frontend, SDL_Keycode k, bool down) {
@@ -58,22 +41,16 @@ void PushKey(const app::DesktopFrontend& frontend, SDL_Keycode k, bool down) {
 
 }  // namespace
 
-TEST(AdKeysWindow, EscapeDuringARewardedVideoClosesTheVideoOnlyAndTheLevelStays) {
-  testsupport::VirtualDisplay display;
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform;
+class AdKeysWindow : public apptest::WindowFixture {};
+
+TEST_F(AdKeysWindow, EscapeDuringARewardedVideoClosesTheVideoOnlyAndTheLevelStays) {
   testsupport::ScopedRecordingHost host;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
-  FreshSdk();
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Threaded);  // after the platform
   engine::adclients::AdSimSettings sim;
   sim.fillRate = 1;
   sim.latencySeconds = 0.1;
   sim.showSeconds = 30;  // the video plays on until closed
   AdSimulator::configure(sim);
-  AdSimulator::instance().setMode(engine::adclients::AdSimMode::Threaded);
   AdSimulator::instance().setFrameTime(0);
 
   auto world = std::make_unique<engine::World>();
@@ -189,7 +166,4 @@ TEST(AdKeysWindow, EscapeDuringARewardedVideoClosesTheVideoOnlyAndTheLevelStays)
   frontend.run();
   EXPECT_EQ(at, script.size()) << "stuck at: " << (at < script.size() ? script[at].what : "");
   world.reset();
-  AdSimulator::instance().useRealTime();
-  AdSimulator::configure(engine::adclients::AdSimSettings{});
-  FreshSdk();
 }

@@ -9,8 +9,8 @@ namespace testsupport {
 
 class VirtualDisplay {
  public:
-  // `screen`: the screen's size and depth, as Xvfb takes it.
-  explicit VirtualDisplay(std::string screen = "800x1400x24");
+  // `screenSize` is Xvfb's "WxHxDEPTH" of its one screen.
+  explicit VirtualDisplay(const std::string& screenSize = "800x1400x24");
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
