@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "app/window/AdOverlay.h"
 #include "app/window/ClipboardShareSheet.h"
@@ -27,6 +28,45 @@ namespace {
 struct SdlLibrary {
   ~SdlLibrary() { SDL_Quit(); }
 };
+
+// Scrolls the inspector by a key (arrows, Page Up/Down, Home, End) or the wheel; answers whether
+// the event was one of those.
+bool InspectorScroll(const SDL_Event& ev, InspectorPanel* inspector) {
+  if (ev.type == SDL_MOUSEWHEEL) {
+    const int steps = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+    inspector->wheel(steps);
+    return true;
+  }
+  if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP)
+    return false;
+  using S = InspectorPanel::Scroll;
+  std::optional<S> how;
+  switch (ev.key.keysym.sym) {
+    case SDLK_UP:
+      how = S::LineUp;
+      break;
+    case SDLK_DOWN:
+      how = S::LineDown;
+      break;
+    case SDLK_PAGEUP:
+      how = S::PageUp;
+      break;
+    case SDLK_PAGEDOWN:
+      how = S::PageDown;
+      break;
+    case SDLK_HOME:
+      how = S::Top;
+      break;
+    case SDLK_END:
+      how = S::Bottom;
+      break;
+    default:
+      return false;
+  }
+  if (ev.type == SDL_KEYDOWN)
+    inspector->scroll(*how);
+  return true;
+}
 
 }  // namespace
 
@@ -156,6 +196,8 @@ long DesktopFrontend::run() {
       } else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F2 && options_.inspector) {
         if (!ev.key.repeat)
           d.inspector.toggle();
+      } else if (d.inspector.shown() && InspectorScroll(ev, &d.inspector)) {
+        // The inspector scrolls: the keys and the wheel are its own while it is shown.
       } else if (ev.type == SDL_WINDOWEVENT) {
         d.placement.windowEvent(ev.window);
       } else {
