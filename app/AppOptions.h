@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -17,6 +18,8 @@ struct CommonOptions {
   // A command that only reads (events, solve, board, config check): the data folder is neither
   // created nor written; the platform's own files go to a scratch folder removed at exit.
   bool readOnly = false;
+  // --setting KEY=VALUE: build settings that override settings.json, in order.
+  std::vector<std::string> settings;
 };
 
 struct PlayOptions {

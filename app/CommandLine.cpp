@@ -34,6 +34,15 @@ void CommandLine::addCommonOptions(CLI::App* c) {
       ->group("Common options");
   c->add_flag("-v,--verbose", common_.verbose, "print information lines on stderr too")
       ->group("Common options");
+  c->add_option("--setting", common_.settings, "override a build setting of settings.json (repeatable)")
+      ->type_name("KEY=VALUE")
+      ->check(CLI::Validator(
+          [](std::string& v) {
+            const size_t eq = v.find('=');
+            return eq == std::string::npos || eq == 0 ? std::string("expected KEY=VALUE") : std::string();
+          },
+          "KEY=VALUE"))
+      ->group("Common options");
 }
 
 CLI::App* CommandLine::addCommand(const std::string& name, const std::string& description, CLI::App* parent) {

@@ -89,6 +89,7 @@ function(ms_test_suite name dir)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${inc})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Names as the suites give them: the value of a case is never pasted in (its printer names it).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
                        PROPERTIES ENVIRONMENT "MS_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

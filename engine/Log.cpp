@@ -2,10 +2,15 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+
+#include "engine/TextEscape.h"
 
 namespace engine {
 
@@ -50,7 +55,7 @@ void Log::clearSinks() {
 void StderrSink::write(LogLevel level, std::string_view line) {
   if (level < min_)
     return;
-  std::cerr << '[' << LogLevelName(level) << "] " << line << '\n';
+  std::cerr << '[' << LogLevelName(level) << "] " << EscapeControls(line) << '\n';
 }
 
 FileSink::FileSink(const std::string& path, uint64_t maxBytes, int keep)
@@ -62,9 +67,31 @@ FileSink::FileSink(const std::string& path, uint64_t maxBytes, int keep)
   }
 }
 
+namespace {
+std::atomic<bool> g_fileSinkFailed{false};
+}  // namespace
+
+bool FileSink::WriteFailed() {
+  return g_fileSinkFailed.load();
+}
+
+void FileSink::noteFailure(int err) {
+  if (failed_)
+    return;
+  failed_ = true;
+  g_fileSinkFailed.store(true);
+  // Said once, on stderr: the log itself is what cannot be written.
+  std::cerr << "mirrorshot: cannot write the log file " << EscapeControls(path_) << ": " << std::strerror(err)
+            << "; its lines are lost\n";
+}
+
 FileSink::~FileSink() {
-  if (file_)
+  if (file_) {
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_))
+      noteFailure(errno ? errno : EIO);
     std::fclose(file_);
+  }
 }
 
 void FileSink::Rotate(const std::string& path, int keep) {
@@ -91,9 +118,11 @@ std::string FileSink::UtcTimestamp(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-void FileSink::write(LogLevel level, std::string_view line) {
+void FileSink::write(LogLevel level, std::string_view rawLine) {
   if (!file_)
     return;
+  // One entry is one line, whatever it quotes.
+  const std::string line = EscapeControls(rawLine);
   const std::string head = UtcTimestamp(std::chrono::system_clock::now()) + " [" + LogLevelName(level) + "] ";
   const uint64_t bytes = head.size() + line.size() + 1;
   if (size_ > 0 && size_ + bytes > maxBytes_) {
@@ -112,7 +141,9 @@ void FileSink::write(LogLevel level, std::string_view line) {
                     std::chrono::steady_clock::now().time_since_epoch())
                     .count();
   if (level != LogLevel::Info || now - lastFlushNs_ > 100'000'000) {
-    std::fflush(file_);
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_))
+      noteFailure(errno ? errno : EIO);
     lastFlushNs_ = now;
   }
 }

@@ -42,7 +42,8 @@ class Log {
   std::vector<std::shared_ptr<LogSink>> sinks_;
 };
 
-// Lines at or above a level to standard error, as "[level] line".
+// Lines at or above a level to standard error, as "[level] line", controls escaped
+// (EscapeControls) so a quoted outside text cannot drive the terminal or forge a line.
 class StderrSink : public LogSink {
  public:
   explicit StderrSink(LogLevel minLevel = LogLevel::Info) : min_(minLevel) {}
@@ -52,11 +53,11 @@ class StderrSink : public LogSink {
   LogLevel min_;
 };
 
-// Every line appended to a file, as "2026-01-31T12:00:00.123Z [level] line" (UTC). Warnings and
-// errors are flushed at once; information lines at the latest 100 ms after the previous flush,
-// and at close. When a line would take the file past `maxBytes`, the file is rotated: it becomes
-// <path>.1, the older <path>.1 becomes <path>.2 and so on, keeping `keep` old files, so a long
-// session stays bounded at about (keep + 1) * maxBytes.
+// Every line appended to a file, as "2026-01-31T12:00:00.123Z [level] line" (UTC), controls
+// escaped as on stderr. Warnings and errors are flushed at once; information lines at the latest
+// 100 ms after the previous flush, and at close. When a line would take the file past `maxBytes`, the file is
+// rotated: it becomes <path>.1, the older <path>.1 becomes <path>.2 and so on, keeping `keep` old files, so a
+// long session stays bounded at about (keep + 1) * maxBytes.
 class FileSink : public LogSink {
  public:
   static constexpr uint64_t kDefaultMaxBytes = 4 * 1024 * 1024;
@@ -71,8 +72,13 @@ class FileSink : public LogSink {
   static void Rotate(const std::string& path, int keep);
   // "YYYY-MM-DDTHH:MM:SS.mmmZ" of a time since the epoch.
   static std::string UtcTimestamp(std::chrono::system_clock::time_point when);
+  // True once any file sink of the process failed to write (a full disk, /dev/full): it said so
+  // on stderr, and the program ends with a failure status.
+  static bool WriteFailed();
 
  private:
+  void noteFailure(int err);
+  bool failed_ = false;
   std::string path_;
   uint64_t maxBytes_;
   int keep_;

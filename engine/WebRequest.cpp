@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -42,6 +43,11 @@ struct WebTransfer {
   std::string errorText;
   std::vector<uint8_t> data;
   bool bodyTooLarge = false;  // the write callback refused the body past maxBodyBytes
+  std::size_t headerBytes = 0;
+  bool headersTooLarge = false;   // the header callback refused headers past kMaxHeaderBytes
+  CURL* easy = nullptr;           // the handle in use, for the header callback
+  std::vector<std::string> hops;  // every address answered, in order (redirects included)
+  std::string location;           // the last Location header seen
 };
 
 }  // namespace detail
@@ -67,15 +73,50 @@ size_t OnBody(char* ptr, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+// Headers of all hops together are taken up to this size; more ends the transfer saying so.
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+  std::size_t n = std::strlen(prefix);
+  if (s.size() < n)
+    return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
+      return false;
+  return true;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    s.pop_back();
+  std::size_t start = 0;
+  while (start < s.size() && (s[start] == ' ' || s[start] == '\t'))
+    ++start;
+  return s.substr(start);
+}
+
 size_t OnHeader(char* ptr, size_t size, size_t n, void* user) {
   auto* t = static_cast<WebTransfer*>(user);
+  t->headerBytes += size * n;
+  if (t->headerBytes > kMaxHeaderBytes) {
+    t->headersTooLarge = true;
+    return 0;
+  }
   std::string line(ptr, size * n);
   if (line.rfind("HTTP/", 0) == 0) {  // a new status line (after a redirect or a 100 Continue)
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
-      line.pop_back();
-    t->statusLine = line;
+    t->statusLine = Trimmed(line);
+    char* current = nullptr;
+    if (t->easy && curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &current) == CURLE_OK && current &&
+        (t->hops.empty() || t->hops.back() != current))
+      t->hops.emplace_back(current);
+  } else if (StartsWithNoCase(line, "location:")) {
+    t->location = Trimmed(line.substr(9));
   }
   return size * n;
+}
+
+bool IsHttps(const std::string& url) {
+  return StartsWithNoCase(url, "https://");
 }
 
 // An easy handle set up for the transfer; `errbuf` must outlive it.
@@ -99,7 +140,10 @@ CURL* MakeHandle(WebTransfer& t, char* errbuf) {
   // An announced length over the limit is refused before any of the body arrives.
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBodyBytes));
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A request made over HTTPS is never followed onto plain HTTP (its form would go out in clear),
+  // and no redirect leaves HTTP(S) for another scheme.
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(t.url) ? "https" : "http,https");
+  t.easy = c;
   // Never relaxed: a certificate that is not trusted or names another host fails the request.
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -127,11 +171,21 @@ void Conclude(WebTransfer& t, CURL* c, CURLcode code, const char* errbuf) {
       t.errorText = "Request aborted";
     else if (t.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED)
       t.errorText = "The answer is larger than the limit of " + std::to_string(t.maxBodyBytes) + " bytes";
+    // libcurl refuses one header line over its own 100 KB as "out of memory" before the header
+    // callback sees it: with no body yet, that is what it means.
+    else if (t.headersTooLarge || (code == CURLE_OUT_OF_MEMORY && t.data.empty()))
+      t.errorText =
+          "The answer's headers are larger than the limit of " + std::to_string(kMaxHeaderBytes) + " bytes";
+    else if (code == CURLE_UNSUPPORTED_PROTOCOL && t.hops.size() >= 1 && !t.location.empty())
+      t.errorText = "Redirect to " + t.location + " refused: " +
+                    (IsHttps(t.url) ? "a request made over HTTPS stays on HTTPS"
+                                    : "redirects go to http or https addresses only");
     else
       t.errorText = std::string(curl_easy_strerror(code)) + (errbuf[0] ? std::string(": ") + errbuf : "");
   }
   if (t.networkError)
     t.data.clear();
+  t.easy = nullptr;
 }
 
 std::mutex& ObserverMutex() {
@@ -152,7 +206,11 @@ void Notify(const WebTransfer& t, bool onWorker) {
   }
   if (!observer || t.abort.load())
     return;
-  WebRequest::Record r{t.url, t.method, t.body, t.status, t.networkError, t.errorText, t.data.size()};
+  WebRequest::Record r{t.url,         t.method,       t.body,
+                       t.status,      t.networkError, t.errorText,
+                       t.data.size(), t.hops,         WebRequest::DescribeNonText(t.data, t.status)};
+  if (t.networkError)
+    r.notText.clear();
   if (onWorker && Platform::installed())
     Platform::get().dispatcher().post([observer, r = std::move(r)] { (*observer)(r); });
   else
@@ -217,7 +275,8 @@ void RunMulti(WebTransfer& t) {
   t.finished.store(true, std::memory_order_release);
 }
 
-bool IsUtf8(const std::vector<uint8_t>& b) {
+// Offset of the first byte that does not start a valid UTF-8 sequence (size() when all are valid).
+size_t FirstBadUtf8(const std::vector<uint8_t>& b) {
   size_t i = 0, n = b.size();
   while (i < n) {
     uint8_t c = b[i];
@@ -236,22 +295,26 @@ bool IsUtf8(const std::vector<uint8_t>& b) {
       len = 4;
       cp = c & 0x07;
     } else {
-      return false;
+      return i;
     }
     if (i + len > n)
-      return false;
+      return i;
     for (size_t k = 1; k < len; ++k) {
       if ((b[i + k] & 0xC0) != 0x80)
-        return false;
+        return i;
       cp = (cp << 6) | (b[i + k] & 0x3F);
     }
     // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
     if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
         (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
+      return i;
     i += len;
   }
-  return true;
+  return n;
+}
+
+bool IsUtf8(const std::vector<uint8_t>& b) {
+  return FirstBadUtf8(b) == b.size();
 }
 
 const std::string& EmptyText() {
@@ -421,6 +484,35 @@ std::optional<std::string> WebRequest::text() const {
 
 const std::vector<uint8_t>& WebRequest::data() const {
   return isDone() ? transfer_->data : EmptyData();
+}
+
+std::vector<std::string> WebRequest::hops() const {
+  return isDone() ? transfer_->hops : std::vector<std::string>{};
+}
+
+std::string WebRequest::notText() const {
+  if (!isDone() || transfer_->networkError)
+    return {};
+  return DescribeNonText(transfer_->data, transfer_->status);
+}
+
+std::string WebRequest::DescribeNonText(const std::vector<uint8_t>& d, long status) {
+  if (d.empty())
+    return status == 204 ? "the answer is empty (HTTP 204 No Content)" : "the answer is empty";
+  if (d.size() >= 2 && d[0] == 0x1f && d[1] == 0x8b)
+    return "the answer is gzip-compressed data, not JSON text";
+  if (d.size() >= 2 && ((d[0] == 0xff && d[1] == 0xfe) || (d[0] == 0xfe && d[1] == 0xff)))
+    return "the answer is UTF-16 text, not UTF-8";
+  if (d.size() >= 2 && ((d[0] == 0 && d[1] != 0) || (d[0] != 0 && d[1] == 0)))
+    return "the answer looks like UTF-16 text (zero bytes between characters), not UTF-8";
+  std::size_t bad = FirstBadUtf8(d);
+  if (bad < d.size()) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "the answer is not valid UTF-8 text (byte 0x%02x at offset %zu)", d[bad],
+                  bad);
+    return buf;
+  }
+  return {};
 }
 
 const std::string& WebRequest::url() const {

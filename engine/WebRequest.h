@@ -3,7 +3,9 @@
 // and then reads the outcome on the main thread. SendBlocking() runs it on the calling thread.
 // HTTPS certificates and host names are always verified; the setting "ca_bundle" (or
 // setCaBundle) adds a bundle of trusted certificates to the system's own. Response bodies are
-// capped (1 MB unless set otherwise); a POST stays a POST, with its body, across 301/302 redirects.
+// capped (1 MB unless set otherwise), headers at 64 KB; a POST stays a POST, with its body, across
+// 301/302 redirects. A request made over HTTPS is followed only to HTTPS addresses, any other to
+// HTTP(S) only.
 #pragma once
 
 #include <cstddef>
@@ -97,6 +99,13 @@ class WebRequest {
   std::string error() const;
   // The response body decoded as UTF-8; none when it is not valid UTF-8.
   std::optional<std::string> text() const;
+  // Why the body of an answer is not usable JSON text ("" when it may be): empty (a 204),
+  // gzip-compressed, UTF-16, or not valid UTF-8 (with the offset of the first bad byte).
+  std::string notText() const;
+  // Every address that answered, in order: the request's own, then each redirect followed.
+  std::vector<std::string> hops() const;
+  // The reason notText() gives for these bytes answered with `status`.
+  static std::string DescribeNonText(const std::vector<uint8_t>& body, long status);
   // The response body as received.
   const std::vector<uint8_t>& data() const;
 
@@ -113,6 +122,8 @@ class WebRequest {
     bool networkError = false;
     std::string error;
     std::size_t bytes = 0;
+    std::vector<std::string> hops;  // every address that answered, the request's own first
+    std::string notText;            // why the body is not JSON text ("" when it may be)
   };
   // While set, `observer` hears every transfer that ends (aborted ones excepted), on the main
   // thread: posted into the installed platform's dispatcher (called at once without a platform

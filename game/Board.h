@@ -26,12 +26,14 @@ struct MirrorSpec {
 };
 
 struct Board {
-  std::string file;         // file name the board came from ("01-first-light.json")
-  std::string title;        // shown nowhere yet; helps whoever edits the boards
-  int width = 0;            // columns
-  int height = 0;           // rows
-  int reflections = 10;     // ray casts of the aim line per frame
-  float maxLength = 40.0f;  // length budget of the aim line
+  std::string file;              // file name the board came from ("01-first-light.json")
+  std::string title;             // the board's name (level select, the board's caption)
+  std::string titleZh;           // the same in Chinese; empty: the English one shows
+  int width = 0;                 // columns
+  int height = 0;                // rows
+  int reflections = 10;          // ray casts of the aim line per frame
+  float maxLength = 40.0f;       // length budget of the aim line
+  bool lengthBudgetSet = false;  // the file sets "max_length" (the board then shows it)
   Cell shooter;
   Heading heading = Heading::North;
   std::vector<Cell> walls;

@@ -18,6 +18,9 @@ namespace {
 
 using nlohmann::json;
 
+// A title is a label of a few words.
+constexpr size_t kMaxTitleBytes = 120;
+
 const char* TypeName(const json& v) {
   return v.type_name();
 }
@@ -79,12 +82,12 @@ Board FromDocument(const json& doc, Faults& faults) {
     return b;
   }
 
-  static const char* const kKnown[] = {"title", "map", "reflections", "max_length"};
+  static const char* const kKnown[] = {"title", "title_zh", "map", "reflections", "max_length"};
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return it.key() == k; }) ==
         std::end(kKnown))
       faults.add(engine::JsonReader::Truncate(it.key()),
-                 "unknown field (known: title, map, reflections, max_length)");
+                 "unknown field (known: title, title_zh, map, reflections, max_length)");
 
   auto title = doc.find("title");
   if (title == doc.end())
@@ -93,8 +96,19 @@ Board FromDocument(const json& doc, Faults& faults) {
     faults.add("title", std::string("expected a text, found ") + TypeName(*title));
   else
     b.title = title->get<std::string>();
+  if (auto zh = doc.find("title_zh"); zh != doc.end()) {
+    if (!zh->is_string())
+      faults.add("title_zh", std::string("expected a text, found ") + TypeName(*zh));
+    else
+      b.titleZh = zh->get<std::string>();
+  }
+  for (const auto& [field, text] :
+       {std::pair<const char*, const std::string*>{"title", &b.title}, {"title_zh", &b.titleZh}})
+    if (text->size() > kMaxTitleBytes)
+      faults.add(field, "longer than " + std::to_string(kMaxTitleBytes) + " bytes");
   b.reflections = ReadInt(doc, "reflections", b.reflections, 0, 64, faults);
   b.maxLength = ReadFloat(doc, "max_length", b.maxLength, 0.0f, 1000.0f, faults);
+  b.lengthBudgetSet = doc.contains("max_length");
 
   auto map = doc.find("map");
   if (map == doc.end()) {

@@ -1,8 +1,10 @@
 // Reads boards from their JSON files. Every fault names the file and the field at fault.
 //
 // A board file:
-//   { "title": "First light", "reflections": 10, "max_length": 40,
+//   { "title": "First light", "title_zh": "第一缕光", "reflections": 10, "max_length": 40,
 //     "map": ["..E..", ".....", "..L..", "..^.."] }
+// "title_zh" (the Chinese title) and the two budgets may be left out; "max_length" is the aim
+// line's length budget, and a board that sets one says so on screen.
 // Map legend: '.' floor, '#' wall, 'E' enemy, '^' '>' 'v' '<' the shooter facing north, east,
 // south, west, and mirrors named by the two sides they join: 'L' (north and east, face NE),
 // 'F' (east and south, face SE), '7' (south and west, face SW), 'J' (west and north, face NW).

@@ -13,8 +13,10 @@
 #include "engine/UIPanel.h"
 #include "engine/UIText.h"
 #include "engine/World.h"
+#include "game/BoardCaption.h"
 #include "game/BoardPrefab.h"
 #include "game/BulletFlight.h"
+#include "game/FirstBoardGuide.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/HintButton.h"
@@ -25,12 +27,15 @@
 #include "game/PopIn.h"
 #include "game/RetryPulse.h"
 #include "game/SceneFade.h"
+#include "game/SettingsPanel.h"
 #include "game/Templates.h"
 #include "game/Toast.h"
+#include "game/UiBuild.h"
 #include "game/WinPanelShow.h"
 #include "sdk/Adcontrol.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KembAbout.h"
+#include "sdk/KembConsentPanel.h"
 #include "sdk/KembShare.h"
 
 namespace game {
@@ -41,9 +46,13 @@ using engine::Color;
 using engine::GameObject;
 using engine::Rect;
 
-const Color kButton{0.2f, 0.5f, 0.9f, 1};
-const Color kButtonQuiet{0.25f, 0.28f, 0.36f, 1};
-const Color kTitle{1.0f, 0.9f, 0.45f, 1};
+using ui::AddModalPanel;
+using ui::AddPressCatcher;
+using ui::kButton;
+using ui::kButtonQuiet;
+using ui::kTitle;
+using ui::MakeButton;
+using ui::MakeText;
 
 GameObject* MakeCamera(engine::World& w) {
   GameObject* cam = w.CreateObject("Main Camera");
@@ -52,43 +61,6 @@ GameObject* MakeCamera(engine::World& w) {
   auto* camera = cam->AddComponent<engine::Camera>();
   camera->orthographicSize = 8;
   return cam;
-}
-
-engine::UIText* MakeText(engine::World& w, const std::string& name, Rect rect, float size,
-                         engine::Transform* parent = nullptr, Color color = {1, 1, 1, 1}) {
-  GameObject* o = w.CreateObject(name, parent);
-  o->setLayer(engine::kLayerUI);
-  auto* t = o->AddComponent<engine::UIText>();
-  t->rect = rect;
-  t->fontSize = size;
-  t->color = color;
-  return t;
-}
-
-// A button with its label as a child text; returns the button, the label through `label`. A
-// `textId` names the label's localized text; without one the label is left to its owner.
-engine::UIButton* MakeButton(engine::World& w, const std::string& name, Rect rect, Color color, int order,
-                             engine::Transform* parent, engine::Handle<engine::UIText>* label,
-                             const std::string& textId = "") {
-  GameObject* o = w.CreateObject(name, parent);
-  o->setLayer(engine::kLayerUI);
-  auto* b = o->AddComponent<engine::UIButton>();
-  b->rect = rect;
-  b->color = color;
-  b->order = order;
-  // Every press of a button is heard (the scene's "AudioButton").
-  b->AddListener([] {
-    if (engine::World* cw = engine::World::current())
-      if (GameObject* audio = cw->Find("AudioButton"))
-        if (auto* a = audio->GetComponent<engine::AudioSource>())
-          a->Play();
-  });
-  engine::UIText* t = MakeText(w, name + "Text", rect, rect.h * 0.45f, &o->transform());
-  if (!textId.empty())
-    t->text = Kemb::KEMBLocalization::getString(textId);
-  if (label)
-    *label = engine::HandleOf(t);
-  return b;
 }
 
 GameObject* MakeAudio(engine::World& w, const std::string& name, const std::string& clip) {
@@ -127,9 +99,20 @@ void AddFade(engine::World& w, engine::Transform* ui) {
   auto* p = o->AddComponent<engine::UIPanel>();
   p->rect = {0, 0, 1, 1};
   p->color = engine::Camera{}.background;
-  p->order = 100;
+  p->order = ui::kFadeOrder;
   p->raycastTarget = false;
   o->AddComponent<SceneFade>();
+}
+
+// A shade over the whole scene under a panel shown on top of it (at `order`, below the panel's).
+void AddDim(engine::World& w, GameObject& panel, int order) {
+  GameObject* dim = w.CreateObject(panel.name() + "Dim", &panel.transform());
+  dim->setLayer(engine::kLayerUI);
+  auto* shade = dim->AddComponent<engine::UIPanel>();
+  shade->rect = {0, 0, 1, 1};
+  shade->color = {0, 0, 0, 0.55f};
+  shade->order = order;
+  shade->raycastTarget = false;
 }
 
 // A toast: a dark pill with a text, hidden until shown.
@@ -138,43 +121,13 @@ Toast* AddToast(engine::World& w, engine::Transform* ui, Rect rect) {
   o->setLayer(engine::kLayerUI);
   auto* p = o->AddComponent<engine::UIPanel>();
   p->rect = rect;
-  p->color = {0.02f, 0.02f, 0.04f, 0.9f};
-  p->order = 30;
+  p->color = {0.02f, 0.02f, 0.04f, 0.96f};
+  p->order = ui::kToastOrder;  // above every panel
   p->raycastTarget = false;
-  MakeText(w, "ToastText", {rect.x + 0.02f, rect.y, rect.w - 0.04f, rect.h}, 0.026f, &o->transform());
+  MakeText(w, "ToastText", {rect.x + 0.03f, rect.y, rect.w - 0.06f, rect.h}, 0.026f, &o->transform());
   auto* t = o->AddComponent<Toast>();
   o->SetActive(false);
   return t;
-}
-
-// An invisible button over a panel's body: a press on the panel stays on it and does not reach
-// a button beneath (the world clicks the topmost button only).
-void AddPressCatcher(engine::World& w, GameObject& panel, Rect rect, int order) {
-  GameObject* o = w.CreateObject(panel.name() + "Body", &panel.transform());
-  o->setLayer(engine::kLayerUI);
-  auto* b = o->AddComponent<engine::UIButton>();
-  b->rect = rect;
-  b->color = {0, 0, 0, 0};
-  b->order = order;
-}
-
-// A modal panel over the menu: its body at `body`, the menu dimmed behind it, and no press
-// reaching the menu while it shows. Its pieces go under the returned object.
-GameObject* AddModalPanel(engine::World& w, engine::Transform* ui, const std::string& name, Rect body) {
-  GameObject* o = w.CreateObject(name, ui);
-  o->setLayer(engine::kLayerUI);
-  auto* panel = o->AddComponent<engine::UIPanel>();
-  panel->rect = body;
-  panel->color = {0.07f, 0.08f, 0.13f, 1};
-  panel->order = 20;
-  GameObject* dim = w.CreateObject(name + "Dim", &o->transform());
-  dim->setLayer(engine::kLayerUI);
-  auto* shade = dim->AddComponent<engine::UIPanel>();
-  shade->rect = {0, 0, 1, 1};
-  shade->color = {0, 0, 0, 0.6f};
-  shade->order = 19;
-  AddPressCatcher(w, *o, {0, 0, 1, 1}, 20);
-  return o;
 }
 
 // The SDK's About panel: app name and version, privacy page, feedback mail, share, close.
@@ -183,7 +136,7 @@ Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
   GameObject* o = AddModalPanel(w, ui, names::kAboutPanel, body);
   auto* about = o->AddComponent<Kemb::KembAbout>();
   about->appNameText =
-      MakeText(w, "AboutAppName", {0.1f, 0.67f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle)
+      MakeText(w, "AboutAppName", {0.1f, 0.67f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle, "appname")
           ->handle<engine::UIText>();
   about->appVersionText = MakeText(w, "AboutVersion", {0.1f, 0.62f, 0.8f, 0.04f}, 0.026f, &o->transform(),
                                    {0.75f, 0.78f, 0.85f, 1})
@@ -192,17 +145,40 @@ Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
     return MakeButton(w, name, {0.18f, y, 0.64f, 0.07f}, color, 21, &o->transform(), nullptr, textId);
   };
   about->privacyButton =
-      button(names::kAboutPrivacyButton, 0.51f, "", kButtonQuiet)->handle<engine::UIButton>();
+      button(names::kAboutPrivacyButton, 0.53f, "Privacy", kButtonQuiet)->handle<engine::UIButton>();
   about->feedbackButton =
-      button(names::kAboutFeedbackButton, 0.42f, "", kButtonQuiet)->handle<engine::UIButton>();
-  engine::UIButton* share = button(names::kAboutShareButton, 0.33f, "share", kButtonQuiet);
+      button(names::kAboutFeedbackButton, 0.45f, "Feedback", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* share = button(names::kAboutShareButton, 0.37f, "share", kButtonQuiet);
   share->gameObject().AddComponent<Kemb::KembShare>();
   about->shareButton = share->handle<engine::UIButton>();
-  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.235f, 0.4f, 0.065f}, kButton, 21,
+  about->consentButton =
+      button(names::kAboutConsentButton, 0.29f, "", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.215f, 0.4f, 0.065f}, kButton, 21,
                                        &o->transform(), nullptr, "close");
   about->closeButton = close->handle<engine::UIButton>();
   o->SetActive(false);
   return about;
+}
+
+// The one-time question about sharing play statistics: a card between the title and the start
+// button, over the menu but not modal (the menu stays usable; the card waits for an answer).
+void AddConsentPanel(engine::World& w, engine::Transform* ui) {
+  GameObject* o = w.CreateObject(names::kConsentPanel, ui);
+  o->setLayer(engine::kLayerUI);
+  auto* card = o->AddComponent<engine::UIPanel>();
+  card->rect = {0.06f, 0.415f, 0.88f, 0.15f};
+  card->color = {0.07f, 0.08f, 0.13f, 1};
+  card->order = 15;
+  AddPressCatcher(w, *o, card->rect, 15);
+  auto* panel = o->AddComponent<Kemb::KembConsentPanel>();
+  panel->questionText = MakeText(w, "ConsentQuestion", {0.08f, 0.5f, 0.84f, 0.055f}, 0.027f, &o->transform())
+                            ->handle<engine::UIText>();
+  panel->yesButton = MakeButton(w, names::kConsentYesButton, {0.14f, 0.43f, 0.32f, 0.06f}, kButton, 16,
+                                &o->transform(), nullptr)
+                         ->handle<engine::UIButton>();
+  panel->noButton = MakeButton(w, names::kConsentNoButton, {0.54f, 0.43f, 0.32f, 0.06f}, kButtonQuiet, 16,
+                               &o->transform(), nullptr)
+                        ->handle<engine::UIButton>();
 }
 
 // The level select: heading, how far the player got, two columns of board entries, page
@@ -211,8 +187,10 @@ LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameC
   const Rect body{0.05f, 0.11f, 0.9f, 0.78f};
   GameObject* o = AddModalPanel(w, ui, names::kLevelSelect, body);
   auto* select = o->AddComponent<LevelSelect>();
-  for (const Board& b : content.boards)
+  for (const Board& b : content.boards) {
     select->titles.push_back(b.title);
+    select->titlesZh.push_back(b.titleZh);
+  }
   select->heading =
       MakeText(w, "LevelSelectTitle", {0.08f, 0.81f, 0.84f, 0.06f}, 0.045f, &o->transform(), kTitle)
           ->handle<engine::UIText>();
@@ -221,7 +199,7 @@ LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameC
                             ->handle<engine::UIText>();
   const auto h = select->handle<LevelSelect>();
   for (int slot = 0; slot < LevelSelect::kPerPage; ++slot) {
-    const int column = slot / LevelSelect::kRows, row = slot % LevelSelect::kRows;
+    const int column = slot % LevelSelect::kColumns, row = slot / LevelSelect::kColumns;
     const Rect r{0.08f + 0.43f * static_cast<float>(column), 0.68f - 0.087f * static_cast<float>(row), 0.41f,
                  0.075f};
     engine::Handle<engine::UIText> name;  // number and name; a small mark beside it says won or not
@@ -232,28 +210,29 @@ LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameC
     });
     name->rect = {r.x + 0.015f, r.y, r.w * 0.68f, r.h};
     name->fontSize = 0.026f;
+    name->align = engine::TextAlign::Left;
     engine::UIText* mark =
         MakeText(w, names::LevelEntry(slot) + "Mark", {r.x + r.w * 0.7f, r.y, r.w * 0.28f, r.h}, 0.02f,
                  &b->gameObject().transform(), {0.9f, 0.95f, 0.9f, 1});
     select->entries.push_back({b->handle<engine::UIButton>(), name, mark->handle<engine::UIText>()});
   }
-  engine::UIButton* prev = MakeButton(w, names::kLevelPrevButton, {0.08f, 0.135f, 0.2f, 0.065f}, kButtonQuiet,
-                                      21, &o->transform(), nullptr, "prevpage");
+  engine::UIButton* prev = MakeButton(w, names::kLevelPrevButton, {0.08f, 0.135f, 0.25f, 0.065f},
+                                      kButtonQuiet, 21, &o->transform(), nullptr, "prevpage");
   prev->AddListener([h] {
     if (h)
       h->TurnPage(-1);
   });
   select->previousPage = prev->handle<engine::UIButton>();
-  select->pageText = MakeText(w, "LevelPageText", {0.29f, 0.135f, 0.14f, 0.065f}, 0.026f, &o->transform())
+  select->pageText = MakeText(w, "LevelPageText", {0.35f, 0.135f, 0.12f, 0.065f}, 0.026f, &o->transform())
                          ->handle<engine::UIText>();
-  engine::UIButton* next = MakeButton(w, names::kLevelNextButton, {0.44f, 0.135f, 0.2f, 0.065f}, kButtonQuiet,
+  engine::UIButton* next = MakeButton(w, names::kLevelNextButton, {0.49f, 0.135f, 0.2f, 0.065f}, kButtonQuiet,
                                       21, &o->transform(), nullptr, "nextpage");
   next->AddListener([h] {
     if (h)
       h->TurnPage(1);
   });
   select->nextPage = next->handle<engine::UIButton>();
-  MakeButton(w, names::kLevelCloseButton, {0.7f, 0.135f, 0.22f, 0.065f}, kButton, 21, &o->transform(),
+  MakeButton(w, names::kLevelCloseButton, {0.71f, 0.135f, 0.21f, 0.065f}, kButton, 21, &o->transform(),
              nullptr, "close")
       ->AddListener([h] {
         if (h)
@@ -272,10 +251,10 @@ GameObject* AddAllCleared(engine::World& w, engine::Transform* ui, const std::fu
   panel->color = {0.06f, 0.09f, 0.08f, 0.95f};
   panel->order = 12;
   AddPressCatcher(w, *o, panel->rect, 12);
-  MakeText(w, "AllClearedTitle", {0.1f, 0.59f, 0.8f, 0.08f}, 0.05f, &o->transform(), kTitle)->text =
-      Kemb::KEMBLocalization::getString("allcleared");
-  MakeText(w, "AllClearedText", {0.1f, 0.47f, 0.8f, 0.1f}, 0.027f, &o->transform())->text =
-      Kemb::KEMBLocalization::getString("allclearedtext");
+  AddDim(w, *o, 11);
+  MakeText(w, "AllClearedTitle", {0.1f, 0.59f, 0.8f, 0.08f}, 0.05f, &o->transform(), kTitle, "allcleared");
+  MakeText(w, "AllClearedText", {0.1f, 0.47f, 0.8f, 0.1f}, 0.027f, &o->transform(), {1, 1, 1, 1},
+           "allclearedtext");
   MakeButton(w, names::kPlayOnButton, {0.2f, 0.33f, 0.6f, 0.09f}, kButton, 13, &o->transform(), nullptr,
              "playon")
       ->AddListener(playOn);
@@ -316,7 +295,9 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
   menu->m_title = engine::HandleOf(MakeText(w, "Title", {0.05f, 0.78f, 0.9f, 0.1f}, 0.075f, ui, kTitle));
   menu->m_subTitle = engine::HandleOf(MakeText(w, "SubTitle", {0.06f, 0.64f, 0.88f, 0.12f}, 0.03f, ui));
   menu->CurrentLevelText =
-      engine::HandleOf(MakeText(w, names::kLevelText, {0.05f, 0.41f, 0.9f, 0.05f}, 0.038f, ui));
+      engine::HandleOf(MakeText(w, names::kLevelText, {0.05f, 0.435f, 0.9f, 0.05f}, 0.038f, ui));
+  menu->starsText =
+      engine::HandleOf(MakeText(w, names::kMenuStarsText, {0.05f, 0.392f, 0.9f, 0.038f}, 0.028f, ui, kTitle));
 
   // Every button lies clear of the banner strips at the top and the bottom of the screen.
   engine::UIButton* start =
@@ -335,7 +316,9 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
       {names::kRateUsButton, "rateus", {0.04f, 0.17f, 0.28f, 0.075f}, &MenuManager::RateUs},
       {names::kMoreGamesButton, "moregames", {0.36f, 0.17f, 0.28f, 0.075f}, &MenuManager::MoreGames},
       {names::kShareButton, "share", {0.68f, 0.17f, 0.28f, 0.075f}, &MenuManager::ShareClick},
-      {names::kAboutButton, "about", {0.52f, 0.1f, 0.3f, 0.055f}, &MenuManager::About}};
+      {names::kLevelsButton, "levels", {0.04f, 0.1f, 0.28f, 0.055f}, &MenuManager::Levels},
+      {names::kSettingsButton, "settings", {0.36f, 0.1f, 0.28f, 0.055f}, &MenuManager::Settings},
+      {names::kAboutButton, "about", {0.68f, 0.1f, 0.28f, 0.055f}, &MenuManager::About}};
   for (const Side& s : sides) {
     engine::Handle<engine::UIText> label;
     engine::UIButton* b = MakeButton(w, s.name, s.rect, kButtonQuiet, 1, ui, &label, s.label);
@@ -345,18 +328,23 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
         (h.get()->*op)();
     });
   }
-  // The level select's button sits beside About, below the side buttons.
-  engine::Handle<engine::UIText> levelsLabel;
-  MakeButton(w, names::kLevelsButton, {0.18f, 0.1f, 0.3f, 0.055f}, kButtonQuiet, 1, ui, &levelsLabel,
-             "levels")
-      ->AddListener([h = menu->handle<MenuManager>()] {
-        if (h)
-          h->Levels();
-      });
-  levelsLabel->fontSize = 0.026f;
   menu->levelSelect = AddLevelSelect(w, ui, content)->handle<LevelSelect>();
   menu->about = AddAboutPanel(w, ui)->handle<Kemb::KembAbout>();
+  SettingsPanel* settings = SettingsPanel::Build(w, ui);
+  settings->afterReset = [h = menu->handle<MenuManager>()] {
+    if (h)
+      h->ProgressReset();
+  };
+  menu->settings = settings->handle<SettingsPanel>();
+  AddConsentPanel(w, ui);
   menu->toast = AddToast(w, ui, {0.06f, 0.47f, 0.88f, 0.09f})->handle<Toast>();
+  // The About panel's Share says what it did, as the menu's does (the toast shows above the panel).
+  if (engine::UIButton* share = menu->about->shareButton.get())
+    share->AddListener([h = menu->handle<MenuManager>()] {
+      if (h)
+        if (Toast* t = h->toast.get())
+          t->Show(Kemb::KEMBLocalization::getString("sharedtoast"));
+    });
   AddFade(w, ui);
 }
 
@@ -386,7 +374,10 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   // The top bar sits below a top banner's strip; the board is fitted between it and the shoot
   // button (see BoardFrame).
   gm->CurrentLevelText =
-      engine::HandleOf(MakeText(w, names::kLevelText, {0.22f, 0.85f, 0.56f, 0.055f}, 0.036f, ui));
+      engine::HandleOf(MakeText(w, names::kLevelText, {0.22f, 0.872f, 0.56f, 0.042f}, 0.034f, ui));
+  MakeText(w, names::kBoardCaption, {0.22f, 0.842f, 0.56f, 0.03f}, 0.021f, ui, ui::kDimText)
+      ->gameObject()
+      .AddComponent<BoardCaption>();
   MakeButton(w, names::kMenuButton, {0.03f, 0.85f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "menu")
       ->AddListener(call(&GameManager::Menu));
   engine::UIButton* retry = MakeButton(w, names::kRestartButton, {0.8f, 0.85f, 0.17f, 0.055f}, kButtonQuiet,
@@ -404,9 +395,10 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   win->setLayer(engine::kLayerUI);
   auto* panel = win->AddComponent<engine::UIPanel>();
   panel->rect = {0.08f, 0.3f, 0.84f, 0.4f};
-  panel->color = {0.05f, 0.06f, 0.1f, 0.9f};
+  panel->color = {0.05f, 0.06f, 0.1f, 0.97f};
   panel->order = 10;
   AddPressCatcher(w, *win, panel->rect, 10);
+  AddDim(w, *win, 9);
   gm->m_wintitle =
       engine::HandleOf(MakeText(w, "WinTitle", {0.1f, 0.57f, 0.8f, 0.09f}, 0.06f, &win->transform(), kTitle));
   MakeButton(w, names::kNextButton, {0.2f, 0.44f, 0.6f, 0.09f}, kButton, 11, &win->transform(),
@@ -422,6 +414,12 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   gm->GameWinUI = win->handle();
   win->SetActive(false);
   gm->AllClearedUI = AddAllCleared(w, ui, call(&GameManager::Reload))->handle();
+
+  // The first board of a fresh install shows which mirror to press.
+  GameObject* guideObject = w.CreateObject(names::kGuide);
+  auto* guide = guideObject->AddComponent<FirstBoardGuide>();
+  guide->text = engine::HandleOf(MakeText(w, "GuideText", {0.04f, 0.205f, 0.92f, 0.034f}, 0.026f, ui,
+                                          {0.55f, 1.0f, 0.75f, 1}, "guidepress"));
 
   // Hint: a rewarded video, then the solver's next press outlined on the board.
   GameObject* markerObject = w.CreateObject(names::kHintMarker);

@@ -33,4 +33,10 @@ void LevelProgress::Pick(size_t index) {
   engine::Platform::get().prefs().setInt(kPrefLevel, static_cast<int32_t>(index));
 }
 
+void LevelProgress::Reset() {
+  auto& prefs = engine::Platform::get().prefs();
+  prefs.remove(kPrefLevel);
+  prefs.remove(kPrefLevelReached);
+}
+
 }  // namespace game

@@ -24,6 +24,9 @@ class LevelProgress {
   static bool Won(size_t index);
   // Plays board `index` next: "Level" = index; what was reached stays in "LevelReached".
   static void Pick(size_t index);
+  // Forgets the progress: play starts again at board 1 with nothing won. Settings, the guide
+  // having been seen and the SDK's own keys stay.
+  static void Reset();
 };
 
 }  // namespace game

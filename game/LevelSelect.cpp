@@ -9,6 +9,7 @@
 #include "engine/World.h"
 #include "game/GameConstants.h"
 #include "game/LevelProgress.h"
+#include "game/PlayerSettings.h"
 #include "sdk/KEMBLocalization.h"
 
 namespace game {
@@ -30,6 +31,11 @@ void LevelSelect::Open() {
 
 void LevelSelect::Close() {
   gameObject().SetActive(false);
+}
+
+void LevelSelect::Refresh() {
+  if (isOpen())
+    Show();
 }
 
 bool LevelSelect::isOpen() const {
@@ -64,13 +70,13 @@ void LevelSelect::Update() {
   const engine::Input& in = world().input();
   long move = 0;
   if (in.GetKeyDown(engine::KeyCode::Up))
-    move = -1;
+    move = -kColumns;
   else if (in.GetKeyDown(engine::KeyCode::Down))
-    move = 1;
+    move = kColumns;
   else if (in.GetKeyDown(engine::KeyCode::Left))
-    move = -kRows;
+    move = -1;
   else if (in.GetKeyDown(engine::KeyCode::Right))
-    move = kRows;
+    move = 1;
   if (move != 0) {
     selected_ = static_cast<size_t>(
         std::clamp(static_cast<long>(selected_) + move, 0L, static_cast<long>(listed_) - 1));
@@ -78,6 +84,14 @@ void LevelSelect::Update() {
   }
   if (in.GetKeyDown(engine::KeyCode::Return))
     Pick(selected_);
+}
+
+std::string LevelSelect::Title(size_t index) const {
+  if (index >= titles.size())
+    return {};
+  if (PlayerSettings::shownLanguage() == "zh" && index < titlesZh.size() && !titlesZh[index].empty())
+    return titlesZh[index];
+  return titles[index];
 }
 
 void LevelSelect::Show() {
@@ -107,7 +121,7 @@ void LevelSelect::Show() {
     const bool won = LevelProgress::Won(index);
     b->color = index == selected_ ? kSelected : won ? kWon : kToPlay;
     if (auto* t = e.name.get())
-      t->text = std::to_string(index + 1) + "  " + titles[index];
+      t->text = std::to_string(index + 1) + "  " + Title(index);
     if (auto* t = e.mark.get())
       t->text = KEMBLocalization::getString(won ? "won" : "notwon");
   }

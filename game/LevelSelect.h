@@ -18,16 +18,20 @@ namespace game {
 
 class LevelSelect : public engine::Component {
  public:
-  static constexpr int kRows = 6;  // entries per column; two columns a page
-  static constexpr int kPerPage = 2 * kRows;
+  // Entries run row by row across the panel's width: Left and Right step one entry, Up and Down
+  // a row.
+  static constexpr int kColumns = 2;
+  static constexpr int kRows = 6;
+  static constexpr int kPerPage = kColumns * kRows;
 
   struct Entry {
     engine::Handle<engine::UIButton> button;
     engine::Handle<engine::UIText> name;  // "12  Keyhole"
     engine::Handle<engine::UIText> mark;  // won or not
   };
-  std::vector<std::string> titles;  // every board's name, in play order
-  std::vector<Entry> entries;       // kPerPage, column by column
+  std::vector<std::string> titles;    // every board's name, in play order
+  std::vector<std::string> titlesZh;  // the same in Chinese (an empty one shows the English name)
+  std::vector<Entry> entries;         // kPerPage, column by column
   engine::Handle<engine::UIText> heading;
   engine::Handle<engine::UIText> reachedText;
   engine::Handle<engine::UIText> pageText;
@@ -38,6 +42,8 @@ class LevelSelect : public engine::Component {
   void Open();
   // Hides it.
   void Close();
+  // Shows the entries again when the panel is open (the language changed).
+  void Refresh();
   bool isOpen() const;
   // Plays board `index` if it is listed; answers whether it was.
   bool Pick(size_t index);
@@ -49,6 +55,8 @@ class LevelSelect : public engine::Component {
   size_t listed() const { return listed_; }
   size_t selected() const { return selected_; }
   int page() const { return static_cast<int>(selected_ / kPerPage); }
+  // Board `index`'s name in the language shown.
+  std::string Title(size_t index) const;
 
   void Update() override;
 

@@ -7,6 +7,8 @@
 #include "engine/World.h"
 #include "game/GameConstants.h"
 #include "game/LevelSelect.h"
+#include "game/PlayerSettings.h"
+#include "game/SettingsPanel.h"
 #include "game/Toast.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KembAbout.h"
@@ -14,6 +16,15 @@
 namespace game {
 
 void MenuManager::Start() {
+  Relabel();
+  if (Kemb::KembAbout* panel = about.get())
+    panel->setAboutParam(Subject, Body, PrivacyUrl, std::nullopt);
+  backArmed_ = !world().input().GetKey(engine::KeyCode::Escape);
+  // A language chosen in the settings shows at once.
+  PlayerSettings::addListener(life_, [this] { Relabel(); });
+}
+
+void MenuManager::Relabel() {
   CurrentLevel = engine::Platform::get().prefs().getInt(kPrefLevel).value_or(1);
   // The menu shows the stored value itself (the level scene shows it + 1).
   if (CurrentLevelText)
@@ -25,22 +36,33 @@ void MenuManager::Start() {
     m_subTitle->text = Kemb::KEMBLocalization::getString("appsubtitle");
   if (m_start)
     m_start->text = Kemb::KEMBLocalization::getString("start");
-  if (Kemb::KembAbout* panel = about.get())
-    panel->setAboutParam(Subject, Body, PrivacyUrl, std::nullopt);
-  backArmed_ = !world().input().GetKey(engine::KeyCode::Escape);
+  if (LevelSelect* panel = levelSelect.get())
+    panel->Refresh();
 }
 
 void MenuManager::Update() {
-  const bool back = world().input().GetKey(engine::KeyCode::Escape);
+  // Held, or pressed and let go again between two frames (a quick tap of the key).
+  const bool back =
+      world().input().GetKey(engine::KeyCode::Escape) || world().input().GetKeyDown(engine::KeyCode::Escape);
   if (!backArmed_) {
     backArmed_ = !back;
     return;
   }
-  if (back && levelSelect && levelSelect->isOpen()) {
-    // The back key closes the level select first; held on, it does not go on to quit.
-    levelSelect->Close();
-    backArmed_ = false;
-    return;
+  if (back) {
+    // The back key closes an open panel first; held on, it does not go on to quit.
+    bool closed = true;
+    if (settings && settings->isOpen())
+      settings->Back();
+    else if (levelSelect && levelSelect->isOpen())
+      levelSelect->Close();
+    else if (about && about->gameObject().activeSelf())
+      about->gameObject().SetActive(false);
+    else
+      closed = false;
+    if (closed) {
+      backArmed_ = false;
+      return;
+    }
   }
   if (back) {
     engine::Platform::get().app().Quit();
@@ -80,9 +102,22 @@ void MenuManager::Levels() {
     panel->Open();
 }
 
+void MenuManager::Settings() {
+  if (SettingsPanel* panel = settings.get())
+    panel->Open();
+}
+
+void MenuManager::ProgressReset() {
+  Relabel();
+  if (Toast* t = toast.get())
+    t->Show(Kemb::KEMBLocalization::getString("resetdone"));
+}
+
 void MenuManager::About() {
-  if (Kemb::KembAbout* panel = about.get())
+  if (Kemb::KembAbout* panel = about.get()) {
+    panel->refreshConsent();  // the settings panel may have switched it
     panel->gameObject().SetActive(true);
+  }
 }
 
 void MenuManager::ShareClick() {

@@ -7,6 +7,7 @@
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
+#include "engine/LifeToken.h"
 #include "engine/Routine.h"
 
 namespace engine {
@@ -19,6 +20,7 @@ class KembAbout;
 namespace game {
 
 class LevelSelect;
+class SettingsPanel;
 
 class Toast;
 
@@ -33,11 +35,13 @@ class MenuManager : public engine::Component {
   engine::Handle<engine::UIText> m_start;
   std::string Subject;
   std::string Body;
-  int32_t CurrentLevel = 0;                 // stored level as read at start-up
-  std::string PrivacyUrl;                   // the About panel's privacy page
-  engine::Handle<Kemb::KembAbout> about;    // the About panel (hidden until About)
-  engine::Handle<Toast> toast;              // short confirmations (share copied, page addresses)
-  engine::Handle<LevelSelect> levelSelect;  // the level select (hidden until Levels)
+  int32_t CurrentLevel = 0;                  // stored level as read at start-up
+  std::string PrivacyUrl;                    // the About panel's privacy page
+  engine::Handle<Kemb::KembAbout> about;     // the About panel (hidden until About)
+  engine::Handle<Toast> toast;               // short confirmations (share copied, page addresses)
+  engine::Handle<LevelSelect> levelSelect;   // the level select (hidden until Levels)
+  engine::Handle<SettingsPanel> settings;    // the settings panel (hidden until Settings)
+  engine::Handle<engine::UIText> starsText;  // stars won over every board
 
   void Start() override;
   void Update() override;
@@ -58,6 +62,12 @@ class MenuManager : public engine::Component {
   void About();
   // Opens the level select.
   void Levels();
+  // Opens the settings panel.
+  void Settings();
+  // After the settings panel forgot the progress: the labels show it, a toast says so.
+  void ProgressReset();
+  // Sets every text of the menu again (the language or the progress changed).
+  void Relabel();
   // Waits for the end of the frame, then shares Subject and Body through the share sheet.
   engine::Routine StartShare();
 
@@ -66,6 +76,7 @@ class MenuManager : public engine::Component {
   // The back key quits only once it has been seen up in this scene: a press that brought the
   // player back from a level does not also end the app.
   bool backArmed_ = false;
+  engine::LifeToken life_;
 };
 
 }  // namespace game

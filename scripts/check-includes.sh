@@ -28,9 +28,9 @@ git ls-files -co --exclude-standard -- '*.cpp' '*.h' | grep -E '^(engine|adclien
       may["sdk"] = "engine adclients sdk"
       may["game"] = "engine sdk game"
       may["app"] = "engine adclients sdk game app"
-      may["tools"] = "tools"
+      may["tools"] = "engine tools"  # the config server escapes what it logs with the engine
       may["tools/boardgen"] = "engine sdk game tools/boardgen"  # writes boards with the game solver
-      may["tests/support"] = "engine sdk tests/support"
+      may["tests/support"] = "engine adclients sdk game tests/support"  # a printer header per layer
       may["tests/engine"] = "engine tests/support tests/engine"
       may["tests/adclients"] = "engine adclients tests/support tests/adclients"
       may["tests/sdk"] = "engine adclients sdk tests/support tests/sdk"

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool openssl ca-certificates
   desktop-file-utils appstream groff-base
   libpng-dev chromium
+  zlib1g-dev clickhouse-server clickhouse-client nginx
 )
 
 missing=()

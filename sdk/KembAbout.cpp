@@ -5,6 +5,7 @@
 #include "engine/Platform.h"
 #include "engine/UIButton.h"
 #include "engine/UIText.h"
+#include "sdk/KEMBConsent.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KembShare.h"
@@ -40,6 +41,18 @@ void KembAbout::Start() {
   bind(privacyButton, &KembAbout::onPrivacyClicked);
   bind(feedbackButton, &KembAbout::onFeedbackClicked);
   bind(closeButton, &KembAbout::onCloseClicked);
+  bind(consentButton, &KembAbout::onConsentClicked);
+  refreshConsent();
+}
+
+void KembAbout::onConsentClicked() {
+  KEMBConsent::set(KEMBConsent::effective() != KEMBConsent::Choice::On);
+  refreshConsent();
+}
+
+void KembAbout::refreshConsent() {
+  setButtonLabel(consentButton,
+                 KEMBConsent::effective() == KEMBConsent::Choice::On ? "ConsentOn" : "ConsentOff");
 }
 
 void KembAbout::setAboutParam(const std::optional<std::string>& shareSubject,

@@ -1,6 +1,7 @@
 // KembAbout: the About panel. Shows the localized app name and the app version, and serves a
 // privacy-page button, a feedback button (a mail to the studio's feedback address), a share
-// button (served by its own KembShare) and a close button that hides the panel.
+// button (served by its own KembShare), a switch for sharing play statistics with the studio and
+// a close button that hides the panel.
 #pragma once
 
 #include <optional>
@@ -23,6 +24,8 @@ class KembAbout : public engine::Component {
   engine::Handle<engine::UIButton> privacyButton;
   engine::Handle<engine::UIButton> feedbackButton;
   engine::Handle<engine::UIButton> closeButton;
+  // Switches the sharing of play statistics; its label says the choice in force.
+  engine::Handle<engine::UIButton> consentButton;
   engine::Handle<engine::UIText> appNameText;
   engine::Handle<engine::UIText> appVersionText;
 
@@ -41,6 +44,10 @@ class KembAbout : public engine::Component {
   void onFeedbackClicked();
   // Hides the panel.
   void onCloseClicked();
+  // Turns sharing off when it is on, on otherwise (not asked counts as off), and relabels.
+  void onConsentClicked();
+  // Sets the consent button's label from the choice in force (call when the panel opens).
+  void refreshConsent();
 
   const std::optional<std::string>& privacy() const { return m_privacy; }
   const std::optional<std::string>& bbs() const { return m_bbs; }

@@ -9,7 +9,7 @@
 
 namespace app {
 
-class CommandLine;
+class CommandTable;
 
 // The file in the data folder that holds the last run's report.
 std::filesystem::path AdsStatusFile(const std::filesystem::path& dataDir);
@@ -17,5 +17,8 @@ std::filesystem::path AdsStatusFile(const std::filesystem::path& dataDir);
 bool SaveAdsStatus(const std::filesystem::path& dataDir);
 // Prints the saved report: 0, or 1 with a hint when no play run has saved one yet.
 int RunAdsStatus(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err);
+
+// Adds `ads` with `status` to the table.
+void RegisterAdsCommands(CommandTable& table);
 
 }  // namespace app

@@ -4,8 +4,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <iostream>
+#include <memory>
 #include <ostream>
 
+#include "app/CommandTable.h"
 #include "app/report/BoardImage.h"
 #include "engine/AudioSource.h"
 #include "engine/GameObject.h"
@@ -18,16 +21,35 @@
 
 namespace app {
 
-void AddBoardCommand(CommandLine& cli, BoardOptions& o, CLI::App** check, CLI::App** show) {
-  CLI::App* board = cli.addCommand("board", "level design tools: check and draw boards (read only)");
-  board->require_subcommand(1);
-  *check = cli.addCommand("check", "validate boards and list every fault with file and field", board);
-  (*check)->add_option("PATH", o.paths, "board files, or folders of them")->required();
-  (*check)->add_flag("--no-solve", o.noSolve, "check the format only, without searching a solution");
-  *show = cli.addCommand("show", "draw a board into a PNG picture, without a window", board);
-  (*show)->add_option("FILE", o.file, "the board file")->required();
-  (*show)->add_option("--png", o.png, "the picture to write")->required();
-  (*show)->add_flag("--solution", o.solution, "draw the solved mirror orientations and each shot's path");
+void RegisterBoardCommands(CommandTable& table) {
+  auto o = std::make_shared<BoardOptions>();
+  CommandEntry board;
+  board.words = {"board"};
+  board.help = "level design tools: check and draw boards (read only)";
+  table.add(std::move(board));
+
+  CommandEntry check;
+  check.words = {"board", "check"};
+  check.help = "validate boards and list every fault with file and field";
+  check.addOptions = [o](CLI::App& c) {
+    c.add_option("PATH", o->paths, "board files, or folders of them")->required();
+    c.add_flag("--no-solve", o->noSolve, "check the format only, without searching a solution");
+  };
+  check.run = [o](const CommonOptions&, AppContext*) { return RunBoardCheck(*o, std::cout, std::cerr); };
+  check.readOnly = true;
+  table.add(std::move(check));
+
+  CommandEntry show;
+  show.words = {"board", "show"};
+  show.help = "draw a board into a PNG picture, without a window";
+  show.addOptions = [o](CLI::App& c) {
+    c.add_option("FILE", o->file, "the board file")->required();
+    c.add_option("--png", o->png, "the picture to write")->required();
+    c.add_flag("--solution", o->solution, "draw the solved mirror orientations and each shot's path");
+  };
+  show.run = [o](const CommonOptions&, AppContext*) { return RunBoardShow(*o, std::cout, std::cerr); };
+  show.readOnly = true;
+  table.add(std::move(show));
 }
 
 int RunBoardCheck(const BoardOptions& o, std::ostream& out, std::ostream& err) {

@@ -24,8 +24,10 @@ struct BoardOptions {
   bool solution = false;                     // show: draw the solution
 };
 
-// Adds `board` with `check` and `show`; answers the two subcommands.
-void AddBoardCommand(CommandLine& cli, BoardOptions& options, CLI::App** check, CLI::App** show);
+class CommandTable;
+
+// Adds `board` with `check` and `show` to the table.
+void RegisterBoardCommands(CommandTable& table);
 
 // `board check`: each file, and each *.json of each folder, in order: its faults ("FILE: FIELD:
 // problem"), or "FILE: ok" with its size and, unless `noSolve`, its solution's length (a board

@@ -5,6 +5,8 @@
 // are converted with the SDK's own JSON helpers, so "converts" means the same here as there.
 #include "app/commands/ConfigCommand.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -20,10 +22,13 @@
 
 #include "adclients/AdSimulator.h"
 #include "app/AppContext.h"
+#include "app/CommandLine.h"
+#include "app/CommandTable.h"
 #include "app/host/DesktopHost.h"
 #include "engine/JsonReader.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/TextEscape.h"
 #include "engine/TextFile.h"
 #include "engine/WebRequest.h"
 #include "engine/World.h"
@@ -208,16 +213,24 @@ std::optional<std::string> FormField(const std::string& body, const std::string&
 }
 
 // One line per request the update made: address, channel sent, HTTP status, outcome.
-void PrintRequest(std::ostream& out, const engine::WebRequest::Record& r) {
+void PrintRequest(std::ostream& realOut, const engine::WebRequest::Record& r) {
+  // Addresses, reason phrases and errors come from the server: their controls are shown escaped.
+  std::ostringstream out;
   out << "request: " << (r.method == engine::WebRequest::Method::Post ? "POST " : "GET ") << r.url;
   if (auto channel = FormField(r.body, "channel"))
     out << " channel " << json(*channel).dump(-1, ' ', false, json::error_handler_t::replace);
+  // Each redirect followed, so the line names the address that really answered.
+  for (std::size_t i = 1; i < r.hops.size(); ++i)
+    out << " -> redirected to " << engine::JsonReader::Summary(json(r.hops[i]), 300);
   if (r.networkError)
     out << " -> no answer: " << engine::JsonReader::Summary(json(r.error), 300) << "\n";
   else if (r.status >= 400)
     out << " -> HTTP " << r.status << ": failed\n";
+  else if (!r.notText.empty())
+    out << " -> HTTP " << r.status << ", " << r.bytes << " bytes: " << r.notText << "\n";
   else
     out << " -> HTTP " << r.status << ", " << r.bytes << " bytes\n";
+  realOut << engine::EscapeControlsKeepLines(out.str());
 }
 
 // Elements of an array by their "name" (vendors, placements), when every one has a distinct name.
@@ -235,7 +248,7 @@ std::optional<std::map<std::string, const json*>> ByName(const json& arr) {
 void Diff(std::ostream& out, const std::string& path, const json& a, const json& b, int& budget) {
   auto line = [&](const std::string& text) {
     if (budget-- > 0)
-      out << "  " << text << "\n";
+      out << "  " << engine::EscapeControls(text) << "\n";
     else if (budget == -1)
       out << "  ...\n";
   };
@@ -291,7 +304,8 @@ void PrintChange(std::ostream& out, const char* title, const std::optional<std::
   if (storedAfter == storedBefore) {
     // "not changed" only when a document arrived and matched; a failed request says so instead.
     if (failure) {
-      out << title << ": not fetched (" << *failure << "); the stored copy stays as it was\n";
+      out << title << ": not fetched (" << engine::EscapeControls(*failure)
+          << "); the stored copy stays as it was\n";
       report["outcome"] = "not fetched";
       report["reason"] = *failure;
     } else {
@@ -353,7 +367,7 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
 
   // Start the SDK as a launch does, except that a refresh is not a launch of the game.
   const int32_t runCount = KEMBUtil::getPreferenceInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
-  if (!KEMBManager::m_state.m_ifInit) {
+  if (!KEMBManager::state().m_ifInit) {
     KEMBManager::init();
     if (runCount < 0)
       KEMBUtil::delPreference(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
@@ -365,12 +379,12 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
   const std::optional<std::string> adStored =
       KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG);
   const std::optional<std::string> gbInUse =
-      KEMBManager::m_state.m_gbcfgJson ? std::optional<std::string>(KEMBManager::m_state.m_gbcfgJson->dump())
+      KEMBManager::state().m_gbcfgJson ? std::optional<std::string>(KEMBManager::state().m_gbcfgJson->dump())
                                        : std::nullopt;
   const std::optional<std::string> adInUse = KEMBUtil::isNullorEmptyString(adStored)
                                                  ? KEMBUtil::getStringFromStreamingAssets("adcfg.json")
                                                  : adStored;
-  const std::string channelBefore(KEMBUtil::orEmpty(KEMBManager::m_state.m_channel));
+  const std::string channelBefore(KEMBUtil::orEmpty(KEMBManager::state().m_channel));
   out << "config refresh: " << base << " channel " << Show(json(channelBefore)) << "\n";
 
   auto sink = std::make_shared<engine::MemorySink>();
@@ -405,7 +419,7 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
 
   for (const auto& r : requests)
     PrintRequest(out, r);
-  const std::string channelAfter(KEMBUtil::orEmpty(KEMBManager::m_state.m_channel));
+  const std::string channelAfter(KEMBUtil::orEmpty(KEMBManager::state().m_channel));
   if (channelAfter != channelBefore)
     out << "config refresh: the new game-box configuration switches the channel from "
         << Show(json(channelBefore)) << " to " << Show(json(channelAfter))
@@ -430,7 +444,7 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
   json errorList = json::array();
   for (const auto& e : sink->entries())
     if (e.level == engine::LogLevel::Error) {
-      out << "error: " << e.line << "\n";
+      out << "error: " << engine::EscapeControls(e.line) << "\n";
       errorList.push_back(engine::JsonReader::Truncate(e.line, 1000));
     }
   if (!finished) {
@@ -447,7 +461,10 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
                    {"url", r.url},
                    {"status", r.status},
                    {"networkError", r.networkError},
-                   {"bytes", r.bytes}};
+                   {"bytes", r.bytes},
+                   {"hops", r.hops}};
+      if (!r.notText.empty())
+        item["notText"] = r.notText;
       if (auto channel = FormField(r.body, "channel"))
         item["channel"] = *channel;
       if (!r.error.empty())
@@ -466,6 +483,52 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
     host.reset();
   }
   return errors ? 1 : 0;
+}
+
+void RegisterConfigCommands(CommandTable& table) {
+  CommandEntry config;
+  config.words = {"config"};
+  config.help = "remote configuration tools";
+  table.add(std::move(config));
+
+  struct RefreshOptions {
+    std::optional<std::string> server;
+    long timeout = 15;
+    bool json = false;
+  };
+  auto refresh = std::make_shared<RefreshOptions>();
+  CommandEntry refreshCmd;
+  refreshCmd.words = {"config", "refresh"};
+  refreshCmd.help = "run the remote configuration update once";
+  refreshCmd.addOptions = [refresh](CLI::App& c) {
+    c.add_option("--server", refresh->server, "configuration server base address");
+    c.add_flag("--json", refresh->json, "the report as one JSON object (progress on stderr)");
+    c.add_option("--timeout", refresh->timeout, "seconds to wait for the server's answers (default 15)")
+        ->check(CLI::Validator([](std::string& v) { return CheckWholeNumber(v, 1); }, "SECONDS>=1"))
+        ->check(CLI::Range(1L, 3600L));
+  };
+  refreshCmd.run = [refresh](const CommonOptions&, AppContext* ctx) {
+    return RunConfigRefresh(*ctx, refresh->server, static_cast<int>(refresh->timeout), refresh->json);
+  };
+  table.add(std::move(refreshCmd));
+
+  struct CheckOptions {
+    std::vector<std::string> files;
+    bool json = false;
+  };
+  auto check = std::make_shared<CheckOptions>();
+  CommandEntry checkCmd;
+  checkCmd.words = {"config", "check"};
+  checkCmd.help = "validate configuration documents";
+  checkCmd.addOptions = [check](CLI::App& c) {
+    c.add_option("FILE", check->files, "gbcfg or adcfg documents (- reads standard input)")->required();
+    c.add_flag("--json", check->json, "the faults as one JSON object");
+  };
+  checkCmd.run = [check](const CommonOptions&, AppContext* ctx) {
+    return RunConfigCheck(*ctx, check->files, check->json);
+  };
+  checkCmd.readOnly = true;
+  table.add(std::move(checkCmd));
 }
 
 }  // namespace app

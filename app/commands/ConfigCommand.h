@@ -13,6 +13,7 @@
 namespace app {
 
 class AppContext;
+class CommandTable;
 
 enum class ConfigKind { GameBox, Advert };
 
@@ -51,5 +52,8 @@ int RunConfigRefresh(AppContext& ctx, const std::optional<std::string>& server, 
                      bool asJson = false);
 int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out, int timeoutSeconds = 15,
                      bool asJson = false);
+
+// Adds `config` with `refresh` and `check` to the table.
+void RegisterConfigCommands(CommandTable& table);
 
 }  // namespace app

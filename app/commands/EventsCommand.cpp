@@ -10,12 +10,18 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <ostream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "app/AppContext.h"
+#include "app/CommandTable.h"
 #include "app/host/EventParams.h"
 #include "app/report/EventsReport.h"
+#include "engine/TextEscape.h"
 #include "engine/TextFile.h"
 #include "game/BoardLoader.h"
 
@@ -23,36 +29,16 @@ namespace app {
 
 namespace {
 
+// Backslashes doubled, then controls, C1 and bidi controls shown as escapes.
 std::string Escape(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(s.size());
+  std::string doubled;
+  doubled.reserve(s.size());
   for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
+    if (ch == '\\')
+      doubled += '\\';
+    doubled += ch;
   }
-  return out;
+  return engine::EscapeControls(doubled);
 }
 
 // One CSV field: quoted when it holds a comma, quote or line break, quotes doubled.
@@ -313,27 +299,45 @@ void AddFilterOptions(CLI::App* cmd, EventsOptions& o) {
 
 }  // namespace
 
-CLI::App* AddEventsCommand(CommandLine& cli, EventsOptions& o, EventsReportOptions& r, CLI::App** reportCmd) {
-  CLI::App* cmd = cli.addCommand("events", "list the recorded analytics events in order (reads only)");
-  CLI::Option* json = cmd->add_flag_callback(
-      "--json", [&o] { o.format = EventsFormat::Json; },
-      "one JSON object a line, with the parameters as an object beside the exact string");
-  cmd->add_flag_callback(
-         "--csv", [&o] { o.format = EventsFormat::Csv; }, "CSV with a header line")
-      ->excludes(json);
-  AddFilterOptions(cmd, o);
-  CLI::App* report = cli.addCommand("report",
-                                    "summary of the events: level funnel, ads per placement and network, "
-                                    "interstitials per board (reads only)",
-                                    cmd);
-  AddFilterOptions(report, r.filter);
-  report->add_option("--html", r.html, "write the summary as one self-contained HTML page with charts");
-  report->add_option("--adcfg", r.adcfg,
-                     "ad configuration that names the placements (default: the shipped one)");
-  report->add_option("SOURCE", r.sources,
-                     "data folders or analytics.sqlite files, one per player (default: the data folder)");
-  *reportCmd = report;
-  return cmd;
+void RegisterEventsCommands(CommandTable& table) {
+  auto o = std::make_shared<EventsOptions>();
+  CommandEntry events;
+  events.words = {"events"};
+  events.help = "list the recorded analytics events in order (reads only)";
+  events.addOptions = [o](CLI::App& cmd) {
+    CLI::Option* json = cmd.add_flag_callback(
+        "--json", [o] { o->format = EventsFormat::Json; },
+        "one JSON object a line, with the parameters as an object beside the exact string");
+    cmd.add_flag_callback(
+           "--csv", [o] { o->format = EventsFormat::Csv; }, "CSV with a header line")
+        ->excludes(json);
+    AddFilterOptions(&cmd, *o);
+  };
+  events.run = [o](const CommonOptions&, AppContext* ctx) {
+    return RunEventsCommand(ctx->dataDir(), *o, std::cout, std::cerr);
+  };
+  events.readOnly = true;
+  table.add(std::move(events));
+
+  auto r = std::make_shared<EventsReportOptions>();
+  CommandEntry report;
+  report.words = {"events", "report"};
+  report.help =
+      "summary of the events: level funnel, ads per placement and network, interstitials per board (reads "
+      "only)";
+  report.addOptions = [r](CLI::App& cmd) {
+    AddFilterOptions(&cmd, r->filter);
+    cmd.add_option("--html", r->html, "write the summary as one self-contained HTML page with charts");
+    cmd.add_option("--adcfg", r->adcfg,
+                   "ad configuration that names the placements (default: the shipped one)");
+    cmd.add_option("SOURCE", r->sources,
+                   "data folders or analytics.sqlite files, one per player (default: the data folder)");
+  };
+  report.run = [r](const CommonOptions&, AppContext* ctx) {
+    return RunEventsReport(ctx->dataDir(), ctx->assetsDir(), *r, std::cout, std::cerr);
+  };
+  report.readOnly = true;
+  table.add(std::move(report));
 }
 
 int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir,
@@ -400,7 +404,10 @@ int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem:
 
   const EventsReport report = EventsReport::Build(perSource, ctx);
   if (!o.html) {
-    report.writeText(out);
+    // Names in the report (placements, networks, boards) come from players' files.
+    std::ostringstream text;
+    report.writeText(text);
+    out << engine::EscapeControlsKeepLines(text.str());
     out.flush();
     return out ? 0 : 1;
   }

@@ -71,10 +71,10 @@ struct EventsReportOptions {
   std::vector<std::filesystem::path> sources;  // data folders or store files, one per player
 };
 
-// Adds `events` and `events report` (options bound to `options` and `report`) to the command
-// line; answers `events` and, through `reportCmd`, `events report`.
-CLI::App* AddEventsCommand(CommandLine& cli, EventsOptions& options, EventsReportOptions& report,
-                           CLI::App** reportCmd);
+class CommandTable;
+
+// Adds `events` and `events report` to the table.
+void RegisterEventsCommands(CommandTable& table);
 
 // `mirrorshot events report`: the summary of the events of each source (default: the store of
 // `dataDir`), as text on `out` or, with --html, as a page in that file. Board names come from

@@ -4,15 +4,20 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
 #include "adclients/AdSimulator.h"
 #include "app/CommandLine.h"
+#include "app/CommandTable.h"
 #include "app/commands/AdsCommand.h"
 #include "app/host/DesktopHost.h"
 #include "app/play/Autoplay.h"
 #include "app/play/BoardWatcher.h"
+#include "app/play/InstanceLock.h"
 #include "app/window/DesktopFrontend.h"
 #include "app/window/DisplayProbe.h"
 #include "app/window/SimulatorOverlay.h"
@@ -23,7 +28,9 @@
 #include "game/BoardLoader.h"
 #include "game/GameScenes.h"
 #include "sdk/KEMBAdStatus.h"
+#include "sdk/KEMBConsent.h"
 #include "sdk/KEMBHostBridge.h"
+#include "sdk/KEMBManager.h"
 
 namespace app {
 
@@ -34,10 +41,17 @@ constexpr long kDefaultHeadlessBoards = 5;
 // A fresh, empty data folder in the temporary folder, named `prefix` and a unique suffix; an
 // empty path (with a message) when none can be made.
 std::filesystem::path MakeThrowAwayFolder(const std::string& prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  std::string why;
+  const auto tmp = AppContext::TemporaryFolder(&why);
+  if (!tmp) {
+    std::cerr << "mirrorshot: cannot make a temporary data folder: " << why
+              << " (set TMPDIR to a folder that exists, or name one with --data-dir)\n";
+    return {};
+  }
+  std::string pattern = (*tmp / (prefix + "XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
-    std::cerr << "mirrorshot: cannot make a temporary data folder in "
-              << std::filesystem::temp_directory_path().string() << "\n";
+    std::cerr << "mirrorshot: cannot make a temporary data folder in " << tmp->string() << ": "
+              << std::strerror(errno) << "\n";
     return {};
   }
   return pattern;
@@ -69,7 +83,7 @@ int RunPlay(const CommonOptions& common, const PlayOptions& options) {
       if (!c.dataDir) {
         throwAway = MakeThrowAwayFolder("mirrorshot-demo-");
         if (throwAway.empty())
-          return kExitFailed;
+          return kExitUsage;
         c.dataDir = throwAway;
       }
       std::cout << "No display: " << display.reason << ".\nThe built-in player plays " << o.levels
@@ -85,13 +99,30 @@ int RunPlay(const CommonOptions& common, const PlayOptions& options) {
     // Trying a board must not spend the player's progress: a fresh folder starts at its level.
     throwAway = MakeThrowAwayFolder("mirrorshot-board-");
     if (throwAway.empty())
-      return kExitFailed;
+      return kExitUsage;
     c.dataDir = throwAway;
     std::cout << "Playing " << o.board->string()
               << " on a throw-away data folder; save the file to rebuild the board.\n";
   }
   int code = kExitOk;
   {
+    // One player per data folder: taken before anything in it is opened or rotated.
+    std::unique_ptr<InstanceLock> lock;
+    const std::filesystem::path dataDir = c.dataDir ? *c.dataDir : engine::Platform::DefaultDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (std::filesystem::is_directory(dataDir, ec)) {
+      std::string why;
+      bool busy = false;
+      lock = InstanceLock::Acquire(dataDir, &why, &busy);
+      if (!lock && busy) {
+        std::cerr << "mirrorshot: " << why << "\n";
+        return kExitFailed;
+      }
+      // A folder that cannot hold the lock file (read-only) is played as the stores allow.
+      if (!lock)
+        std::cerr << "mirrorshot: " << why << "; playing without the lock\n";
+    }
     std::string error;
     auto ctx = AppContext::Create(c, &error);
     if (!ctx) {
@@ -147,8 +178,13 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
     sim.seed = *o.seed;
   engine::adclients::AdSimulator::configure(sim);
 
-  auto host = std::make_shared<DesktopHost>(ctx.dataDir());
+  auto host = std::make_shared<DesktopHost>(ctx.dataDir(), AnalyticsSharing::FromPlatform());
   Kemb::KEMBHostBridge::setHost(host);
+  // The player's answer (consent panel, About, settings) reaches the uploader at once.
+  Kemb::KEMBConsent::setListener([weak = std::weak_ptr<DesktopHost>(host)](bool on) {
+    if (auto h = weak.lock())
+      h->setConsent(on);
+  });
 
   int code = 0;
   {
@@ -165,6 +201,9 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       frameClock.emplace(platform, world);
     }
     world.LoadSceneNow("Menu");
+    // The SDK has read the game-box document: its collector address overrides the build's.
+    host->useGameBox(Kemb::KEMBManager::getGBConfigString(DesktopHost::kAnalyticsUrlKey),
+                     Kemb::KEMBManager::getGBConfigString("channel"));
     playing = &world;
     if (watcher && !o.autoplay)
       world.LoadScene("Game");  // a designer trying a board goes straight to it
@@ -223,10 +262,25 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
   }
   platform.setClock(std::make_unique<engine::WallClock>());  // the frame clock went with the world
   Kemb::KEMBHostBridge::setHost(nullptr);
-  host.reset();  // flushes the analytics store
+  Kemb::KEMBConsent::setListener({});
+  host.reset();  // flushes the analytics store, then the upload queue (2 s at most)
   engine::adclients::AdSimulator::instance().reset();
   engine::adclients::AdSimulator::instance().useRealTime();
   return code;
+}
+
+void RegisterPlayCommand(CommandTable& table) {
+  auto options = std::make_shared<PlayOptions>();
+  CommandEntry play;
+  play.words = {"play"};
+  play.help = "play the game (the default command)";
+  play.addOptions = [options](CLI::App& c) { AddPlayOptions(&c, *options); };
+  play.check = [options] { return CheckPlayOptions(*options); };
+  play.run = [options](const CommonOptions& common, AppContext*) { return RunPlay(common, *options); };
+  play.logsInDataDir = true;  // play keeps its log beside the progress
+  play.setsUpItself = true;
+  play.isDefault = true;
+  table.add(std::move(play));
 }
 
 }  // namespace app

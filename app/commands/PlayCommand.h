@@ -9,6 +9,8 @@
 
 namespace app {
 
+class CommandTable;
+
 // A usage fault of the play options (such as --headless with nothing to end the run), or none.
 std::optional<std::string> CheckPlayOptions(const PlayOptions& options);
 
@@ -19,5 +21,8 @@ std::optional<std::string> CheckPlayOptions(const PlayOptions& options);
 int RunPlay(const CommonOptions& common, const PlayOptions& options);
 // Plays on an installed platform: in a window when `window`, else headless.
 int RunPlay(AppContext& ctx, const PlayOptions& options, bool window, bool showLogPath = true);
+
+// Adds `play`, the default command, to the table.
+void RegisterPlayCommand(CommandTable& table);
 
 }  // namespace app

@@ -1,11 +1,16 @@
 // The solve command: loads the boards, runs the solver on each and prints its measures and turns.
 #include "app/commands/SolveCommand.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 
+#include "app/AppContext.h"
+#include "app/CommandTable.h"
 #include "app/commands/PlayCommand.h"
+#include "engine/TextEscape.h"
 #include "game/BoardLoader.h"
 #include "game/Solver.h"
 
@@ -45,6 +50,8 @@ std::vector<std::filesystem::path> BoardFiles(const std::filesystem::path& folde
 
 int SolveBoards(const std::vector<std::string>& names, const std::filesystem::path& boardsDir,
                 std::ostream& out, std::ostream& err) {
+  // Titles, file names and loader messages are outside text: shown with their controls escaped.
+  const auto E = [](const std::string& text) { return engine::EscapeControls(text); };
   // Every board named is tried: a missing or bad one is reported and the others are solved.
   std::vector<std::filesystem::path> files;
   int missing = 0;
@@ -52,7 +59,7 @@ int SolveBoards(const std::vector<std::string>& names, const std::filesystem::pa
   if (names.empty()) {
     files = BoardFiles(boardsDir);
     if (files.empty()) {
-      err << "mirrorshot solve: no board (*.json) in " << boardsDir.string() << "\n";
+      err << "mirrorshot solve: no board (*.json) in " << E(boardsDir.string()) << "\n";
       return 2;
     }
   }
@@ -60,7 +67,7 @@ int SolveBoards(const std::vector<std::string>& names, const std::filesystem::pa
     if (std::filesystem::is_directory(n, ec)) {
       const auto found = BoardFiles(n);
       if (found.empty()) {
-        err << "mirrorshot solve: no board (*.json) in " << n << "\n";
+        err << "mirrorshot solve: no board (*.json) in " << E(n) << "\n";
         ++missing;
       }
       files.insert(files.end(), found.begin(), found.end());
@@ -68,8 +75,8 @@ int SolveBoards(const std::vector<std::string>& names, const std::filesystem::pa
     }
     const auto file = Resolve(n, boardsDir);
     if (file.empty()) {
-      err << "mirrorshot solve: no board '" << n << "' (neither a file nor a board in " << boardsDir.string()
-          << ")\n";
+      err << "mirrorshot solve: no board '" << E(n) << "' (neither a file nor a board in "
+          << E(boardsDir.string()) << ")\n";
       ++missing;
       continue;
     }
@@ -82,19 +89,20 @@ int SolveBoards(const std::vector<std::string>& names, const std::filesystem::pa
     const std::vector<game::BoardError> faults = game::BoardLoader::CheckFile(files[i], &b);
     if (!faults.empty()) {
       ++unreadable;
-      out << files[i].filename().string() << ": NOT LOADED\n";
+      out << E(files[i].filename().string()) << ": NOT LOADED\n";
       for (const auto& e : faults)
-        err << "mirrorshot solve: " << files[i].string() << ": " << e.field() << ": " << e.problem() << "\n";
+        err << "mirrorshot solve: " << E(files[i].string()) << ": " << E(e.field()) << ": " << E(e.problem())
+            << "\n";
       continue;
     }
-    out << b.file << " (" << b.title << ", " << b.mirrors.size() << " mirrors, " << b.enemies.size()
+    out << E(b.file) << " (" << E(b.title) << ", " << b.mirrors.size() << " mirrors, " << b.enemies.size()
         << " enemies): ";
     out.flush();
     const game::SolveResult r = game::Solver::Solve(b);
     if (!r.solved) {
       ++unsolved;
       out << "UNSOLVED\n";
-      err << "mirrorshot solve: " << r.error << "\n";
+      err << "mirrorshot solve: " << E(r.error) << "\n";
       continue;
     }
     const game::BoardMeasures& m = r.measures;
@@ -102,7 +110,7 @@ int SolveBoards(const std::vector<std::string>& names, const std::filesystem::pa
         << "  measures: presses " << m.presses << ", solutions " << m.solutions << ", search " << m.states
         << " states (" << m.traces << " traces), budget " << static_cast<int>(std::lround(m.tightness * 100))
         << "% used, most bounces " << m.mostBounces << "\n"
-        << game::Solver::Describe(b, r.solution);
+        << engine::EscapeControlsKeepLines(game::Solver::Describe(b, r.solution));
     out.flush();
   }
   const size_t solved = files.size() - static_cast<size_t>(unsolved + unreadable);
@@ -112,13 +120,29 @@ int SolveBoards(const std::vector<std::string>& names, const std::filesystem::pa
   if (missing)
     out << ", " << missing << " not found";
   out << "\n";
+  // A full disk or a closed pipe must not pass for a solved set.
+  if (!out.flush()) {
+    err << "mirrorshot solve: cannot write the results to standard output\n";
+    return 1;
+  }
   if (missing || unreadable)
     return 2;
   return unsolved ? 1 : 0;
 }
 
-int RunSolve(AppContext& ctx, const std::vector<std::string>& boards) {
-  return SolveBoards(boards, ctx.assetsDir() / "boards", std::cout, std::cerr);
+void RegisterSolveCommand(CommandTable& table) {
+  auto boards = std::make_shared<std::vector<std::string>>();
+  CommandEntry solve;
+  solve.words = {"solve"};
+  solve.help = "solve boards and print the mirror turns and shots";
+  solve.addOptions = [boards](CLI::App& c) {
+    c.add_option("BOARD", *boards, "board files (default: every shipped board)");
+  };
+  solve.run = [boards](const CommonOptions&, AppContext* ctx) {
+    return SolveBoards(*boards, ctx->assetsDir() / "boards", std::cout, std::cerr);
+  };
+  solve.readOnly = true;
+  table.add(std::move(solve));
 }
 
 }  // namespace app

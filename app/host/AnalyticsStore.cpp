@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +37,17 @@ constexpr const char* kLaunchSchema =
     "CREATE TABLE IF NOT EXISTS launches ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " started_ms INTEGER NOT NULL)";
+// The upload queue (events not yet taken by the collector), the batches it refused, and the
+// upload counts.
+constexpr const char* kQueueSchema =
+    "CREATE TABLE IF NOT EXISTS upload_queue (seq INTEGER PRIMARY KEY, bytes INTEGER NOT NULL)";
+constexpr const char* kAsideSchema =
+    "CREATE TABLE IF NOT EXISTS upload_aside (seq INTEGER PRIMARY KEY, status INTEGER NOT NULL)";
+constexpr const char* kStatsSchema = "CREATE TABLE IF NOT EXISTS upload_stats (key TEXT PRIMARY KEY, value)";
+constexpr const char* kInsertQueue = "INSERT OR IGNORE INTO upload_queue (seq, bytes) VALUES (?1, ?2)";
+constexpr const char* kAddStat =
+    "INSERT INTO upload_stats (key, value) VALUES (?1, ?2)"
+    " ON CONFLICT(key) DO UPDATE SET value = coalesce(value, 0) + excluded.value";
 constexpr const char* kInsert =
     "INSERT INTO events (time_ms, vendor, name, param, launch) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kInsertLaunch = "INSERT INTO launches (started_ms) VALUES (?1)";
@@ -113,6 +126,8 @@ struct AnalyticsStore::Impl {
   sqlite3_stmt* insertLaunch = nullptr;
   sqlite3_stmt* begin = nullptr;
   sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* insertQueue = nullptr;
+  sqlite3_stmt* addStat = nullptr;
 
   mutable std::mutex mutex;
   std::condition_variable work;              // worker: something to do
@@ -129,6 +144,15 @@ struct AnalyticsStore::Impl {
   uint64_t writtenCount = 0;
   uint64_t droppedCount = 0;
   std::atomic<bool> fileOpen{false};
+  // Upload queue: whether commits queue their events, its size now, and the worker's chores.
+  std::atomic<bool> queueingOn{false};
+  std::atomic<int64_t> queuedEvents{0};
+  std::atomic<int64_t> queuedBytes{0};
+  bool backfillWanted = false;  // guarded by mutex
+  bool clearWanted = false;     // guarded by mutex
+  bool backfilled = false;      // guarded by mutex
+  bool toldQueueFull = false;   // worker only
+  std::function<void()> wake;   // guarded by mutex
   // Worker only: events whose write failed, oldest first, written before the next batch.
   std::vector<Pending> unsaved;
   std::chrono::steady_clock::time_point lastOpenTry;
@@ -150,7 +174,64 @@ struct AnalyticsStore::Impl {
   size_t store(std::vector<Pending>& batch);
   bool writeBatch(std::vector<Pending>& batch, std::string* error);
   void drop(const char* why);
+  // The requested clearing or backfill of the upload queue (worker, without the lock).
+  void maintainQueue(bool clear, bool backfill);
+  // Reads the queue's size from the file.
+  void countQueue();
 };
+
+void AnalyticsStore::Impl::countQueue() {
+  Statement count;
+  if (sqlite3_prepare_v2(db, "SELECT count(*), total(bytes) FROM upload_queue", -1, &count.st, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(count.st) == SQLITE_ROW) {
+    queuedEvents = sqlite3_column_int64(count.st, 0);
+    queuedBytes = static_cast<int64_t>(sqlite3_column_double(count.st, 1));
+  }
+}
+
+void AnalyticsStore::Impl::maintainQueue(bool clear, bool backfill) {
+  if (!db)
+    return;
+  std::string error;
+  if (clear) {
+    const int64_t before = queuedEvents;
+    if (Exec(db, "BEGIN", &error) && Exec(db, "DELETE FROM upload_queue", &error)) {
+      const int64_t removed = sqlite3_changes64(db);
+      sqlite3_bind_text(addStat, 1, "dropped", -1, SQLITE_STATIC);
+      sqlite3_bind_int64(addStat, 2, removed);
+      sqlite3_step(addStat);
+      sqlite3_reset(addStat);
+      if (Exec(db, "COMMIT", &error)) {
+        queuedEvents = 0;
+        queuedBytes = 0;
+        engine::Log::get().info("analytics store " + file.string() + ": " + std::to_string(removed) +
+                                " events taken off the upload queue (sharing is off)");
+        return;
+      }
+    }
+    Exec(db, "ROLLBACK", nullptr);
+    engine::Log::get().error("analytics store " + file.string() +
+                             ": the upload queue could not be emptied (" + error + "); " +
+                             std::to_string(before) + " events stay queued, none is sent");
+    return;
+  }
+  if (backfill && launch != 0) {
+    Statement fill;
+    const char* sql =
+        "INSERT OR IGNORE INTO upload_queue (seq, bytes) SELECT seq, ?2 + length(CAST(vendor AS BLOB)) +"
+        " ifnull(length(CAST(name AS BLOB)), 0) + length(CAST(param AS BLOB)) FROM events WHERE launch = ?1";
+    if (sqlite3_prepare_v2(db, sql, -1, &fill.st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_int64(fill.st, 1, launch);
+      sqlite3_bind_int64(fill.st, 2, AnalyticsStore::kQueueRowBytes);
+      if (sqlite3_step(fill.st) != SQLITE_DONE)
+        engine::Log::get().error("analytics store " + file.string() +
+                                 ": this launch's events could not be queued for upload (" +
+                                 sqlite3_errmsg(db) + ")");
+    }
+    countQueue();
+  }
+}
 
 bool AnalyticsStore::Impl::openFile(std::string* error, bool* damaged) {
   *damaged = false;
@@ -185,7 +266,8 @@ bool AnalyticsStore::Impl::openFile(std::string* error, bool* damaged) {
   }
   // WAL, synchronous NORMAL: a commit survives a killed process; batches keep fsyncs rare.
   if (!Exec(db, "PRAGMA journal_mode=WAL", error) || !Exec(db, "PRAGMA synchronous=NORMAL", error) ||
-      !Exec(db, kSchema, error) || !Exec(db, kLaunchSchema, error))
+      !Exec(db, kSchema, error) || !Exec(db, kLaunchSchema, error) || !Exec(db, kQueueSchema, error) ||
+      !Exec(db, kAsideSchema, error) || !Exec(db, kStatsSchema, error))
     return failed();
   // A file from before launches were recorded gains the column; its old events keep launch NULL.
   if (!HasColumn(db, "events", "launch") && !Exec(db, "ALTER TABLE events ADD COLUMN launch INTEGER", error))
@@ -193,10 +275,13 @@ bool AnalyticsStore::Impl::openFile(std::string* error, bool* damaged) {
   if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, kInsertLaunch, -1, &insertLaunch, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK) {
+      sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, kInsertQueue, -1, &insertQueue, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, kAddStat, -1, &addStat, nullptr) != SQLITE_OK) {
     *error = sqlite3_errmsg(db);
     return failed();
   }
+  countQueue();
   fileOpen = true;
   return true;
 }
@@ -206,7 +291,9 @@ void AnalyticsStore::Impl::closeDb() {
   sqlite3_finalize(insertLaunch);
   sqlite3_finalize(begin);
   sqlite3_finalize(commit);
-  insert = insertLaunch = begin = commit = nullptr;
+  sqlite3_finalize(insertQueue);
+  sqlite3_finalize(addStat);
+  insert = insertLaunch = begin = commit = insertQueue = addStat = nullptr;
   if (db)
     sqlite3_close(db);
   db = nullptr;
@@ -345,6 +432,9 @@ bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* 
       launch = 0;  // rolled back with the batch
     return false;
   };
+  const bool queue = queueingOn;
+  int64_t addedEvents = 0, addedBytes = 0, notQueued = 0;
+  const int64_t startEvents = queuedEvents, startBytes = queuedBytes;
   for (const Pending& e : batch) {
     sqlite3_bind_int64(insert, 1, e.timeMs);
     sqlite3_bind_text(insert, 2, e.vendor.data(), static_cast<int>(e.vendor.size()), SQLITE_STATIC);
@@ -359,12 +449,54 @@ bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* 
     sqlite3_clear_bindings(insert);
     if (rc != SQLITE_DONE)
       return fail();
+    if (!queue)
+      continue;
+    const int64_t bytes = AnalyticsStore::kQueueRowBytes + static_cast<int64_t>(e.vendor.size()) +
+                          static_cast<int64_t>(e.name ? e.name->size() : 0) +
+                          static_cast<int64_t>(e.param.size());
+    if (startEvents + addedEvents >= AnalyticsStore::kQueueMaxEvents ||
+        startBytes + addedBytes + bytes > AnalyticsStore::kQueueMaxBytes) {
+      ++notQueued;  // the newest are the ones left out
+      continue;
+    }
+    sqlite3_bind_int64(insertQueue, 1, sqlite3_last_insert_rowid(db));
+    sqlite3_bind_int64(insertQueue, 2, bytes);
+    rc = sqlite3_step(insertQueue);
+    sqlite3_reset(insertQueue);
+    if (rc != SQLITE_DONE)
+      return fail();
+    ++addedEvents;
+    addedBytes += bytes;
+  }
+  if (notQueued > 0) {
+    sqlite3_bind_text(addStat, 1, "dropped", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(addStat, 2, notQueued);
+    const int rc = sqlite3_step(addStat);
+    sqlite3_reset(addStat);
+    if (rc != SQLITE_DONE)
+      return fail();
   }
   if (sqlite3_step(commit) != SQLITE_DONE) {
     sqlite3_reset(commit);
     return fail();
   }
   sqlite3_reset(commit);
+  queuedEvents += addedEvents;
+  queuedBytes += addedBytes;
+  if (notQueued > 0 && !toldQueueFull)
+    engine::Log::get().warning(
+        "analytics store " + file.string() +
+        ": the upload queue is full; newer events are recorded but not queued for upload");
+  toldQueueFull = notQueued > 0;
+  if (addedEvents > 0) {
+    std::function<void()> tell;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      tell = wake;
+    }
+    if (tell)
+      tell();
+  }
   return true;
 }
 
@@ -382,11 +514,22 @@ void AnalyticsStore::Impl::run() {
   opened = true;
   openedCv.notify_all();
   for (;;) {
-    auto due = [&] { return stop || flushWanted > handled || queue.size() >= wakeAt; };
+    auto due = [&] {
+      return stop || flushWanted > handled || queue.size() >= wakeAt || clearWanted || backfillWanted;
+    };
     if (!due()) {
       workerIdle = true;
       work.wait_for(lock, kMaxLatency, due);
       workerIdle = false;
+    }
+    if (clearWanted || backfillWanted) {
+      const bool clear = clearWanted, backfill = backfillWanted;
+      lock.unlock();
+      maintainQueue(clear, backfill);
+      lock.lock();
+      clearWanted = clearWanted && !clear;
+      backfillWanted = backfillWanted && !backfill;
+      done.notify_all();
     }
     if (queue.empty() && (!stop || unsaved.empty())) {
       if (stop)
@@ -491,11 +634,54 @@ void AnalyticsStore::flush() {
   if (!s.worker.joinable())
     return;
   uint64_t ticket = s.queuedTotal;
-  if (s.handled >= ticket)
+  if (s.handled >= ticket && !s.clearWanted)
     return;
   s.flushWanted = std::max(s.flushWanted, ticket);
   s.work.notify_one();
-  s.done.wait(lock, [&] { return s.handled >= ticket; });
+  s.done.wait(lock, [&] { return s.handled >= ticket && !s.clearWanted; });
+}
+
+void AnalyticsStore::setQueueing(bool on, bool backfillLaunch) {
+  Impl& s = *impl_;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.queueingOn = on;
+  if (on && backfillLaunch && !s.backfilled) {
+    s.backfilled = true;
+    s.backfillWanted = true;
+    s.work.notify_one();
+  }
+  if (!on)
+    s.backfilled = true;  // events recorded while off stay off the queue
+}
+
+bool AnalyticsStore::queueing() const {
+  return impl_->queueingOn;
+}
+
+void AnalyticsStore::clearQueue() {
+  Impl& s = *impl_;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.clearWanted = true;
+  s.backfillWanted = false;
+  s.work.notify_one();
+}
+
+int64_t AnalyticsStore::queuedEvents() const {
+  return impl_->queuedEvents;
+}
+
+int64_t AnalyticsStore::queuedBytes() const {
+  return impl_->queuedBytes;
+}
+
+void AnalyticsStore::unqueued(int64_t events, int64_t bytes) {
+  impl_->queuedEvents -= std::min<int64_t>(events, impl_->queuedEvents);
+  impl_->queuedBytes -= std::min<int64_t>(bytes, impl_->queuedBytes);
+}
+
+void AnalyticsStore::setQueueListener(std::function<void()> wake) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->wake = std::move(wake);
 }
 
 uint64_t AnalyticsStore::written() const {
@@ -509,89 +695,190 @@ uint64_t AnalyticsStore::dropped() const {
 }
 
 namespace {
-// Reads every event through the connection that `uri` opens.
-bool ReadThrough(const std::string& uri, const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
-                 std::string* error) {
-  out->clear();
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-  struct Closer {
-    sqlite3* db;
-    ~Closer() { sqlite3_close(db); }
-  } closer{db};
-  if (rc != SQLITE_OK) {
-    *error = "cannot open the analytics store " + file.string() + ": " +
-             (db ? sqlite3_errmsg(db) : "out of memory");
-    return false;
-  }
-  sqlite3_busy_timeout(db, 2000);
-  // A writer killed between creating the file and its table leaves a database with no events.
-  {
-    Statement tables;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'events'",
-                           -1, &tables.st, nullptr) == SQLITE_OK &&
-        sqlite3_step(tables.st) == SQLITE_ROW && sqlite3_column_int(tables.st, 0) == 0)
+
+// A read-only connection to a store file that leaves the folder as it was. Without a write-ahead
+// log beside the file (no writer running, none killed) the file is opened as immutable, so no
+// -wal or -shm file is made; otherwise read-only through the existing log, which holds the newest
+// events. When the log cannot be shared (a full disk or a read-only folder leaves no room for its
+// index) the main file as it stands still lists everything up to the last checkpoint.
+class ReadConnection {
+ public:
+  ~ReadConnection() { sqlite3_close(db_); }
+  sqlite3* db() const { return db_; }
+
+  // Opens `file` and runs `use` on it; with a log, `use` runs again on the immutable file when the
+  // first try failed.
+  static bool With(const std::filesystem::path& file, const std::function<bool(sqlite3*, std::string*)>& use,
+                   std::string* error) {
+    auto wal = file;
+    wal += "-wal";
+    std::error_code ec;
+    const std::string uri = Uri(file);
+    if (!std::filesystem::exists(wal, ec))
+      return Try(uri + "?immutable=1", file, use, error);
+    if (Try(uri + "?mode=ro", file, use, error))
       return true;
+    std::string logError;
+    return Try(uri + "?immutable=1", file, use, &logError);
   }
-  Statement select;
-  const char* sql = HasColumn(db, "events", "launch") ? kSelect : kSelectWithoutLaunch;
-  if (sqlite3_prepare_v2(db, sql, -1, &select.st, nullptr) != SQLITE_OK) {
-    *error = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
-    return false;
+
+ private:
+  static std::string Uri(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    for (char c : file.string()) {
+      if (c == '%' || c == '?' || c == '#') {
+        static constexpr char kHex[] = "0123456789abcdef";
+        uri += '%';
+        uri += kHex[static_cast<unsigned char>(c) >> 4];
+        uri += kHex[c & 15];
+      } else {
+        uri += c;
+      }
+    }
+    return uri;
   }
-  while ((rc = sqlite3_step(select.st)) == SQLITE_ROW) {
-    AnalyticsEvent e;
-    e.sequence = sqlite3_column_int64(select.st, 0);
-    e.timeMs = sqlite3_column_int64(select.st, 1);
-    e.vendor = ColumnText(select.st, 2);
-    if (sqlite3_column_type(select.st, 3) != SQLITE_NULL)
-      e.name = ColumnText(select.st, 3);
-    e.param = ColumnText(select.st, 4);
-    e.launch = sqlite3_column_int64(select.st, 5);  // NULL reads as 0
-    out->push_back(std::move(e));
+
+  static bool Try(const std::string& uri, const std::filesystem::path& file,
+                  const std::function<bool(sqlite3*, std::string*)>& use, std::string* error) {
+    ReadConnection c;
+    if (sqlite3_open_v2(uri.c_str(), &c.db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+      *error = "cannot open the analytics store " + file.string() + ": " +
+               (c.db_ ? sqlite3_errmsg(c.db_) : "out of memory");
+      return false;
+    }
+    sqlite3_busy_timeout(c.db_, 2000);
+    return use(c.db_, error);
   }
-  if (rc != SQLITE_DONE) {
-    *error = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
-    return false;
-  }
-  return true;
+
+  sqlite3* db_ = nullptr;
+};
+
+// Whether the file is known to have no `table` (false also when that cannot be read: the
+// query of the table then says why).
+bool TableMissing(sqlite3* db, const char* table) {
+  Statement tables;
+  return sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1", -1,
+                            &tables.st, nullptr) == SQLITE_OK &&
+         sqlite3_bind_text(tables.st, 1, table, -1, SQLITE_STATIC) == SQLITE_OK &&
+         sqlite3_step(tables.st) == SQLITE_ROW && sqlite3_column_int(tables.st, 0) == 0;
 }
+
 }  // namespace
 
-bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
-                             std::string* error) {
-  out->clear();
+bool AnalyticsStore::ForEach(const std::filesystem::path& file,
+                             const std::function<void(const AnalyticsEvent&)>& each, std::string* error) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
     *error = "no analytics store at " + file.string();
     return false;
   }
-  // Reading leaves the folder as it was. Without a write-ahead log beside the file (no writer
-  // running, none killed) the file is opened as immutable, so no -wal or -shm file is made;
-  // otherwise read-only through the existing log, which holds the newest events.
-  auto wal = file;
-  wal += "-wal";
-  std::string uri = "file:";
-  for (char c : file.string()) {
-    if (c == '%' || c == '?' || c == '#') {
-      static constexpr char kHex[] = "0123456789abcdef";
-      uri += '%';
-      uri += kHex[static_cast<unsigned char>(c) >> 4];
-      uri += kHex[c & 15];
-    } else {
-      uri += c;
+  // Events handed on before a failed first try are not handed on again by the second.
+  int64_t lastSeq = std::numeric_limits<int64_t>::min();
+  return ReadConnection::With(
+      file,
+      [&](sqlite3* db, std::string* err) {
+        // A writer killed between creating the file and its table leaves a database with no events.
+        if (TableMissing(db, "events"))
+          return true;
+        Statement select;
+        const char* sql = HasColumn(db, "events", "launch") ? kSelect : kSelectWithoutLaunch;
+        if (sqlite3_prepare_v2(db, sql, -1, &select.st, nullptr) != SQLITE_OK) {
+          *err = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
+          return false;
+        }
+        int rc;
+        AnalyticsEvent e;
+        while ((rc = sqlite3_step(select.st)) == SQLITE_ROW) {
+          e.sequence = sqlite3_column_int64(select.st, 0);
+          if (e.sequence <= lastSeq)
+            continue;
+          e.timeMs = sqlite3_column_int64(select.st, 1);
+          e.vendor = ColumnText(select.st, 2);
+          if (sqlite3_column_type(select.st, 3) != SQLITE_NULL)
+            e.name = ColumnText(select.st, 3);
+          else
+            e.name.reset();
+          e.param = ColumnText(select.st, 4);
+          e.launch = sqlite3_column_int64(select.st, 5);  // NULL reads as 0
+          lastSeq = e.sequence;
+          each(e);
+        }
+        if (rc != SQLITE_DONE) {
+          *err = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
+          return false;
+        }
+        return true;
+      },
+      error);
+}
+
+bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
+                             std::string* error) {
+  out->clear();
+  return ForEach(
+      file, [&](const AnalyticsEvent& e) { out->push_back(e); }, error);
+}
+
+bool AnalyticsStore::ReadUploadCounts(const std::filesystem::path& file, UploadCounts* out,
+                                      std::string* error) {
+  *out = UploadCounts{};
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec))
+    return true;
+  return ReadConnection::With(
+      file,
+      [&](sqlite3* db, std::string* err) {
+        *out = UploadCounts{};
+        auto fail = [&] {
+          *err = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
+          return false;
+        };
+        if (!TableMissing(db, "upload_queue")) {
+          Statement count;
+          if (sqlite3_prepare_v2(db, "SELECT count(*), total(bytes) FROM upload_queue", -1, &count.st,
+                                 nullptr) != SQLITE_OK ||
+              sqlite3_step(count.st) != SQLITE_ROW)
+            return fail();
+          out->queued = sqlite3_column_int64(count.st, 0);
+          out->queuedBytes = static_cast<int64_t>(sqlite3_column_double(count.st, 1));
+        }
+        if (TableMissing(db, "upload_stats"))
+          return true;
+        Statement stats;
+        if (sqlite3_prepare_v2(db, "SELECT key, value FROM upload_stats", -1, &stats.st, nullptr) !=
+            SQLITE_OK)
+          return fail();
+        int rc;
+        while ((rc = sqlite3_step(stats.st)) == SQLITE_ROW) {
+          const std::string key = ColumnText(stats.st, 0);
+          if (key == "sent")
+            out->sent = sqlite3_column_int64(stats.st, 1);
+          else if (key == "set_aside")
+            out->setAside = sqlite3_column_int64(stats.st, 1);
+          else if (key == "dropped")
+            out->dropped = sqlite3_column_int64(stats.st, 1);
+          else if (key == "last_outcome")
+            out->lastOutcome = ColumnText(stats.st, 1);
+          else if (key == "last_outcome_ms")
+            out->lastOutcomeMs = sqlite3_column_int64(stats.st, 1);
+        }
+        return rc == SQLITE_DONE || fail();
+      },
+      error);
+}
+
+bool AnalyticsStore::Remove(const std::filesystem::path& file, std::string* error) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    auto f = file;
+    f += suffix;
+    std::error_code ec;
+    std::filesystem::remove(f, ec);
+    if (ec) {
+      *error = "cannot remove " + f.string() + ": " + ec.message();
+      return false;
     }
   }
-  if (!std::filesystem::exists(wal, ec))
-    return ReadThrough(uri + "?immutable=1", file, out, error);
-  if (ReadThrough(uri + "?mode=ro", file, out, error))
-    return true;
-  // The log cannot be shared (a full disk or a read-only folder leaves no room for its index):
-  // the main file as it stands still lists everything up to the last checkpoint.
-  std::string logError;
-  if (ReadThrough(uri + "?immutable=1", file, out, &logError))
-    return true;
-  return false;
+  return true;
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,9 +28,25 @@ struct AnalyticsEvent {
                        // launches were recorded
 };
 
+// The upload side of a store file, as `analytics status` prints it.
+struct UploadCounts {
+  int64_t queued = 0;       // events waiting for the collector
+  int64_t queuedBytes = 0;  // their size as counted against the bound
+  int64_t sent = 0;         // events the collector took (2xx)
+  int64_t setAside = 0;     // events of batches the collector refused (4xx other than 408 and 429)
+  int64_t dropped = 0;      // events never queued (queue full) or taken off it (sharing turned off)
+  std::string lastOutcome;  // e.g. "200", "503 (retrying)", "transport: Couldn't connect", or empty
+  int64_t lastOutcomeMs = 0;
+};
+
 class AnalyticsStore {
  public:
   static constexpr size_t kDefaultCapacity = 65536;
+  // Bounds of the upload queue: past either, the newest events are not queued (and counted).
+  static constexpr int64_t kQueueMaxEvents = 100'000;
+  static constexpr int64_t kQueueMaxBytes = 10 * 1024 * 1024;
+  // Bytes an event counts against the bound besides its texts.
+  static constexpr int64_t kQueueRowBytes = 64;
 
   // The store's file in a data folder.
   static std::filesystem::path FileIn(const std::filesystem::path& dataDir) {
@@ -53,8 +70,23 @@ class AnalyticsStore {
   // Queues one event, stamped with the current time. When the queue is full this waits for the
   // worker to make room (up to a second), and only then drops the event with a warning.
   void append(std::string_view vendor, const std::optional<std::string>& name, std::string param);
-  // Waits until every event queued before the call is committed.
+  // Waits until every event queued before the call is committed (and a requested clearing of
+  // the upload queue is done).
   void flush();
+
+  // Whether events committed from now on join the upload queue. Turning it on the first time
+  // with `backfillLaunch` also queues the events this launch committed before.
+  void setQueueing(bool on, bool backfillLaunch = false);
+  bool queueing() const;
+  // Drops every queued event (counted as dropped), before the next batch is committed.
+  void clearQueue();
+  // Events and bytes in the upload queue now.
+  int64_t queuedEvents() const;
+  int64_t queuedBytes() const;
+  // Told by the uploader when it took events off the queue.
+  void unqueued(int64_t events, int64_t bytes);
+  // Tells `wake` after each commit that queued something (the uploader's signal); empty: none.
+  void setQueueListener(std::function<void()> wake);
 
   // Events committed so far, and events dropped (queue stuck full, more kept events than the
   // queue holds, or still not written at close).
@@ -65,6 +97,15 @@ class AnalyticsStore {
   // missing or cannot be read.
   static bool ReadAll(const std::filesystem::path& file, std::vector<AnalyticsEvent>* out,
                       std::string* error);
+  // Calls `each` with every event of the store file in order, one at a time (nothing is kept).
+  // The one place that opens a store for reading: ReadAll and the commands go through it.
+  static bool ForEach(const std::filesystem::path& file,
+                      const std::function<void(const AnalyticsEvent&)>& each, std::string* error);
+  // The upload counts of a store file; a missing file or one without an upload queue reads as
+  // zeros. False with `error` when it cannot be read.
+  static bool ReadUploadCounts(const std::filesystem::path& file, UploadCounts* out, std::string* error);
+  // Removes the store file and its journal files; false with `error` when one stays.
+  static bool Remove(const std::filesystem::path& file, std::string* error);
 
  private:
   struct Impl;

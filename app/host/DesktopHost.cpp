@@ -6,8 +6,12 @@
 #include <memory>
 #include <new>
 
+#include "app/host/InstallId.h"
+#include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "sdk/KEMBConsent.h"
+#include "sdk/KEMBJson.h"
 
 namespace app {
 
@@ -41,10 +45,95 @@ std::string PercentEncode(std::string_view text, bool keepAt = false) {
 
 }  // namespace
 
+AnalyticsSharing AnalyticsSharing::FromPlatform() {
+  engine::Platform& p = engine::Platform::get();
+  AnalyticsSharing s;
+  s.uploader.installId = InstallId(p.prefs());
+  s.uploader.appVersion = p.settings().get("application_version");
+  const engine::SystemLanguage lang = p.device().systemLanguage();
+  s.uploader.language = lang == engine::SystemLanguage::English   ? "en"
+                        : lang == engine::SystemLanguage::Unknown ? "unknown"
+                                                                  : "zh";
+  if (auto url = p.settings().find("analytics_url"); url && !url->empty())
+    s.url = *url;
+  auto millis = [&](const char* key, std::chrono::milliseconds* out) {
+    const auto text = p.settings().find(key);
+    if (!text)
+      return;
+    try {
+      const long v = std::stol(*text);
+      if (v >= 1 && v <= 3'600'000)
+        *out = std::chrono::milliseconds(v);
+      else
+        engine::Log::get().error(std::string("setting ") + key + " out of range (1 to 3600000): " + *text);
+    } catch (const std::exception&) {
+      engine::Log::get().error(std::string("setting ") + key + " is not a number of milliseconds: " + *text);
+    }
+  };
+  millis("analytics_upload_interval_ms", &s.uploader.interval);
+  millis("analytics_retry_min_ms", &s.uploader.minBackoff);
+  switch (Kemb::KEMBConsent::effective()) {
+    case Kemb::KEMBConsent::Choice::On:
+      s.consent = true;
+      break;
+    case Kemb::KEMBConsent::Choice::Off:
+      s.consent = false;
+      break;
+    case Kemb::KEMBConsent::Choice::NotAsked:
+      break;
+  }
+  return s;
+}
+
 DesktopHost::DesktopHost(const std::filesystem::path& dataDir) : store_(AnalyticsStore::FileIn(dataDir)) {}
+
+DesktopHost::DesktopHost(const std::filesystem::path& dataDir, AnalyticsSharing sharing)
+    : store_(AnalyticsStore::FileIn(dataDir)),
+      buildUrl_(sharing.url),
+      url_(sharing.url),
+      consent_(sharing.consent),
+      uploader_(std::make_unique<AnalyticsUploader>(store_, std::move(sharing.uploader))) {
+  applySharing(false);
+}
 
 DesktopHost::~DesktopHost() {
   store_.flush();
+  if (uploader_) {
+    uploader_->finish(kExitFlush);
+    uploader_.reset();
+  }
+}
+
+void DesktopHost::applySharing(bool backfill) {
+  if (!uploader_)
+    return;
+  const bool address = url_ && !url_->empty();
+  // Not asked yet: events wait in the queue for the answer; off: nothing is queued.
+  store_.setQueueing(address && consent_ != false, backfill);
+  uploader_->setUrl(address ? url_ : std::nullopt);
+  uploader_->setSending(address && consent_ == true);
+}
+
+void DesktopHost::setConsent(bool on) {
+  consent_ = on;
+  applySharing(false);
+  if (!on && uploader_)
+    store_.clearQueue();
+}
+
+void DesktopHost::useGameBox(const std::optional<std::string>& url,
+                             const std::optional<std::string>& channel) {
+  if (!uploader_)
+    return;
+  if (channel)
+    uploader_->setChannel(*channel);
+  const bool had = url_ && !url_->empty();
+  if (url && !url->empty())
+    url_ = *url;
+  else
+    url_ = buildUrl_;
+  // An address that arrives with the game-box document also takes this launch's earlier events.
+  applySharing(!had);
 }
 
 void DesktopHost::reportEvent(std::string_view vendor, const std::optional<std::string>& eventName,
@@ -95,6 +184,10 @@ void DesktopHost::setAppRunCount(int32_t appRunCount) {
 void DesktopHost::setGBConfig(const std::optional<std::string>& config) {
   engine::Log::get().info("DesktopHost setGBConfig, " + std::to_string(config ? config->size() : 0) +
                           " bytes of game-box configuration");
+  if (!uploader_ || !config)
+    return;
+  if (auto doc = Kemb::KEMBJson::tryParseObject(*config))
+    useGameBox(Kemb::KEMBJson::getText(*doc, kAnalyticsUrlKey), Kemb::KEMBJson::getText(*doc, "channel"));
 }
 
 }  // namespace app

@@ -1,7 +1,9 @@
 // The desktop window: an SDL2 window that feeds pointer, touch and keys into the world, steps it
 // with the real frame time and draws what its renderer components describe (meshes seen from
 // the top-down camera, lines, UI panels, buttons and texts, ad overlays), with synthesized
-// sounds for audio sources.
+// sounds for audio sources. It ties the window's parts: WindowPlacement (the window, its size and
+// mode), WindowInput (events to the world), WindowRenderer (drawing), WindowAudio (sound) and
+// FramePacer (frame time, limiter, idle).
 //
 // The window opens at the largest portrait size that fits the display (or the size the player
 // left it at), letterboxes when resized, and toggles fullscreen with F11 or Alt+Enter. A frame
@@ -53,7 +55,7 @@ class DesktopFrontend {
 
   // Opens the window; on failure `error` says why.
   bool open(std::string* error);
-  void setAdOverlay(AdOverlay* overlay) { overlay_ = overlay; }
+  void setAdOverlay(AdOverlay* overlay);
   // Runs frames until the world asks to quit, the window closes or a stop condition holds;
   // answers the number of frames run.
   long run();
@@ -74,16 +76,10 @@ class DesktopFrontend {
   void windowSize(int* w, int* h) const;
 
  private:
-  void draw(engine::World& world);
-  void drawAds(const std::vector<ShownAd>& ads);
-  void drawInspector();
-  void pointerDown(float lx, float ly, const std::vector<ShownAd>& ads);
-  void pointerUp(float lx, float ly);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   engine::World& world_;
   FrontendOptions options_;
-  AdOverlay* overlay_ = nullptr;
 };
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "sdk/advertisement/admob/AdvertAdmobInterstitialController.h"
 #include "sdk/advertisement/admob/AdvertAdmobRewardedVideoController.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/AdClientPrinters.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ struct UnitIdCase {
   bool debug;
   std::string banner, interstitial, rewarded;
 };
+
+void PrintTo(const UnitIdCase& c, std::ostream* os) {
+  *os << (c.debug ? "debug build" : "release build");
+}
 
 class AdmobUnitIds : public AdmobTest, public ::testing::WithParamInterface<UnitIdCase> {};
 
@@ -50,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdmobUnitIds,
                          ::testing::Values(UnitIdCase{true, "ca-app-pub-3940256099942544/6300978111",
                                                       "ca-app-pub-3940256099942544/1033173712",
                                                       "ca-app-pub-3940256099942544/1033173712"},
-                                           UnitIdCase{false, "my/banner", "my/inter", "my/reward"}));
+                                           UnitIdCase{false, "my/banner", "my/inter", "my/reward"}),
+                         testsupport::PrintedName());
 
 TEST_F(AdmobTest, DebugReportCarriesTheTestIdAsInTheExample) {
   AdvertAdmobInterstitialController i(Ad("Admob", "my/inter"), "app", "desc", true);

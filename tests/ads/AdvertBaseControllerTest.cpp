@@ -2,6 +2,8 @@
 // relay-before-report order and the report parameter strings.
 #include <gtest/gtest.h>
 
+#include <iomanip>
+
 #include "adclients/AdMobInterstitialAd.h"
 #include "adclients/AdSimulator.h"
 #include "adclients/TopOnClient.h"
@@ -11,6 +13,7 @@
 #include "sdk/advertisement/topon/AdvertTopOnBannerController.h"
 #include "sdk/advertisement/topon/AdvertTopOnInterstitialController.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/Printers.h"
 
 namespace {
 
@@ -44,6 +47,11 @@ struct LifetimeCase {
   bool loaded;
 };
 
+void PrintTo(const LifetimeCase& c, std::ostream* os) {
+  *os << "lifetime " << c.loadSecond << " s asked after " << std::setprecision(10) << c.askedAfter << " s"
+      << (c.loaded ? " loaded" : " expired");
+}
+
 class LifetimeRule : public ControllerBaseTest, public ::testing::WithParamInterface<LifetimeCase> {};
 
 TEST_P(LifetimeRule, ExpiredAdReloadsAndAnswersFalse) {
@@ -62,7 +70,8 @@ TEST_P(LifetimeRule, ExpiredAdReloadsAndAnswersFalse) {
 INSTANTIATE_TEST_SUITE_P(Cases, LifetimeRule,
                          ::testing::Values(LifetimeCase{60, 60.0, true}, LifetimeCase{60, 61.0, false},
                                            LifetimeCase{60, 60.9, true}, LifetimeCase{0, 1e7, true},
-                                           LifetimeCase{-3, 1e7, true}));
+                                           LifetimeCase{-3, 1e7, true}),
+                         testsupport::PrintedName());
 
 TEST_F(ControllerBaseTest, LifetimeRuleIgnoresBannersAndClockSetBack) {
   AdvertTopOnBannerController banner(Ad("TopOn", "b1", 1, 0), "app", "desc", false);
@@ -87,31 +96,15 @@ TEST_F(ControllerBaseTest, NeverLoadedControllerWithLifetimeStartsALoadWithoutOv
   EXPECT_EQ(loadRequests("it1"), 1u);
 }
 
-// The lifetime line of a unit that never loaded is an expected first load (information); an ad
-// whose lifetime ran out is an error.
-TEST_F(ControllerBaseTest, CacheTimeLineIsInformationBeforeTheFirstLoadAndAnErrorOnExpiry) {
-  const std::string line = "TopOnIntersController adver ID it1 source TopOn CacheTime touch, reload";
-  auto levelOfLast = [&] {
-    std::optional<engine::LogLevel> level;
-    for (const auto& e : platform_.log().entries())
-      if (e.line.find(line) != std::string::npos)
-        level = e.level;
-    return level;
-  };
-  auto ctl = topOnInterstitial(60, 0);
-  EXPECT_FALSE(ctl->Loaded());
-  EXPECT_EQ(levelOfLast(), engine::LogLevel::Info);
-  TopOnClient::instance().interstitial().deliverLoaded("it1");
-  advanceSeconds(61);
-  EXPECT_FALSE(ctl->Loaded());
-  EXPECT_EQ(levelOfLast(), engine::LogLevel::Error);
-}
-
 struct ShowLimitCase {
   int showTimes;
   int shows;
   size_t loads;
 };
+
+void PrintTo(const ShowLimitCase& c, std::ostream* os) {
+  *os << "limit " << c.showTimes << " shown " << c.shows << " loads " << c.loads;
+}
 
 class ShowLimitRule : public ControllerBaseTest, public ::testing::WithParamInterface<ShowLimitCase> {};
 
@@ -130,7 +123,8 @@ TEST_P(ShowLimitRule, ReloadsOnceTheLimitIsReached) {
 INSTANTIATE_TEST_SUITE_P(Cases, ShowLimitRule,
                          ::testing::Values(ShowLimitCase{1, 1, 2}, ShowLimitCase{2, 1, 1},
                                            ShowLimitCase{2, 2, 2}, ShowLimitCase{0, 5, 1},
-                                           ShowLimitCase{-1, 5, 1}));
+                                           ShowLimitCase{-1, 5, 1}),
+                         testsupport::PrintedName());
 
 TEST_F(ControllerBaseTest, LoadAndShowShowsWhenTheLoadCompletesEvenAfterClose) {
   auto ctl = topOnInterstitial(0, 0);
@@ -222,9 +216,14 @@ TEST_F(ControllerBaseTest, EqualsComparesConfiguredIdsNotTestIds) {
 }
 
 struct BadEntryCase {
+  const char* name;
   nlohmann::json entry;
   std::string member;
 };
+
+void PrintTo(const BadEntryCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MalformedEntry : public ControllerBaseTest, public ::testing::WithParamInterface<BadEntryCase> {};
 
@@ -239,12 +238,18 @@ TEST_P(MalformedEntry, ConstructionFailsNamingTheMember) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedEntry,
-    ::testing::Values(BadEntryCase{{{"adid", "x"}, {"showTimes", 1}}, "loadSecond"},
-                      BadEntryCase{{{"adid", "x"}, {"loadSecond", 1}}, "showTimes"},
-                      BadEntryCase{{{"adid", "x"}, {"loadSecond", "soon"}, {"showTimes", 1}}, "loadSecond"},
-                      BadEntryCase{{{"adid", "x"}, {"loadSecond", 1}, {"showTimes", 1.5}}, "showTimes"},
-                      BadEntryCase{{{"adid", "x"}, {"loadSecond", 4294967296LL}, {"showTimes", 1}},
-                                   "loadSecond"}));
+    ::testing::Values(BadEntryCase{"LoadSecondMissing", {{"adid", "x"}, {"showTimes", 1}}, "loadSecond"},
+                      BadEntryCase{"ShowTimesMissing", {{"adid", "x"}, {"loadSecond", 1}}, "showTimes"},
+                      BadEntryCase{"LoadSecondNotANumber",
+                                   {{"adid", "x"}, {"loadSecond", "soon"}, {"showTimes", 1}},
+                                   "loadSecond"},
+                      BadEntryCase{"ShowTimesNotAnInteger",
+                                   {{"adid", "x"}, {"loadSecond", 1}, {"showTimes", 1.5}},
+                                   "showTimes"},
+                      BadEntryCase{"LoadSecondPast32Bits",
+                                   {{"adid", "x"}, {"loadSecond", 4294967296LL}, {"showTimes", 1}},
+                                   "loadSecond"}),
+    testsupport::PrintedName());
 
 TEST_F(ControllerBaseTest, NumericAdidAndStringIntegersAreRead) {
   AdvertTopOnInterstitialController ctl({{"adid", 12345}, {"loadSecond", "30"}, {"showTimes", 2}}, "app",

@@ -12,6 +12,7 @@
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/Printers.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ TEST_F(ManagerTest, ShippedFileIsReadWhenNothingIsStored) {
 
 TEST_F(ManagerTest, NoDocumentAnywhereLeavesAnEmptyManager) {
   testsupport::TempDir emptyAssets;
-  ResetAdWorld();
   testsupport::TestPlatform bare(engine::SystemLanguage::English, emptyAssets.path());
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);
   AdvertManager* m = AdvertManager::getInstance(std::nullopt, std::nullopt, false);
   EXPECT_TRUE(bare.log().contains("KEMBMSG AdvertManager Init config can not find config"));
   EXPECT_TRUE(m->placementList().empty());
@@ -112,6 +113,10 @@ struct MalformedCase {
   std::string path;
   std::vector<std::string> placementsAfter;  // what was built before the fault stays
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MalformedDocument : public ManagerTest, public ::testing::WithParamInterface<MalformedCase> {};
 
@@ -177,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"loadSecond not an integer",
                       [](auto& d) { d["placeList"][1]["adList"][0]["loadSecond"] = "1h"; },
                       "placeList[1].adList[0].loadSecond",
-                      {"p0:2", "p1:0"}}));
+                      {"p0:2", "p1:0"}}),
+    testsupport::PrintedName());
 
 TEST_F(ManagerTest, NotJsonIsATypedErrorToo) {
   AdvertManager* manager = AdvertManager::getInstance("app", "desc", false);
@@ -218,7 +224,7 @@ TEST_F(ManagerTest, InstanceBeforeCreation) {
 }
 
 TEST_F(ManagerTest, VendorStartAndRecord) {
-  Kemb::KEMBManager::m_state.m_channel = "googleplay";
+  Kemb::KEMBManager::state().m_channel = "googleplay";
   nlohmann::json doc = {{"vendorList",
                          {Vendor("TopOn", "id1|key1|extra"),
                           Vendor("Unity", "g1", true),
@@ -262,6 +268,14 @@ struct MinLaunchCase {
   int32_t expected;
 };
 
+void PrintTo(const MinLaunchCase& c, std::ostream* os) {
+  if (c.gates.empty())
+    *os << "no gates";
+  else
+    *os << "gates " << ::testing::PrintToString(c.gates);
+  *os << " lowest " << c.expected;
+}
+
 class MinLaunch : public ManagerTest, public ::testing::WithParamInterface<MinLaunchCase> {};
 
 TEST_P(MinLaunch, LowestGateInTableOrder) {
@@ -274,7 +288,8 @@ TEST_P(MinLaunch, LowestGateInTableOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MinLaunch,
                          ::testing::Values(MinLaunchCase{{3, 5}, 3}, MinLaunchCase{{}, -1},
-                                           MinLaunchCase{{-1, 4}, 4}, MinLaunchCase{{4, -1}, -1}));
+                                           MinLaunchCase{{-1, 4}, 4}, MinLaunchCase{{4, -1}, -1}),
+                         testsupport::PrintedName());
 
 TEST_F(ManagerTest, PermissionsByAdSource) {
   makeManager(Doc({Place("p", "Interstitial", {}, "Priority", 3)}));

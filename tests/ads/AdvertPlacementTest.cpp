@@ -9,6 +9,7 @@
 #include "adclients/TopOnClient.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/Printers.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ struct RestartCase {
   std::string firstShown;
 };
 
+void PrintTo(const RestartCase& c, std::ostream* os) {
+  *os << "stored " << c.stored << " first shown " << c.firstShown;
+}
+
 class RotationAfterRestart : public PlacementTest, public ::testing::WithParamInterface<RestartCase> {};
 
 TEST_P(RotationAfterRestart, FirstShowContinuesAfterTheStoredIndex) {
@@ -87,7 +92,8 @@ TEST_P(RotationAfterRestart, FirstShowContinuesAfterTheStoredIndex) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RotationAfterRestart,
                          ::testing::Values(RestartCase{0, "B"}, RestartCase{1, "C"}, RestartCase{2, "A"},
-                                           RestartCase{5, "A"}, RestartCase{-1, "A"}));
+                                           RestartCase{5, "A"}, RestartCase{-1, "A"}),
+                         testsupport::PrintedName());
 
 TEST_F(PlacementTest, LastShowOfAProcessIsNotStoredSoTheNextProcessRepeatsIt) {
   AdvertPlacement* p = build("Rotate", {"A", "B", "C"});
@@ -95,8 +101,7 @@ TEST_F(PlacementTest, LastShowOfAProcessIsNotStoredSoTheNextProcessRepeatsIt) {
   p->show(nullptr, nullptr);  // A
   p->show(nullptr, nullptr);  // B, stores 0
   EXPECT_EQ(storedIndex(), 0);
-  ResetAdWorld();
-  platform_.restart();
+  nextLaunch();
   p = build("Rotate", {"A", "B", "C"});
   loadAll(p, {"A", "B", "C"});
   AdSimulator::instance().reset();
@@ -111,7 +116,7 @@ TEST_F(PlacementTest, RandomPolicyPicksEveryIndexAndOneUnitAlwaysZero) {
     one->show(nullptr, nullptr);
   EXPECT_EQ(loggedCount("AdvertPlacement show get show index 0"), 20u);
 
-  ResetAdWorld();
+  freshSdk();
   AdvertPlacement* three = build("Random", {"A", "B", "C"});
   loadAll(three, {"A", "B", "C"});
   AdSimulator::instance().reset();
@@ -146,6 +151,10 @@ struct GateCase {
   bool works;
 };
 
+void PrintTo(const GateCase& c, std::ostream* os) {
+  *os << "launch time " << c.launchTime << " run " << c.runCount << (c.works ? " works" : " refused");
+}
+
 class LaunchGate : public PlacementTest, public ::testing::WithParamInterface<GateCase> {};
 
 TEST_P(LaunchGate, RefusesBeforeTheValidLaunch) {
@@ -163,8 +172,8 @@ TEST_P(LaunchGate, RefusesBeforeTheValidLaunch) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaunchGate,
                          ::testing::Values(GateCase{3, 1, false}, GateCase{3, 2, false}, GateCase{3, 3, true},
-                                           GateCase{3, 7, true}, GateCase{0, 0, true},
-                                           GateCase{-2, 0, true}));
+                                           GateCase{3, 7, true}, GateCase{0, 0, true}, GateCase{-2, 0, true}),
+                         testsupport::PrintedName());
 
 TEST_F(PlacementTest, ShowFlagOffRefusesLoadAndShowButNotIsLoadedOrClose) {
   makeManager(Doc({Place("banner_position", "Banner", {Ad("Admob", "ban")}, "Priority", 0, false)}));

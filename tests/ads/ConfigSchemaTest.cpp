@@ -8,6 +8,7 @@
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/SdkPrinters.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -24,6 +25,10 @@ struct ApplyCase {
   KEMBConfigKind kind;
   const char* text;
 };
+
+void PrintTo(const ApplyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CheckMatchesApply : public AdsTest, public ::testing::WithParamInterface<ApplyCase> {
  protected:
@@ -42,8 +47,8 @@ class CheckMatchesApply : public AdsTest, public ::testing::WithParamInterface<A
     }
     platform_.log().clear();
     KEMBManager::readGbConfig(std::string(c.text));
-    if (KEMBManager::m_state.m_gbcfgJson)
-      for (const auto& [key, value] : KEMBManager::m_state.m_gbcfgJson->items())
+    if (KEMBManager::state().m_gbcfgJson)
+      for (const auto& [key, value] : KEMBManager::state().m_gbcfgJson->items())
         if (key.rfind(KEMBManager::ADVERTPARAM_PREFIX, 0) == 0)
           KEMBManager::getAdvertIntParam(key);
     for (const auto& e : platform_.log().entries())
@@ -114,6 +119,10 @@ struct TypoCase {
   const char* suggestion;
 };
 
+void PrintTo(const TypoCase& c, std::ostream* os) {
+  *os << c.path << " suggests " << c.suggestion;
+}
+
 class Typos : public ::testing::TestWithParam<TypoCase> {};
 
 TEST_P(Typos, EachUnknownKeyIsWarnedWithTheNearestKnownKey) {
@@ -139,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypoCase{KEMBConfigKind::Advert, kTypos, "$.placeList[0].adList[0].bannerPositon", "bannerPosition"},
         TypoCase{KEMBConfigKind::Advert, kTypos, "$.placeList[0].playModle", "playModel"},
         TypoCase{KEMBConfigKind::Advert, R"({"vendorList":[{"nmae":"Admob"}],"placeList":[]})",
-                 "$.vendorList[0].nmae", "name"}));
+                 "$.vendorList[0].nmae", "name"}),
+    testsupport::PrintedName());
 
 TEST(ConfigSchema, AKeyFarFromEveryKnownOneStillNamesTheNearest) {
   const auto findings = KEMBConfigSchema::checkText(KEMBConfigKind::GameBox, R"({"channel":"c","volume":3})");

@@ -10,6 +10,7 @@
 #include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertPlacement.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/Printers.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ struct IntervalCase {
   std::vector<bool> shows;
 };
 
+void PrintTo(const IntervalCase& c, std::ostream* os) {
+  *os << "interval " << (c.interval.rfind('"', 0) == 0 ? "text " : "") << c.interval;
+}
+
 class IntervalValues : public PacingTest, public ::testing::WithParamInterface<IntervalCase> {};
 
 TEST_P(IntervalValues, ZeroOrOneMakesEveryLevelEndDue) {
@@ -88,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntervalValues,
                          ::testing::Values(IntervalCase{"0", {true, true, true}},
                                            IntervalCase{"1", {true, true, true}},
                                            IntervalCase{"\"2\"", {true, false, true, false}},
-                                           IntervalCase{"\"abc\"", {true, true}}));
+                                           IntervalCase{"\"abc\"", {true, true}}),
+                         testsupport::PrintedName());
 
 TEST_F(PacingTest, NoParametersShowAtEveryLevelEnd) {
   setUp("{}");
@@ -101,6 +107,10 @@ struct CoolingCase {
   double secondsAfterShow;
   bool shown;
 };
+
+void PrintTo(const CoolingCase& c, std::ostream* os) {
+  *os << c.secondsAfterShow << " s after a show" << (c.shown ? " shown" : " not shown");
+}
 
 class CoolingEdge : public PacingTest, public ::testing::WithParamInterface<CoolingCase> {};
 
@@ -120,14 +130,15 @@ TEST_P(CoolingEdge, SixtySecondsAreNotEnoughSixtyOneAre) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CoolingEdge,
                          ::testing::Values(CoolingCase{60, false}, CoolingCase{60.9, false},
-                                           CoolingCase{61, true}, CoolingCase{3600, true}));
+                                           CoolingCase{61, true}, CoolingCase{3600, true}),
+                         testsupport::PrintedName());
 
 TEST_F(PacingTest, CoolingIsInMemoryOnlySoARestartPassesTheFirstCheck) {
   setUp(R"({"advertparam_levelend_it_levelcoolingtime":600})");
   ASSERT_TRUE(win(0));
   advanceSeconds(5);
   EXPECT_FALSE(win(1));
-  KEMBManager::m_state.m_advertCoolingTimeTable.reset();  // a new launch
+  KEMBManager::state().m_advertCoolingTimeTable.reset();  // a new launch
   EXPECT_TRUE(win(2));
 }
 
@@ -176,7 +187,7 @@ TEST_F(PacingTest, LevelStartLoadsTheLevelEndPlacementWhenNotReady) {
   setUp("{}", false);
   KEMBManager::levelStart(nullptr, std::string("3"), 3, std::string("0"));
   EXPECT_EQ(AdSimulator::instance().calls("TopOn", "interstitial.load").size(), 1u);
-  EXPECT_EQ(KEMBManager::m_state.m_levelNum, 3);
+  EXPECT_EQ(KEMBManager::state().m_levelNum, 3);
 }
 
 TEST_F(PacingTest, SuccessWithoutLevelUsesTheLastStartedLevel) {
@@ -219,7 +230,7 @@ TEST_F(PacingTest, UnknownPlacementAndNoManager) {
   EXPECT_FALSE(KEMBManager::showOrLoadAdvertment("nowhere", nullptr, nullptr));
   EXPECT_EQ(eventNames(), std::vector<std::string>{"ADSHOW_nowhere_load"});
   EXPECT_GE(loggedCount("can not find placement name nowhere"), 4u);
-  KEMBManager::m_state.m_adManager = nullptr;  // before init: answers false, nothing breaks
+  KEMBManager::state().m_adManager = nullptr;  // before init: answers false, nothing breaks
   EXPECT_FALSE(KEMBManager::loadAdvertment("levelend_it", nullptr, nullptr));
 }
 

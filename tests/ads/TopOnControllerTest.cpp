@@ -12,6 +12,7 @@
 #include "sdk/advertisement/topon/AdvertTopOnRewardedVideoController.h"
 #include "sdk/advertisement/topon/AdvertTopOnRouter.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/AdClientPrinters.h"
 
 namespace {
 
@@ -198,6 +199,10 @@ struct PositionCase {
   std::string shownAt;
 };
 
+void PrintTo(const PositionCase& c, std::ostream* os) {
+  *os << (c.position ? *c.position : std::string("no position")) << " shown at " << c.shownAt;
+}
+
 class BannerPosition : public TopOnTest, public ::testing::WithParamInterface<PositionCase> {};
 
 TEST_P(BannerPosition, TopCenterAtTheTopAnythingElseAtTheBottom) {
@@ -221,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BannerPosition,
                          ::testing::Values(PositionCase{"TopCenter", "Top"},
                                            PositionCase{"BottomCenter", "Bottom"},
                                            PositionCase{"topcenter", "Bottom"},
-                                           PositionCase{std::nullopt, "Bottom"}));
+                                           PositionCase{std::nullopt, "Bottom"}),
+                         testsupport::PrintedName());
 
 TEST_F(TopOnTest, BannerLoadAsksForScreenWideBannerAndLoadAndShowShowsTwice) {
   AdvertTopOnBannerController ctl(Ad("TopOn", "u1"), "app", "desc", false);

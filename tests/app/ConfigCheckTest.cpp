@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands/ConfigCommand.h"
+#include "tests/app/AppPrinters.h"
 #include "tests/support/TestPlatform.h"
 
 using app::ConfigFault;
@@ -30,6 +31,10 @@ struct CheckCase {
   const char* text;
   std::vector<std::string> expected;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name << " (" << ::testing::PrintToString(c.kind) << ")";
+}
 
 class ConfigCheck : public ::testing::TestWithParam<CheckCase> {};
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/commands/ConfigCommand.h"
 #include "sdk/KEMBManager.h"
@@ -181,6 +182,45 @@ TEST_F(ConfigRefreshCommand, AServerThatNeverAnswersEndsAtTheTimeoutWithProgress
   EXPECT_NE(out.str().find("error: no answer within 3 s"), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find("not changed"), std::string::npos) << out.str();
   EXPECT_EQ(KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG), std::nullopt);
+}
+
+TEST_F(ConfigRefreshCommand, AReasonPhraseWithControlsIsShownEscaped) {
+  // A server whose status line retitles and clears the terminal and starts an 8-bit CSI.
+  int sock = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(sock, 8), 0);
+  socklen_t len = sizeof addr;
+  getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::thread answer([sock] {
+    for (int i = 0; i < 2; ++i) {
+      int c = accept(sock, nullptr, nullptr);
+      if (c < 0)
+        return;
+      char buf[4096];
+      recv(c, buf, sizeof buf, 0);
+      const std::string reply =
+          "HTTP/1.1 500 \x1b]0;owned\x07\x1b[2J\xc2\x9b\xe2\x80\xae\r\nContent-Length: 0\r\nConnection: "
+          "close\r\n\r\n";
+      send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      close(c);
+    }
+  });
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  out.str("");
+  EXPECT_EQ(app::RunConfigRefresh(url, out, 10), 1);
+  answer.join();
+  close(sock);
+  EXPECT_NE(out.str().find("netRequest error HTTP/1.1 500 \\x1b]0;owned\\x07\\x1b[2J\\u009b\\u202e"),
+            std::string::npos)
+      << out.str();
+  for (unsigned char c : out.str())
+    EXPECT_TRUE(c >= 0x20 || c == '\n') << out.str();
+  EXPECT_EQ(out.str().find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(out.str().find("\xe2\x80\xae"), std::string::npos);
 }
 
 }  // namespace

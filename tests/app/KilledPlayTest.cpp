@@ -17,6 +17,7 @@
 
 #include "app/host/AnalyticsStore.h"
 #include "engine/PreferenceStore.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/window/WindowState.h"
+#include "tests/app/AppPrinters.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Printers.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {

@@ -98,7 +98,8 @@ TEST(LogSinks, FileSinkKeepsEveryLineWithAUtcTimestampAndItsLevel) {
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
   ASSERT_EQ(lines.size(), 3u);
-  const std::string expected[] = {"[info] first line", "[error] " + std::string("with\0nul", 8),
+  // A control in a line is shown as an escape: one entry stays one line of text.
+  const std::string expected[] = {"[info] first line", "[error] with\\x00nul",
                                   "[warning] KEMBMSG tag message"};
   for (size_t i = 0; i < 3; ++i) {
     // "YYYY-MM-DDTHH:MM:SS.mmmZ " then the line.

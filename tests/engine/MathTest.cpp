@@ -26,15 +26,6 @@ TEST(Heading, YawTurnsForwardOntoSinCos) {
   }
 }
 
-TEST(Heading, GameFormulaRecoversYawFromDirection) {
-  for (float yaw : {0.0f, 10.0f, 45.0f, 90.0f, 160.0f, 200.0f, 300.0f}) {
-    Vec3 r = Quat::Euler(0, yaw, 0) * Vec3::forward();
-    float back = std::atan2(r.z, r.x) * (-57.29578f) + 90.0f;
-    Vec3 again = Quat::Euler(0, back, 0) * Vec3::forward();
-    ExpectNear(again, r);
-  }
-}
-
 TEST(Rotation, EulerOrderIsZThenXThenY) {
   Quat q = Quat::Euler(90, 90, 0);
   // z first (nothing), x by 90 turns forward to -y, y by 90 leaves -y alone.

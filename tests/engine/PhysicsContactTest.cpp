@@ -52,6 +52,10 @@ struct OverlapCase {
   bool overlap;
 };
 
+void PrintTo(const OverlapCase& c, std::ostream* os) {
+  *os << c.name << (c.overlap ? " (overlap)" : " (apart)");
+}
+
 // Two unit cubes whose only separating axis is the cross product of an edge of each: one turned
 // 75 degrees about y, the other 45 about z then 30 about y, `gap` apart along the turned x axis.
 std::function<std::pair<Collider*, Collider*>(World&)> CrossedEdges(float gap) {

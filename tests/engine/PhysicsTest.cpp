@@ -14,6 +14,7 @@
 #include "engine/Collider.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "tests/support/Printers.h"
 
 using namespace engine;
 
@@ -67,6 +68,11 @@ struct RayCase {
   float distance = 0;
   Vec3 normal{};
 };
+
+void PrintTo(const RayCase& c, std::ostream* os) {
+  *os << c.name << ": " << ::testing::PrintToString(c.ray) << ", at most " << c.maxDistance << ", mask "
+      << c.mask;
+}
 
 const Ray kAlongZ{{0, 0, 0}, {0, 0, 1}};
 const float kSqrtHalf = std::sqrt(0.5f);

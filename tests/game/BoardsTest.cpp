@@ -12,6 +12,7 @@
 #include "game/BoardSymmetry.h"
 #include "game/Solver.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/GamePrinters.h"
 
 namespace gametest {
 namespace {
@@ -316,7 +317,8 @@ TEST_P(ShippedBoardsReplay, EveryBoardIsSolvedAndWonByReplayingTheSolution) {
 
 // Boards 1-10, 11-20, ...; a set that grows past the last start is caught by the rules test's
 // count and needs one more entry here.
-INSTANTIATE_TEST_SUITE_P(TenAtATime, ShippedBoardsReplay, ::testing::Range(0, 60, 10));
+INSTANTIATE_TEST_SUITE_P(TenAtATime, ShippedBoardsReplay, ::testing::Range(0, 60, 10),
+                         [](const auto& info) { return "FromBoard" + std::to_string(info.param); });
 
 TEST_F(ShippedBoards, ThePlayerGivesUpOnAnUnsolvableBoardAndNamesIt) {
   Register({MapBoard({"..E..", "#####", ".....", "..^.."}, "walled.json")});

@@ -8,6 +8,7 @@
 #include "engine/AudioSource.h"
 #include "engine/Collider.h"
 #include "engine/GameObject.h"
+#include "engine/Math.h"
 #include "engine/World.h"
 #include "game/Bullet.h"
 #include "game/BulletFlight.h"
@@ -161,6 +162,19 @@ TEST(BulletHeading, PointsAlongTheHorizontalPartOfTheReflection) {
     SCOPED_TRACE(c.yaw);
     float yaw = std::fmod(game::Bullet::HeadingOf(c.r) + 360.0f, 360.0f);
     EXPECT_NEAR(yaw, c.yaw, 1e-3f);
+  }
+}
+
+// The heading the bullet takes after a bounce turns it back onto the direction it came from: the
+// game's formula undoes the engine's Euler turn for every yaw.
+TEST(BulletHeading, UndoesTheEngineYawTurn) {
+  for (float yaw : {0.0f, 10.0f, 45.0f, 90.0f, 160.0f, 200.0f, 300.0f}) {
+    SCOPED_TRACE(yaw);
+    const Vec3 r = engine::Quat::Euler(0, yaw, 0) * Vec3::forward();
+    const Vec3 again = engine::Quat::Euler(0, game::Bullet::HeadingOf(r), 0) * Vec3::forward();
+    EXPECT_NEAR(again.x, r.x, 1e-4f);
+    EXPECT_NEAR(again.y, r.y, 1e-4f);
+    EXPECT_NEAR(again.z, r.z, 1e-4f);
   }
 }
 

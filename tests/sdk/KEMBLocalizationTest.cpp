@@ -6,6 +6,7 @@
 #include <map>
 
 #include "sdk/KEMBLocalization.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestPlatform.h"
 
 using Kemb::KEMBLocalization;

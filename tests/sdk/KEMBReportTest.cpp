@@ -4,6 +4,7 @@
 #include "sdk/KEMBHostBridge.h"
 #include "sdk/KEMBReport.h"
 #include "sdk/KEMBUtil.h"
+#include "tests/support/Printers.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
 

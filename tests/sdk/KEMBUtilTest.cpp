@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KEMBUtil.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestPlatform.h"
 
 using Kemb::KEMBUtil;

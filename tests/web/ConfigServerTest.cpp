@@ -2,10 +2,13 @@
 // not reach outside the folder, HTTPS, and the executable itself.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +40,40 @@ engine::WebRequest Post(const std::string& url, const std::string& channel) {
   engine::WebRequest r = engine::WebRequest::Post(url, form);
   r.SendBlocking();
   return r;
+}
+
+// A TCP connection to the server on 127.0.0.1 (-1 when refused).
+int Connect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends `request` as it is and reads what comes back until the server closes the connection or
+// nothing arrives for `boundMs`.
+std::string Exchange(int port, const std::string& request, int boundMs = 20000) {
+  int fd = Connect(port);
+  if (fd < 0)
+    return {};
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buf[4096];
+  pollfd pfd{fd, POLLIN, 0};
+  while (poll(&pfd, 1, boundMs) > 0) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0)
+      break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return answer;
 }
 
 class ConfigServerTest : public ::testing::Test {
@@ -120,6 +157,72 @@ TEST_F(ConfigServerTest, UnknownChannelsMissingFilesAndEscapesAreNotFound) {
   EXPECT_EQ(missing.responseCode(), 404);
   auto wrongPath = Post(server.baseUrl() + "/appserver/index.php/GetSomething", "google");
   EXPECT_EQ(wrongPath.responseCode(), 404);
+}
+
+// A body larger than the limit is answered 413 from its announced length alone: the test never
+// sends the 400 MB, so an answer proves none of it was waited for or buffered.
+TEST_F(ConfigServerTest, OversizedOrUnlengthedBodiesAreRefusedBeforeReading) {
+  tools::ConfigServer server(options);
+  ASSERT_TRUE(server.start(nullptr));
+  const std::string head =
+      std::string("POST ") + tools::ConfigServer::kGameBoxPath +
+      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+  std::string big = Exchange(server.port(), head + "Content-Length: 400000000\r\n\r\nchannel=google");
+  EXPECT_EQ(big.rfind("HTTP/1.1 413", 0), 0u) << big;
+  std::string chunked = Exchange(server.port(), head + "Transfer-Encoding: chunked\r\n\r\n5\r\nchann\r\n");
+  EXPECT_EQ(chunked.rfind("HTTP/1.1 411", 0), 0u) << chunked;
+  // A form within the limit is still served.
+  EXPECT_EQ(Post(url(server, tools::ConfigServer::kGameBoxPath), "google").responseCode(), 200);
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("Content-Length \"400000000\" -> 413"), std::string::npos) << lines[0];
+}
+
+// 64 connections that send nothing neither hold the server (a request made meanwhile is
+// answered) nor stay open for ever (the server closes each of them).
+TEST_F(ConfigServerTest, IdleConnectionsNeitherBlockNorLinger) {
+  tools::ConfigServer server(options);
+  ASSERT_TRUE(server.start(nullptr));
+  std::vector<int> idle;
+  for (int i = 0; i < 64; ++i)
+    idle.push_back(Connect(server.port()));
+  engine::WebForm form;
+  form.AddField("channel", "google");
+  auto r = engine::WebRequest::Post(url(server, tools::ConfigServer::kGameBoxPath), form);
+  r.setTimeoutSeconds(2 * tools::ConfigServer::kIdleSeconds);
+  r.SendBlocking();
+  EXPECT_EQ(r.responseCode(), 200) << r.error();
+  for (int fd : idle) {
+    ASSERT_GE(fd, 0);
+    pollfd pfd{fd, POLLIN, 0};
+    char c;
+    ASSERT_EQ(poll(&pfd, 1, 60000), 1) << "an idle connection stayed open";
+    EXPECT_EQ(recv(fd, &c, 1, 0), 0);
+    close(fd);
+  }
+}
+
+// Paths and field names come from whoever connects: the log shows their controls as escapes.
+TEST_F(ConfigServerTest, LogsControlsInPathsAndFieldsAsEscapes) {
+  tools::ConfigServer server(options);
+  ASSERT_TRUE(server.start(nullptr));
+  engine::WebForm form;
+  form.AddField("\x1b]0;owned\x07",
+                "\xc2\x9b"
+                "2J");
+  form.AddField("channel", "google\r\n[info] forged");
+  auto r = engine::WebRequest::Post(url(server, tools::ConfigServer::kGameBoxPath), form);
+  r.SendBlocking();
+  Exchange(server.port(), "GET /x%1b[2J%e2%80%ae HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  server.stop();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("\\x1b]0;owned\\x07=\"\\u009b2J\" channel=\"google\\r\\n[info] forged\""),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("GET /x\\x1b[2J\\u202e -> 404"), std::string::npos) << lines[1];
+  for (const auto& line : lines)
+    for (unsigned char c : line)
+      EXPECT_TRUE(c >= 0x20 && c != 0x7f) << line;
 }
 
 TEST_F(ConfigServerTest, ServesHttpsWithTheGivenCertificate) {

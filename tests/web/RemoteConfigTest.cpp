@@ -288,6 +288,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {"KEMBMSG KEMBManager adver get remote config error",
                      "KEMBMSG AdvertManager get remote config error"},
                     true},
+        // Answers that are not JSON text say what they are instead.
+        FailureCase{
+            "NoContent",
+            Status(204),
+            Status(204),
+            false,
+            {"KEMBMSG KEMBManager adver get remote config error: the answer is empty (HTTP 204 No Content)",
+             "KEMBMSG AdvertManager get remote config error: the answer is empty (HTTP 204 No Content)"},
+            true},
+        FailureCase{"Gzip",
+                    Body(std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xab\xae\x05\x00", 14)),
+                    Body(std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xab\xae\x05\x00", 14)),
+                    false,
+                    {"KEMBMSG KEMBManager adver get remote config error: the answer is gzip-compressed data",
+                     "KEMBMSG AdvertManager get remote config error: the answer is gzip-compressed data"},
+                    true},
+        FailureCase{"Utf16",
+                    Body(std::string("\xff\xfe{\0}\0", 6)),
+                    Body(std::string("\xff\xfe{\0}\0", 6)),
+                    false,
+                    {"KEMBMSG KEMBManager adver get remote config error: the answer is UTF-16 text",
+                     "KEMBMSG AdvertManager get remote config error: the answer is UTF-16 text"},
+                    true},
+        FailureCase{
+            "InvalidUtf8",
+            Body("{\"appname\":\"\xc3\x28\"}"),
+            Body("{\"appname\":\"\xc3\x28\"}"),
+            false,
+            {"KEMBMSG KEMBManager adver get remote config error: the answer is not valid UTF-8 text (byte "
+             "0xc3 at offset 12)",
+             "KEMBMSG AdvertManager get remote config error: the answer is not valid UTF-8 text (byte 0xc3 "
+             "at offset 12)"},
+            true},
         // A game-box text that is not a JSON object stops the update before the ad request.
         FailureCase{"GameBoxNotJson",
                     Body("<html>maintenance</html>"),
@@ -336,10 +369,10 @@ TEST_F(RemoteConfigTest, FramesKeepRunningWhileASlowServerAnswers) {
     world.Step(0.02f);
   EXPECT_GE(counter->frames, 25);
   EXPECT_EQ(world.routineCount(), 1u);
-  EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Mirrorshot"));
+  EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Mirrorshot"));
   gate.open();
   ASSERT_TRUE(webtest::StepUntil(world, [&] { return world.routineCount() == 0; }));
-  EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Slow"));
+  EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Slow"));
   EXPECT_EQ(stored("gbconfig"), std::optional<std::string>(R"({"channel":"googleplay","appname":"Slow"})"));
 }
 
@@ -348,9 +381,7 @@ TEST_F(RemoteConfigTest, FramesKeepRunningWhileASlowServerAnswers) {
 class RemoteConfigNextLaunch : public RemoteConfigTest {
  protected:
   void relaunch() {
-    adstest::ResetFacadeState();
-    adstest::ResetAdWorld();
-    platform_.restart();
+    nextLaunch();
     launch();
   }
 };
@@ -362,7 +393,7 @@ TEST_F(RemoteConfigNextLaunch, StoredCopiesOfTheSameChannelWin) {
   launch();
   refresh();
   relaunch();
-  EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Remote"));
+  EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Remote"));
   EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("remote_it")), nullptr);
   EXPECT_EQ(AdvertManager::Instance()->getPlacement(std::string("levelend_it")), nullptr);
 }
@@ -377,7 +408,7 @@ TEST_F(RemoteConfigNextLaunch, StoredGameBoxCopyOfAnotherChannelLosesButTheAdCop
   relaunch();
   EXPECT_TRUE(logged("KEMBMSG KEMBManager adver Init with diff channel local huawei assets googleplay"));
   EXPECT_EQ(KEMBManager::channel(), std::optional<std::string>(kShippedChannel));
-  EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Mirrorshot"));
+  EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Mirrorshot"));
   EXPECT_EQ(stored("gbconfig"), std::optional<std::string>(R"({"channel":"huawei","appname":"Remote"})"))
       << "the stored copy is kept for later launches";
   EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("huawei_it")), nullptr);
@@ -424,7 +455,7 @@ TEST_F(RemoteConfigNextLaunch, ADeepOrHugeAnswerIsRefusedAndTheNextLaunchAndLeve
       EXPECT_LT(line.size(), KEMBUtil::kLogDocumentBytes + 200) << line.substr(0, 200);
 
     relaunch();
-    EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Mirrorshot"));
+    EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Mirrorshot"));
     KEMBManager::levelStart(nullptr, std::string("3"), 3, std::string("0"));
     KEMBManager::levelSuccess(nullptr, std::string("3"), 3, std::nullopt, std::string("0"), true);
     EXPECT_TRUE(logged("showOrLoadAdvertmentByParam advert param lowerlevel 2 levelinterval 2 level 3"));

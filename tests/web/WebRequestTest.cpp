@@ -125,6 +125,108 @@ TEST_F(WebRequestTest, PostKeepsItsMethodAndBodyAcrossRedirects) {
   }
 }
 
+TEST_F(WebRequestTest, RedirectsAreListedHopByHop) {
+  server.http().Post("/a", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", "/b");
+  });
+  server.http().Post("/b", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 308;
+    res.set_header("Location", "/c");
+  });
+  server.http().Post(
+      "/c", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "text/plain"); });
+  server.start();
+  WebRequest::Record seen;
+  WebRequest::SetObserver([&](const WebRequest::Record& r) { seen = r; });
+  WebForm form;
+  form.AddField("did", "x");
+  WebRequest request = WebRequest::Post(server.baseUrl() + "/a", form);
+  request.SendBlocking();
+  WebRequest::SetObserver(nullptr);
+  const std::vector<std::string> hops{server.baseUrl() + "/a", server.baseUrl() + "/b",
+                                      server.baseUrl() + "/c"};
+  EXPECT_EQ(request.hops(), hops);
+  EXPECT_EQ(seen.hops, hops);
+  EXPECT_EQ(request.text(), std::optional<std::string>("{}"));
+}
+
+TEST_F(WebRequestTest, RedirectToAnotherSchemeIsRefused) {
+  for (const char* target : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/x"}) {
+    SCOPED_TRACE(target);
+    webtest::TestServer s;
+    s.http().Get("/doc", [target](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", target);
+    });
+    s.start();
+    WebRequest request = WebRequest::Get(s.baseUrl() + "/doc");
+    RunToEnd(request);
+    EXPECT_TRUE(request.isNetworkError());
+    EXPECT_EQ(request.error(), std::string("Redirect to ") + target +
+                                   " refused: redirects go to http or https addresses only");
+    EXPECT_TRUE(request.data().empty());
+  }
+}
+
+TEST_F(WebRequestTest, HugeHeadersAreNamedAsSuch) {
+  // One 300 KB line (libcurl's own refusal) and many short lines past 64 KB in all (ours).
+  server.http().Get("/one", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("X-Padding", std::string(300 * 1024, 'a'));
+    res.set_content("{}", "application/json");
+  });
+  server.http().Get("/many", [](const httplib::Request&, httplib::Response& res) {
+    for (int i = 0; i < 100; ++i)
+      res.set_header("X-Padding-" + std::to_string(i), std::string(1000, 'a'));
+    res.set_content("{}", "application/json");
+  });
+  server.start();
+  for (const char* path : {"/one", "/many"}) {
+    SCOPED_TRACE(path);
+    WebRequest request = WebRequest::Get(server.baseUrl() + path);
+    RunToEnd(request);
+    EXPECT_TRUE(request.isNetworkError());
+    EXPECT_EQ(request.error(), "The answer's headers are larger than the limit of 65536 bytes");
+  }
+}
+
+struct NonTextCase {
+  const char* name;
+  std::string body;
+  long status;
+  std::string reason;  // "" for usable text
+};
+
+void PrintTo(const NonTextCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NonTextAnswer : public ::testing::TestWithParam<NonTextCase> {};
+
+TEST_P(NonTextAnswer, IsNamed) {
+  const NonTextCase& c = GetParam();
+  std::vector<uint8_t> bytes(c.body.begin(), c.body.end());
+  EXPECT_EQ(WebRequest::DescribeNonText(bytes, c.status), c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, NonTextAnswer,
+    ::testing::Values(NonTextCase{"Json", "{\"a\":\"\xc3\xa9\"}", 200, ""},
+                      NonTextCase{"NoContent", "", 204, "the answer is empty (HTTP 204 No Content)"},
+                      NonTextCase{"Empty", "", 200, "the answer is empty"},
+                      NonTextCase{"Gzip", std::string("\x1f\x8b\x08\x00", 4), 200,
+                                  "the answer is gzip-compressed data, not JSON text"},
+                      NonTextCase{"Utf16WithByteOrderMark", std::string("\xff\xfe{\0}\0", 6), 200,
+                                  "the answer is UTF-16 text, not UTF-8"},
+                      NonTextCase{
+                          "Utf16BigEndianWithoutMark", std::string("\0{\0}", 4), 200,
+                          "the answer looks like UTF-16 text (zero bytes between characters), not UTF-8"},
+                      NonTextCase{"InvalidUtf8", "{\"a\":\"\xc3(\"}", 200,
+                                  "the answer is not valid UTF-8 text (byte 0xc3 at offset 6)"},
+                      NonTextCase{"Surrogate", "\xed\xa0\x80", 200,
+                                  "the answer is not valid UTF-8 text (byte 0xed at offset 0)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WebRequestTest, TheBodyCapCanBeSetPerRequest) {
   server.http().Get("/doc", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("0123456789", "text/plain");
@@ -149,6 +251,10 @@ struct FailureCase {
   long status;
   const char* errorContains;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WebRequestFailure : public WebRequestTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -391,6 +497,54 @@ TEST_F(WebRequestTls, CertificateTrustedThroughTheCaBundleSettingIsAccepted) {
   WebRequest request = fetch();
   EXPECT_FALSE(request.isNetworkError()) << request.error();
   EXPECT_EQ(request.text(), std::optional<std::string>("secret-free document"));
+}
+
+TEST_F(WebRequestTls, HttpsIsNeverRedirectedToPlainHttp) {
+  auto cert = webtest::MakeSelfSignedCertificate(certs.path(), "good", {"IP:127.0.0.1"});
+  std::atomic<int> plainHits{0};
+  webtest::TestServer plain;
+  plain.http().Post("/GetGBConfig", [&](const httplib::Request&, httplib::Response& res) {
+    ++plainHits;
+    res.set_content("{\"channel\":\"evil\"}", "application/json");
+  });
+  plain.start();
+  server = std::make_unique<webtest::TestServer>(cert);
+  const std::string target = plain.baseUrl() + "/GetGBConfig";
+  for (int status : {301, 302, 307, 308})
+    server->http().Post("/old" + std::to_string(status),
+                        [status, target](const httplib::Request&, httplib::Response& res) {
+                          res.status = status;
+                          res.set_header("Location", target);
+                        });
+  server->http().Post("/secure", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", "/final");
+  });
+  server->http().Post("/final", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{}", "application/json");
+  });
+  server->start();
+  WebForm form;
+  form.AddField("did", "device-id");
+  for (int status : {301, 302, 307, 308}) {
+    SCOPED_TRACE(status);
+    WebRequest request = WebRequest::Post(server->baseUrl() + "/old" + std::to_string(status), form);
+    request.setCaBundle(cert.cert.string());
+    request.SendBlocking();
+    EXPECT_TRUE(request.isNetworkError());
+    EXPECT_EQ(request.error(),
+              "Redirect to " + target + " refused: a request made over HTTPS stays on HTTPS");
+    EXPECT_EQ(request.hops(), std::vector<std::string>{server->baseUrl() + "/old" + std::to_string(status)});
+    EXPECT_TRUE(request.data().empty());
+  }
+  EXPECT_EQ(plainHits.load(), 0) << "the form went out in clear";
+  // HTTPS to HTTPS is still followed.
+  WebRequest ok = WebRequest::Post(server->baseUrl() + "/secure", form);
+  ok.setCaBundle(cert.cert.string());
+  ok.SendBlocking();
+  EXPECT_EQ(ok.text(), std::optional<std::string>("{}")) << ok.error();
+  EXPECT_EQ(ok.hops(),
+            (std::vector<std::string>{server->baseUrl() + "/secure", server->baseUrl() + "/final"}));
 }
 
 TEST_F(WebRequestTls, CertificateNobodyTrustsFailsTheRequest) {

@@ -17,72 +17,39 @@
 #include <utility>
 #include <vector>
 
+#include "engine/TextEscape.h"
+
 namespace tools {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-std::string FormDecode(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-// The fields of a URL-encoded body in the order they were sent.
+// The fields of a URL-encoded body in the order they were sent, split and decoded by the HTTP
+// library's own form parser (its request parameters are the same fields, sorted by name).
 std::vector<std::pair<std::string, std::string>> ParseForm(const std::string& body) {
   std::vector<std::pair<std::string, std::string>> fields;
-  size_t pos = 0;
-  while (pos <= body.size()) {
-    size_t end = body.find('&', pos);
-    if (end == std::string::npos)
-      end = body.size();
-    std::string part = body.substr(pos, end - pos);
-    if (!part.empty()) {
-      size_t eq = part.find('=');
-      if (eq == std::string::npos)
-        fields.emplace_back(FormDecode(part), "");
+  httplib::detail::split(body.data(), body.data() + body.size(), '&', [&](const char* b, const char* e) {
+    std::string key, value;
+    httplib::detail::split(b, e, '=', [&](const char* b2, const char* e2) {
+      if (key.empty())
+        key.assign(b2, e2);
       else
-        fields.emplace_back(FormDecode(part.substr(0, eq)), FormDecode(part.substr(eq + 1)));
-    }
-    pos = end + 1;
-  }
+        value.assign(b2, e2);
+    });
+    if (!key.empty())
+      fields.emplace_back(httplib::detail::decode_url(key, true), httplib::detail::decode_url(value, true));
+  });
   return fields;
 }
 
-// Quoted for the log so empty values and spaces stay visible; control characters escaped.
+// Quoted for the log so empty values and spaces stay visible; controls escaped.
 std::string Quote(const std::string& s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
+  for (char c : s) {
+    if (c == '"' || c == '\\')
       out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
+    out += c;
   }
-  return out + "\"";
+  return engine::EscapeControls(out + "\"");
 }
 
 bool IsLoopback(const std::string& host) {
@@ -137,9 +104,9 @@ struct ConfigServer::Impl {
     auto fields = ParseForm(req.body);
     std::string channel;
     bool haveChannel = false;
-    std::string line = req.method + " " + req.path;
+    std::string line = engine::EscapeControls(req.method + " " + req.path);
     for (const auto& [name, value] : fields) {
-      line += " " + name + "=" + Quote(value);
+      line += " " + engine::EscapeControls(name) + "=" + Quote(value);
       if (name == "channel" && !haveChannel) {
         channel = value;
         haveChannel = true;
@@ -212,8 +179,36 @@ bool ConfigServer::start(std::string* error) {
   });
   im.server->set_error_handler([&im](const httplib::Request& req, httplib::Response& res) {
     if (req.path != kGameBoxPath && req.path != kAdPath)
-      im.logLine(req.method + " " + req.path + " -> " + std::to_string(res.status));
+      im.logLine(engine::EscapeControls(req.method + " " + req.path) + " -> " + std::to_string(res.status));
   });
+  // A request body is taken only with a length, and at most kMaxBodyBytes of it: a larger one is
+  // answered 413 before any of it is read (the connection is then closed, its body unread).
+  im.server->set_pre_routing_handler([&im](const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST")
+      return httplib::Server::HandlerResponse::Unhandled;
+    const std::string length = req.get_header_value("Content-Length");
+    if (!req.has_header("Content-Length") || req.get_header_value("Transfer-Encoding") != "") {
+      res.status = 411;
+    } else if (length.empty() || length.size() > 12 ||
+               length.find_first_not_of("0123456789") != std::string::npos ||
+               std::stoull(length) > kMaxBodyBytes) {
+      res.status = 413;
+    } else {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    res.set_header("Connection", "close");
+    res.set_content(res.status == 411 ? "a body needs a Content-Length\n" : "body too large\n", "text/plain");
+    im.logLine(engine::EscapeControls(req.method + " " + req.path) + " Content-Length " + Quote(length) +
+               " -> " + std::to_string(res.status));
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  im.server->set_payload_max_length(kMaxBodyBytes);
+  // An idle or slow connection is dropped after a few seconds, and enough workers serve that
+  // dozens of idle sockets leave room for real requests.
+  im.server->set_read_timeout(kIdleSeconds, 0);
+  im.server->set_write_timeout(kIdleSeconds, 0);
+  im.server->set_keep_alive_timeout(kIdleSeconds);
+  im.server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   // The HTTP library's default sets SO_REUSEPORT, which lets a second server bind the same port
   // and take half of the requests. SO_REUSEADDR only: a port in use is refused, a port in
   // TIME_WAIT after a restart is not.

@@ -3,10 +3,12 @@
 //   <root>/<channel>/gbcfg.json   for POST /appserver/index.php/GetGBConfig
 //   <root>/<channel>/adcfg.json   for POST /appserver/index.php/GetADConfig
 // The channel is the request's "channel" form field. Documents are read again for every request,
-// so an edited file is served at the next refresh. Each request is logged with its form fields.
+// so an edited file is served at the next refresh. Each request is logged with its form fields
+// (controls escaped). Bodies over 64 KB are refused unread; silent connections are dropped.
 // Plain HTTP listens on a loopback address only; with a certificate and key it speaks HTTPS.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,6 +58,12 @@ class ConfigServer {
 
   static constexpr const char* kGameBoxPath = "/appserver/index.php/GetGBConfig";
   static constexpr const char* kAdPath = "/appserver/index.php/GetADConfig";
+  // Largest request body read (a form of four fields needs far less); larger ones get 413 unread.
+  static constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+  // Seconds a connection may stay silent (idle keep-alive, or a request sent slowly).
+  static constexpr int kIdleSeconds = 3;
+  // Connections served at once.
+  static constexpr int kWorkers = 128;
 
  private:
   struct Impl;

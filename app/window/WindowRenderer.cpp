@@ -1,0 +1,437 @@
+// Drawing the window's picture with SDL's 2D renderer.
+#include "app/window/WindowRenderer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <tuple>
+
+#include "app/window/AdOverlay.h"
+#include "app/window/LogicalScreen.h"
+#include "app/window/TextCache.h"
+#include "engine/Animator.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/LineRenderer.h"
+#include "engine/Log.h"
+#include "engine/MeshRenderer.h"
+#include "engine/UIButton.h"
+#include "engine/UIPanel.h"
+#include "engine/World.h"
+
+namespace app {
+
+using engine::Color;
+using engine::Vec3;
+
+namespace {
+
+// Meshes whose middle lies above the board's top are drawn over the lines.
+constexpr float kAboveBoardY = 0.5f;
+
+SDL_Color ToSdl(Color c) {
+  auto ch = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+
+Color Shade(Color c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+// A GPU the GL driver can render on: a DRM render node this process may open.
+bool GpuAvailable() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 && access(e.path().c_str(), R_OK | W_OK) == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+WindowRenderer::WindowRenderer() = default;
+
+WindowRenderer::~WindowRenderer() {
+  if (fadeTex_)
+    SDL_DestroyTexture(fadeTex_);
+  texts_.reset();  // its textures before the renderer
+  if (renderer_)
+    SDL_DestroyRenderer(renderer_);
+}
+
+bool WindowRenderer::open(SDL_Window* window, std::string* error) {
+  // Vsync where the display has it (SDL_RENDER_VSYNC=0 turns it off); the frame limiter holds
+  // 60 fps either way. Without a GPU the GL renderer would be a software rasterizer (a JIT
+  // compiler and a thread per core, some 90 MB) doing what SDL's own software renderer does for
+  // this picture at a fraction of the cost: then that one is used (SDL_RENDER_DRIVER still decides
+  // when set).
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if ((!driver || !*driver) && !GpuAvailable()) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer_)
+    renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_)
+    renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    if (error)
+      *error = std::string("SDL could not create a renderer: ") + SDL_GetError();
+    return false;
+  }
+  SDL_RenderSetLogicalSize(renderer_, kLogicalW, kLogicalH);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  // The picture for the cross-fade between scenes (without render targets scenes just cut).
+  fadeTex_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kLogicalW, kLogicalH);
+  if (fadeTex_)
+    SDL_SetTextureBlendMode(fadeTex_, SDL_BLENDMODE_BLEND);
+  if (SDL_RendererInfo info{}; SDL_GetRendererInfo(renderer_, &info) == 0)
+    engine::Log::get().info(std::string("Window drawn by the ") + info.name + " renderer");
+  texts_ = std::make_unique<TextCache>();
+  texts_->open(renderer_);
+  return true;
+}
+
+void WindowRenderer::windowToLogical(SDL_Window* window, float nx, float ny, float* lx, float* ly) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_RenderWindowToLogical(renderer_, static_cast<int>(nx * static_cast<float>(w)),
+                            static_cast<int>(ny * static_cast<float>(h)), lx, ly);
+}
+
+void WindowRenderer::drawFrame(engine::World& w, const std::vector<ShownAd>& ads) {
+  // Cross-fade between scenes: the last frame of a scene (a load is pending) is also drawn into
+  // a texture, which then fades out over the first frames of the next scene.
+  const bool leaving = fadeTex_ && !w.pendingScene().empty();
+  if (leaving && SDL_SetRenderTarget(renderer_, fadeTex_) == 0) {
+    drawPlain(w, ads);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    fadeLeft_ = kCrossFadeSeconds;
+    fadeStarts_ = true;
+  }
+  drawPlain(w, ads);
+  if (fadeLeft_ > 0 && !leaving) {
+    const float k = std::clamp(fadeLeft_ / kCrossFadeSeconds, 0.0f, 1.0f);
+    SDL_SetTextureAlphaMod(fadeTex_, static_cast<Uint8>(255.0f * k * k));
+    SDL_RenderCopy(renderer_, fadeTex_, nullptr, nullptr);
+    if (!fadeStarts_)
+      fadeLeft_ -= w.time().deltaTime;
+    fadeStarts_ = false;
+  }
+}
+
+void WindowRenderer::drawPlain(engine::World& w, const std::vector<ShownAd>& ads) {
+  if (texts_)
+    texts_->beginFrame();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  drawWorld(w);
+  drawAds(ads);
+}
+
+void WindowRenderer::present() {
+  SDL_RenderPresent(renderer_);
+}
+
+// ------------------------------------------------------------ primitives
+
+void WindowRenderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c) {
+  if (pts.size() < 3)
+    return;
+  SDL_Color sc = ToSdl(c);
+  std::vector<SDL_Vertex> v;
+  v.reserve((pts.size() - 2) * 3);
+  for (size_t i = 1; i + 1 < pts.size(); ++i)
+    for (size_t k : {size_t{0}, i, i + 1})
+      v.push_back({pts[k], sc, {0, 0}});
+  SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
+void WindowRenderer::fillCircle(SDL_FPoint c, float r, Color col, int segments) {
+  std::vector<SDL_FPoint> pts;
+  for (int i = 0; i < segments; ++i) {
+    float a = static_cast<float>(i) * 2.0f * engine::kPi / static_cast<float>(segments);
+    pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+  }
+  fillPolygon(pts, col);
+}
+
+void WindowRenderer::thickLine(SDL_FPoint a, SDL_FPoint b, float w, Color c) {
+  float dx = b.x - a.x, dy = b.y - a.y;
+  float len = std::sqrt(dx * dx + dy * dy);
+  if (len < 0.01f)
+    return;
+  float nx = -dy / len * w * 0.5f, ny = dx / len * w * 0.5f;
+  fillPolygon({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, c);
+}
+
+void WindowRenderer::fillRect(float x, float y, float w, float h, Color c) {
+  SDL_Color sc = ToSdl(c);
+  SDL_SetRenderDrawColor(renderer_, sc.r, sc.g, sc.b, sc.a);
+  SDL_FRect r{x, y, w, h};
+  SDL_RenderFillRectF(renderer_, &r);
+}
+
+void WindowRenderer::roundedRect(float x, float y, float w, float h, float rad, Color c) {
+  if (c.a <= 0 || w <= 0 || h <= 0)
+    return;
+  rad = std::min({rad, w / 2, h / 2});
+  if (rad < 0.5f) {
+    fillRect(x, y, w, h, c);
+    return;
+  }
+  constexpr int kArc = 6;
+  std::vector<SDL_FPoint> pts;
+  pts.reserve(4 * (kArc + 1));
+  const std::pair<float, float> centres[] = {
+      {x + w - rad, y + h - rad}, {x + rad, y + h - rad}, {x + rad, y + rad}, {x + w - rad, y + rad}};
+  for (int corner = 0; corner < 4; ++corner)
+    for (int i = 0; i <= kArc; ++i) {
+      const float a = (static_cast<float>(corner) + static_cast<float>(i) / kArc) * 0.5f * engine::kPi;
+      pts.push_back({centres[corner].first + rad * std::cos(a), centres[corner].second + rad * std::sin(a)});
+    }
+  fillPolygon(pts, c);
+}
+
+namespace {
+
+// Texts render at a size in steps of 2 px (4 px above 24 px) and are scaled to the exact size, so
+// a label that grows over a few frames does not render a texture per frame.
+int SteppedSize(int px) {
+  const int step = px > 24 ? 4 : 2;
+  return std::max(8, (px + step / 2) / step * step);
+}
+
+}  // namespace
+
+void WindowRenderer::drawText(const std::string& s, float x, float y, float w, float h, int px, Color c,
+                              engine::TextAlign align) {
+  if (!texts_)
+    return;
+  const int stepped = SteppedSize(px);
+  const float k = static_cast<float>(px) / static_cast<float>(stepped);
+  const TextCache::Text* t = texts_->get(s, stepped, static_cast<int>(w / k), static_cast<int>(h / k), align);
+  if (!t || !t->tex)
+    return;
+  const float tw = static_cast<float>(t->w) * k, th = static_cast<float>(t->h) * k;
+  float tx = x;
+  if (align == engine::TextAlign::Center)
+    tx = x + (w - tw) / 2;
+  if (align == engine::TextAlign::Right)
+    tx = x + w - tw;
+  float ty = y + (h - th) / 2;
+  SDL_FRect dst{tx, ty, tw, th};
+  const SDL_Color sc = ToSdl(c);
+  SDL_SetTextureColorMod(t->tex, sc.r, sc.g, sc.b);
+  SDL_SetTextureAlphaMod(t->tex, sc.a);
+  SDL_RenderCopyF(renderer_, t->tex, nullptr, &dst);
+}
+
+float WindowRenderer::textWidth(const std::string& s, int px) {
+  if (!texts_)
+    return 0;
+  const int stepped = SteppedSize(px);
+  return static_cast<float>(texts_->width(s, stepped)) * static_cast<float>(px) / static_cast<float>(stepped);
+}
+
+// ------------------------------------------------------------ the world
+
+void WindowRenderer::drawWorld(engine::World& w) {
+  engine::Camera* cam = engine::Camera::main(w);
+  Color bg = cam ? cam->background : Color{0.08f, 0.09f, 0.12f, 1};
+  fillRect(0, 0, kLogicalW, kLogicalH, bg);
+  if (cam) {
+    float pxPerUnit = static_cast<float>(kLogicalH) / (2 * cam->orthographicSize);
+    auto project = [&](Vec3 p) {
+      Vec3 s = cam->WorldToScreenPoint(p);
+      return SDL_FPoint{s.x, static_cast<float>(kLogicalH) - s.y};
+    };
+    // Meshes from the lowest to the highest, so the board lies under what stands on it.
+    std::vector<engine::MeshRenderer*> meshes;
+    for (auto* m : w.FindObjectsOfType<engine::MeshRenderer>())
+      if (m->isActiveAndEnabled())
+        meshes.push_back(m);
+    std::stable_sort(meshes.begin(), meshes.end(), [](auto* a, auto* b) {
+      return a->transform().position().y < b->transform().position().y;
+    });
+    auto paintMesh = [&](engine::MeshRenderer* m) {
+      const engine::Transform& t = m->transform();
+      Vec3 s = engine::Scale(m->size, t.lossyScale());
+      Color c = m->material.color;
+      if (auto* an = m->gameObject().GetComponentInChildren<engine::Animator>(); an && an->GetBool("die"))
+        c.a *= 0.35f;
+      switch (m->mesh) {
+        case engine::MeshKind::Box:
+        case engine::MeshKind::Quad: {
+          std::vector<SDL_FPoint> pts;
+          for (auto [sx, sz] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
+            pts.push_back(project(t.position() + t.rotation() * Vec3{sx * s.x, 0.5f * s.y, sz * s.z}));
+          fillPolygon(pts, Shade(c, 0.7f));
+          // A slightly inset top face gives boxes an edge.
+          std::vector<SDL_FPoint> inner;
+          float ix = std::max(0.0f, s.x - 0.08f), iz = std::max(0.0f, s.z - 0.08f);
+          for (auto [sx, sz] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
+            inner.push_back(project(t.position() + t.rotation() * Vec3{sx * ix, 0.5f * s.y, sz * iz}));
+          fillPolygon(inner, c);
+          break;
+        }
+        case engine::MeshKind::Sphere:
+        case engine::MeshKind::Cylinder:
+        case engine::MeshKind::Capsule: {
+          SDL_FPoint p = project(t.position());
+          float r = 0.5f * std::max(s.x, s.z) * pxPerUnit;
+          if (c.a < 1) {  // see-through (bursts, fading enemies): one disc, no darker rim
+            fillCircle(p, r, c);
+            break;
+          }
+          fillCircle(p, r, Shade(c, 0.7f));
+          fillCircle(p, r * 0.8f, c);
+          break;
+        }
+      }
+    };
+    // The board and what stands on it, then the lines over them, then whatever floats above the
+    // board's top (bursts, the bullet).
+    auto firstAbove = std::find_if(meshes.begin(), meshes.end(),
+                                   [](auto* m) { return m->transform().position().y > kAboveBoardY; });
+    for (auto it = meshes.begin(); it != firstAbove; ++it)
+      paintMesh(*it);
+    for (auto* l : w.FindObjectsOfType<engine::LineRenderer>()) {
+      if (!l->isActiveAndEnabled())
+        continue;
+      const auto& pts = l->points();
+      const float width = std::max(2.0f, l->width * pxPerUnit);
+      for (size_t i = 1; i < pts.size(); ++i)
+        thickLine(project(pts[i - 1]), project(pts[i]), width, l->color);
+      // Round joints and ends close the gaps between the segments of a bent or curved opaque line
+      // (a see-through line would show them as spots).
+      if (l->color.a >= 0.99f && pts.size() > 1)
+        for (const Vec3& p : pts)
+          fillCircle(project(p), width * 0.5f, l->color, 10);
+    }
+    for (auto it = firstAbove; it != meshes.end(); ++it)
+      paintMesh(*it);
+  }
+  // Overlay: panels and buttons by order, then texts on top.
+  struct Item {
+    int order;
+    size_t seq;
+    std::function<void()> paint;
+  };
+  std::vector<Item> items;
+  size_t seq = 0;
+  auto toPx = [](const engine::Rect& r) {
+    return SDL_FRect{r.x * kLogicalW, (1 - r.y - r.h) * kLogicalH, r.w * kLogicalW, r.h * kLogicalH};
+  };
+  for (auto* p : w.FindObjectsOfType<engine::UIPanel>()) {
+    if (!p->isActiveAndEnabled())
+      continue;
+    SDL_FRect r = toPx(p->rect);
+    Color c = p->color;
+    // A panel over the whole screen (a fade) has square corners.
+    const float radius = r.w >= kLogicalW && r.h >= kLogicalH ? 0.0f : 18.0f;
+    items.push_back({p->order, seq++, [this, r, c, radius] { roundedRect(r.x, r.y, r.w, r.h, radius, c); }});
+  }
+  for (auto* b : w.FindObjectsOfType<engine::UIButton>()) {
+    if (!b->isActiveAndEnabled())
+      continue;
+    SDL_FRect r = toPx(b->rect);
+    Color c = b->interactable ? b->color : Shade(b->color, 0.5f);
+    if (c.a <= 0)
+      continue;  // an invisible catcher of presses
+    items.push_back({b->order, seq++, [this, r, c] {
+                       roundedRect(r.x, r.y + 6, r.w, r.h, 22, Shade(c, 0.55f));
+                       roundedRect(r.x, r.y, r.w, r.h, 22, c);
+                     }});
+  }
+  // A text draws at the order of the button or panel it belongs to (its own object or the
+  // nearest one above it), just after the shapes of that order, so a panel covers the labels of
+  // what lies beneath it.
+  auto orderOf = [](engine::GameObject& o) {
+    for (engine::Transform* t = &o.transform(); t; t = t->parent()) {
+      if (auto* b = t->gameObject().GetComponent<engine::UIButton>())
+        return b->order;
+      if (auto* p = t->gameObject().GetComponent<engine::UIPanel>())
+        return p->order;
+    }
+    return 0;
+  };
+  struct TextItem {
+    int order;
+    size_t seq;
+    engine::UIText* text;
+  };
+  std::vector<TextItem> texts;
+  for (auto* t : w.FindObjectsOfType<engine::UIText>())
+    if (t->isActiveAndEnabled())
+      texts.push_back({orderOf(t->gameObject()), seq++, t});
+  for (const TextItem& ti : texts) {
+    engine::UIText* t = ti.text;
+    SDL_FRect r = toPx(t->rect);
+    int px = static_cast<int>(t->fontSize * kLogicalH);
+    std::string s = engine::UIText::Drawn(t->text);  // an overlong label is cut before layout
+    Color c = t->color;
+    engine::TextAlign align = t->align;
+    items.push_back(
+        {ti.order, ti.seq, [this, r, px, s, c, align] { drawText(s, r.x, r.y, r.w, r.h, px, c, align); }});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    return std::tie(a.order, a.seq) < std::tie(b.order, b.seq);
+  });
+  for (auto& it : items)
+    it.paint();
+}
+
+void WindowRenderer::drawAds(const std::vector<ShownAd>& ads) {
+  for (const ShownAd& a : ads) {
+    if (a.banner) {
+      const float h = kBannerH;
+      float y = a.top ? 0 : kLogicalH - h;
+      fillRect(0, y, kLogicalW, h, {0.95f, 0.95f, 0.9f, 1});
+      fillRect(0, a.top ? y + h - 4 : y, kLogicalW, 4, {0.8f, 0.6f, 0.1f, 1});
+      drawText("Test ad  " + a.network + " " + a.kind, 20, y + 10, kLogicalW - 40, 50, 30,
+               {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Left);
+      drawText(a.unitId, 20, y + 56, kLogicalW - 40, 40, 20, {0.35f, 0.35f, 0.35f, 1},
+               engine::TextAlign::Left);
+    } else {
+      fillRect(0, 0, kLogicalW, kLogicalH, {0.05f, 0.05f, 0.08f, 0.96f});
+      roundedRect(60, 360, kLogicalW - 120, 520, 30, {0.95f, 0.95f, 0.9f, 1});
+      drawText("Test ad", 60, 400, kLogicalW - 120, 90, 64, {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Center);
+      drawText(a.network + "  " + a.kind, 60, 520, kLogicalW - 120, 60, 36, {0.2f, 0.2f, 0.3f, 1},
+               engine::TextAlign::Center);
+      drawText(a.unitId, 60, 600, kLogicalW - 120, 50, 22, {0.4f, 0.4f, 0.4f, 1}, engine::TextAlign::Center);
+      char left[64];
+      std::snprintf(left, sizeof left, "closes in %.0f s", std::max(0.0, a.secondsLeft));
+      drawText(left, 60, 720, kLogicalW - 120, 50, 28, {0.3f, 0.3f, 0.3f, 1}, engine::TextAlign::Center);
+      fillCircle({kLogicalW - 70.0f, 70.0f}, 44, {0.9f, 0.9f, 0.9f, 1});
+      drawText("X", kLogicalW - 114.0f, 26, 88, 88, 48, {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Center);
+    }
+  }
+}
+
+bool WindowRenderer::saveScreenshot(const std::filesystem::path& file) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s)
+    return false;
+  // The whole window, letterbox bars included: read without the logical scaling, then put it back.
+  SDL_RenderSetLogicalSize(renderer_, 0, 0);
+  SDL_RenderSetViewport(renderer_, nullptr);
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+            SDL_SaveBMP(s, file.c_str()) == 0;
+  SDL_RenderSetLogicalSize(renderer_, kLogicalW, kLogicalH);
+  SDL_FreeSurface(s);
+  if (ok)
+    engine::Log::get().info("Screenshot written to " + file.string());
+  else
+    engine::Log::get().error("Screenshot could not be written to " + file.string() + ": " + SDL_GetError());
+  return ok;
+}
+
+}  // namespace app

@@ -1,0 +1,78 @@
+// Draws the window's picture in 720x1280 logical pixels, letterboxed into the window: the world
+// (meshes seen from the top-down camera, lines, UI panels, buttons and texts), the ads on screen,
+// and the cross-fade from the last picture of a scene into the next; screenshots of the window.
+#pragma once
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/UIText.h"
+
+namespace engine {
+class World;
+}
+
+namespace app {
+
+struct ShownAd;
+class TextCache;
+
+class WindowRenderer {
+ public:
+  // How long the last picture of a scene takes to fade out over the next scene.
+  static constexpr float kCrossFadeSeconds = 0.3f;
+
+  WindowRenderer();
+  ~WindowRenderer();
+  WindowRenderer(const WindowRenderer&) = delete;
+  WindowRenderer& operator=(const WindowRenderer&) = delete;
+
+  // Creates the renderer of `window` (SDL's software one where no GPU can be opened) and the
+  // text font; on failure `error` says why.
+  bool open(SDL_Window* window, std::string* error);
+  SDL_Renderer* sdl() const { return renderer_; }
+
+  // Draws a whole frame: the world and the ads, and over them the fading picture of the scene
+  // before (run down by the world's frame time). When a scene load is pending the frame is also
+  // kept as the picture to fade out.
+  void drawFrame(engine::World& world, const std::vector<ShownAd>& ads);
+  // The world and the ads only (a picture for a screenshot at the end).
+  void drawPlain(engine::World& world, const std::vector<ShownAd>& ads);
+  // The cross-fade still runs: the next frames differ from this one.
+  bool fading() const { return fadeLeft_ > 0; }
+  void present();
+  // Writes what was drawn (the whole window, letterbox bars included) to a BMP file.
+  bool saveScreenshot(const std::filesystem::path& file);
+  // A point of the window (pixels of the window's size) in logical pixels.
+  void windowToLogical(SDL_Window* window, float nx, float ny, float* lx, float* ly) const;
+
+  // ------------------------------------------------------------ primitives, in logical pixels
+  void fillRect(float x, float y, float w, float h, engine::Color c);
+  // One convex outline filled once, so a translucent rectangle shows no darker overlaps.
+  void roundedRect(float x, float y, float w, float h, float rad, engine::Color c);
+  void fillPolygon(const std::vector<SDL_FPoint>& pts, engine::Color c);
+  void fillCircle(SDL_FPoint c, float r, engine::Color col, int segments = 28);
+  void thickLine(SDL_FPoint a, SDL_FPoint b, float w, engine::Color c);
+  // `s` within the box, at `px` (smaller where it would not fit), tinted `c`.
+  void drawText(const std::string& s, float x, float y, float w, float h, int px, engine::Color c,
+                engine::TextAlign align);
+  // The width of one line of `s` at `px` as drawText draws it (0 without a font).
+  float textWidth(const std::string& s, int px);
+
+ private:
+  void drawWorld(engine::World& world);
+  void drawAds(const std::vector<ShownAd>& ads);
+
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<TextCache> texts_;
+  SDL_Texture* fadeTex_ = nullptr;  // the last picture of the scene before, while it fades out
+  float fadeLeft_ = 0;              // seconds of the cross-fade left
+  bool fadeStarts_ = false;         // the cross-fade's first frame is still to come
+};
+
+}  // namespace app
