@@ -1,6 +1,7 @@
 // Level flow: start-up, enemy count, win routine and the scene's button operations.
 #include "game/GameManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/AudioSource.h"
@@ -9,10 +10,14 @@
 #include "engine/Platform.h"
 #include "engine/UIText.h"
 #include "engine/World.h"
+#include "game/BoardFrame.h"
+#include "game/Bullet.h"
+#include "game/BulletFlight.h"
 #include "game/GameConstants.h"
 #include "game/LevelHooks.h"
 #include "game/LevelProgress.h"
 #include "game/Player.h"
+#include "game/Reflection.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KEMBUtil.h"
 
@@ -75,6 +80,12 @@ void GameManager::Update() {
   backArmed_ = backArmed_ || !back;
   targets = world().CountActiveWithTag(kTagEnemy);
   engine::Log::get().info(std::to_string(targets) + "    Enemy");
+  const bool killed = lastTargets_ >= 0 && targets < lastTargets_;
+  lastTargets_ = targets;
+  if (killed || BulletsInFlight() == 0)
+    flightSeconds_ = 0;
+  else
+    flightSeconds_ += world().time().deltaTime;
   if (targets == 0 && !GameEnd) {
     GameEnd = true;
     StartCoroutine(GameWin());
@@ -106,12 +117,48 @@ void GameManager::Next() {
   Reload();
 }
 
+size_t GameManager::BulletsInFlight() const {
+  if (engine::Handle<BulletFlight> flight = BulletFlight::In(world()))
+    return flight->flying();
+  size_t n = 0;
+  for (const Bullet* b : world().FindObjectsOfType<Bullet>())
+    n += b->gameObject().destroyed() ? 0 : 1;
+  return n;
+}
+
+bool GameManager::StrayFlight() const {
+  return flightSeconds_ > strayAfterSeconds_ && BulletsInFlight() > 0;
+}
+
 void GameManager::Shoot() {
   engine::GameObject* shooter = world().FindWithTag(kTagShooter);
   if (!shooter)
     return;
-  if (auto* player = shooter->GetComponent<Player>())
-    player->Spawn();
+  const size_t inFlight = BulletsInFlight();
+  if (inFlight >= kMaxBulletsInFlight)
+    return;
+  auto* player = shooter->GetComponent<Player>();
+  engine::GameObject* bullet = player ? player->Spawn() : nullptr;
+  if (!bullet)
+    return;
+  if (inFlight == 0) {
+    // The first shot of a run (nothing flying): the shots count as astray once this one has had
+    // time to reach the end of the line it was aimed along; later shots do not put that off.
+    float reach = 0;
+    const Reflection* aim = shooter->GetComponent<Reflection>();
+    if (aim && aim->path().endsOnEnemy()) {
+      const auto& points = aim->path().points;
+      for (size_t i = 1; i < points.size(); ++i)
+        reach += (points[i] - points[i - 1]).length();
+    } else if (const BoardFrame* frame = board_ ? board_->GetComponent<BoardFrame>() : nullptr) {
+      reach = std::min(frame->board.maxLength, static_cast<float>(std::max(frame->board.reflections, 1)) *
+                                                   std::max(frame->width, frame->height));
+    }
+    const auto* flying = bullet->GetComponent<Bullet>();
+    const float speed = flying && flying->speed > 0 ? flying->speed : 1.0f;
+    strayAfterSeconds_ = reach / speed + kStrayGraceSeconds;
+    flightSeconds_ = 0;
+  }
   if (engine::AudioSource* a = shootSound_.get())
     a->Play();
 }

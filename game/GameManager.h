@@ -38,6 +38,14 @@ class GameManager : public engine::Component {
   engine::Handle<engine::GameObject> AllClearedUI;  // "every board cleared", after the last board's win
   std::vector<engine::PrefabRef> Level;             // board templates; entry N is the board of index N
 
+  // Shots in flight at most: Shoot does nothing while this many bullets fly, so stray bullets
+  // (a bullet that misses keeps flying) cost a bounded share of each frame.
+  static constexpr size_t kMaxBulletsInFlight = 12;
+  // Bullets count as stray once they have flown this much longer than the first shot of the run
+  // needed to fly its aim line (or, with no line on an enemy, the board's longest line), with no
+  // kill in between.
+  static constexpr float kStrayGraceSeconds = 1.5f;
+
   // Registers the first live level manager; a second one destroys its own object.
   void Awake() override;
   void Start() override;
@@ -61,11 +69,19 @@ class GameManager : public engine::Component {
   static size_t BoardIndexFor(int32_t level, size_t boardCount);
   // The board object built at start-up, or nullptr.
   engine::GameObject* board() const { return board_.get(); }
+  // Bullets of this scene in flight now.
+  size_t BulletsInFlight() const;
+  // True while bullets fly that have had time to reach what the last shot aimed at and killed
+  // nothing since: the shot went astray (Retry then calls for attention).
+  bool StrayFlight() const;
 
  private:
   engine::Handle<engine::GameObject> board_;
   engine::Handle<engine::AudioSource> shootSound_;  // "AudioShoot", when the scene has one
   bool backArmed_ = false;                          // the back key was seen up in this scene
+  float flightSeconds_ = 0;                         // bullets flown since the first shot or last kill
+  float strayAfterSeconds_ = 0;                     // StrayFlight once flightSeconds_ passes this
+  int32_t lastTargets_ = -1;                        // enemies counted in the frame before
 };
 
 }  // namespace game

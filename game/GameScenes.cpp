@@ -25,6 +25,7 @@
 #include "game/MaterialChanger.h"
 #include "game/MenuManager.h"
 #include "game/PopIn.h"
+#include "game/RetryPulse.h"
 #include "game/SceneFade.h"
 #include "game/SettingsPanel.h"
 #include "game/Templates.h"
@@ -382,6 +383,7 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   engine::UIButton* retry = MakeButton(w, names::kRestartButton, {0.8f, 0.85f, 0.17f, 0.055f}, kButtonQuiet,
                                        1, ui, nullptr, "retry");
   retry->AddListener(call(&GameManager::Reload));
+  retry->gameObject().AddComponent<RetryPulse>();
 
   engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.28f, 0.125f, 0.44f, 0.075f},
                                        {0.9f, 0.35f, 0.25f, 1}, 1, ui, &gm->m_shoot);
