@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adclients/AdFailure.h"
+#include "engine/LifeToken.h"
 
 namespace engine {
 class Dispatcher;
@@ -41,14 +42,20 @@ struct AdSimSettings {
   std::map<std::string, std::vector<AdFailure>> failureKinds;
   // Age after which a loaded but unshown full-screen ad expires, per network; <= 0 never.
   std::map<std::string, double> expirySeconds{{"Admob", 3600.0}, {"TopOn", 14400.0}, {"Unity", 3600.0}};
-  // The Unity Ads placements of the game's dashboard, prepared after initialisation.
+  // The Unity Ads placements of the game's dashboard (each is prepared when the app loads it).
   std::vector<std::string> unityPlacements{"video", "rewardedVideo"};
   size_t callRecordLimit = 4096;  // the call record keeps this many latest calls
+
+  // Largest latency, show time, time-out and banner refresh a setting may ask for (a day).
+  static constexpr double kMaxSeconds = 86400.0;
+  // Largest expiry age a setting may ask for (a year).
+  static constexpr double kMaxExpirySeconds = 365.0 * 86400.0;
 
   // Reads "ad_fill_rate", "ad_latency_seconds", "ad_latency_jitter", "ad_show_seconds",
   // "ad_timeout_seconds", "ad_banner_refresh_seconds", "ad_seed", "ad_failures_<network>" (a
   // comma-separated list of failure kinds), "ad_expiry_seconds_<network>" and
-  // "ad_unity_placements" (comma-separated) where present.
+  // "ad_unity_placements" (comma-separated) where present. A value out of its range (see the
+  // limits above; rates and jitter 0 to 1) is an error line naming key and value, then the default.
   static AdSimSettings FromSettings(const engine::Settings& settings);
 };
 
@@ -93,7 +100,7 @@ enum class AdSimMode {
 
 class AdSimulator {
  public:
-  // The process-wide simulator shared by the three clients.
+  // The simulator of the networks in force (AdNetworks::current()), shared by the three clients.
   static AdSimulator& instance();
   // Replaces the settings (the app's --ad-fill goes through setFillRate).
   static void configure(const AdSimSettings& settings);
@@ -164,6 +171,7 @@ class AdSimulator {
   ~AdSimulator();
 
  private:
+  friend class AdNetworks;  // the one owner
   AdSimulator();
   struct Timer {
     uint64_t generation;
@@ -199,6 +207,8 @@ class AdSimulator {
   bool stop_ = false;
   bool frameBase_ = false;
   double frameNow_ = 0;
+  // Answers handed to a dispatcher check it on the main thread: the simulator may be gone by then.
+  engine::LifeToken life_;
 };
 
 }  // namespace engine::adclients

@@ -8,6 +8,7 @@
 
 #include "app/AppContext.h"
 #include "app/CommandTable.h"
+#include "engine/Log.h"
 #include "engine/TextEscape.h"
 #include "sdk/KEMBAdStatus.h"
 
@@ -20,15 +21,25 @@ std::filesystem::path AdsStatusFile(const std::filesystem::path& dataDir) {
 bool SaveAdsStatus(const std::filesystem::path& dataDir) {
   const std::filesystem::path file = AdsStatusFile(dataDir);
   const std::filesystem::path part = file.string() + ".part";
+  bool written = false;
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << Kemb::KEMBAdStatus::text();
-    if (!out.flush())
-      return false;
+    out.close();
+    written = static_cast<bool>(out);
   }
   std::error_code ec;
-  std::filesystem::rename(part, file, ec);  // whole or not at all
-  return !ec;
+  if (written)
+    std::filesystem::rename(part, file, ec);  // whole or not at all
+  if (written && !ec)
+    return true;
+  // A full disk leaves no half report behind, and says which file it could not write.
+  std::error_code ignored;
+  std::filesystem::remove(part, ignored);
+  engine::Log::get().error("The ad report " + file.string() + " could not be written" +
+                           (ec ? ": " + ec.message() : std::string(" (is the disk full?)")) +
+                           "; `mirrorshot ads status` shows the one before");
+  return false;
 }
 
 int RunAdsStatus(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {

@@ -145,6 +145,7 @@ class AdvertBaseController {
 
   engine::LifeToken m_lifeToken;
   std::optional<std::string> m_lastError;
+  bool m_expiryHandled = false;  // the lifetime ran out and its reload was started
 };
 
 }  // namespace Kemb

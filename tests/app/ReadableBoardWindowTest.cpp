@@ -14,10 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "adclients/AdMobClient.h"
 #include "adclients/AdSimulator.h"
-#include "adclients/TopOnClient.h"
-#include "adclients/UnityAdsClient.h"
 #include "app/window/DesktopFrontend.h"
 #include "app/window/SimulatorOverlay.h"
 #include "engine/Camera.h"
@@ -40,7 +37,7 @@
 #include "game/Toast.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KEMBManager.h"
-#include "sdk/advertisement/AdvertManager.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
@@ -66,15 +63,6 @@ std::ostream& operator<<(std::ostream& os, const Look& l) {
 
 void PrintTo(const Look& l, std::ostream* os) {
   *os << l;
-}
-
-void FreshSdk() {
-  Kemb::AdvertManager::destroyInstanceForTests();
-  AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
-  engine::adclients::AdMobClient::instance().reset();
-  engine::adclients::TopOnClient::instance().reset();
-  engine::adclients::UnityAdsClient::instance().reset();
-  Kemb::KEMBManager::m_state = {};
 }
 
 int Brightness(apptest::Rgb c) {
@@ -131,8 +119,7 @@ TEST_P(ReadableBoardWindow, PanelsToastsGridMirrorsAndTheWinPanelReadAtAGlance) 
 #if defined(__SANITIZE_ADDRESS__)
   __lsan::ScopedDisabler systemLibraries;
 #endif
-  FreshSdk();
-  AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
 
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
   // Board 29 sets a short length budget and has mirrors on neighbouring diagonals.
@@ -410,9 +397,6 @@ TEST_P(ReadableBoardWindow, PanelsToastsGridMirrorsAndTheWinPanelReadAtAGlance) 
   ASSERT_EQ(at, script.size()) << "stuck at: " << (at < script.size() ? script[at].what : "");
   world.reset();
   Kemb::KEMBLocalization::reset();
-  AdSimulator::instance().useRealTime();
-  AdSimulator::configure(engine::adclients::AdSimSettings{});
-  FreshSdk();
 }
 
 class FirstBoardGuideWindow : public ::testing::TestWithParam<Look> {};

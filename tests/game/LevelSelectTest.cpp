@@ -243,18 +243,8 @@ TEST_F(LevelSelectFlow, AfterTheLastBoardAScreenSaysEveryBoardIsClearedThenPlayG
 // Hints: the SDK started from the menu, the simulated networks answering on the frame clock.
 class Hints : public GameFixture {
  protected:
-  // A fresh SDK and fresh ad clients for each test: the facade and the ad manager live for the
-  // process.
-  static void FreshSdk() {
-    Kemb::AdvertManager::destroyInstanceForTests();
-    engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
-    engine::adclients::AdMobClient::instance().reset();
-    engine::adclients::TopOnClient::instance().reset();
-    engine::adclients::UnityAdsClient::instance().reset();
-    Kemb::KEMBManager::m_state = {};
-  }
+  // The fixture's fresh SDK runtime, its networks answering on the frame clock.
   void SetUp() override {
-    FreshSdk();
     auto& sim = engine::adclients::AdSimulator::instance();
     engine::adclients::AdSimSettings s;
     s.fillRate = 1;
@@ -265,12 +255,7 @@ class Hints : public GameFixture {
     sim.setFrameTime(0);
     world->setDispatcher(&platform.platform().dispatcher());
   }
-  void TearDown() override {
-    world.reset();
-    engine::adclients::AdSimulator::instance().useRealTime();
-    engine::adclients::AdSimulator::configure(engine::adclients::AdSimSettings{});
-    FreshSdk();
-  }
+  void TearDown() override { world.reset(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       world->Step(kFrame);
