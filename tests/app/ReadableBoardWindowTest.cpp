@@ -417,7 +417,7 @@ TEST_P(FirstBoardGuideWindow, ShowsOnAFreshInstallsFirstBoardUntilTheFirstPress)
 #if defined(__SANITIZE_ADDRESS__)
   __lsan::ScopedDisabler systemLibraries;
 #endif
-  FreshSdk();
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
   auto world = std::make_unique<engine::World>();
   world->setDispatcher(&platform.platform().dispatcher());
@@ -515,7 +515,6 @@ TEST_P(FirstBoardGuideWindow, ShowsOnAFreshInstallsFirstBoardUntilTheFirstPress)
   ASSERT_EQ(at, script.size()) << "stuck at: " << (at < script.size() ? script[at].first : "");
   world.reset();
   Kemb::KEMBLocalization::reset();
-  FreshSdk();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FirstBoardGuideWindow,
