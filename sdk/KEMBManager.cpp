@@ -55,8 +55,8 @@ void KEMBManager::CallQuit(const std::optional<std::string>& gameObject) {
 // ---- start-up and the game-box configuration ----
 
 namespace {
-void managerLog(int type, const std::string& msg) {
-  KEMBUtil::KEMBLog(type, KEMBManager::TAG, msg);
+void managerLog(int type, const std::string& msg, std::size_t maxBytes = KEMBUtil::kMaxLogLineBytes) {
+  KEMBUtil::KEMBLog(type, KEMBManager::TAG, msg, maxBytes);
 }
 
 const char* boolText(bool b) {
@@ -93,16 +93,20 @@ bool KEMBManager::init() {
   // A stored copy that cannot be read is set aside here (error line) and counts as none.
   const std::optional<std::string> stored = KEMBUtil::getStoredDocument(KEMBUtil::PREFERENCE_TAG_GBCONFIG);
   managerLog(KEMBUtil::LOG_TYPE_DEBUG,
-             "KEMBManager read localCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(stored)));
+             "KEMBManager read localCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(stored)),
+             KEMBUtil::kMaxDocumentLineBytes);
   std::optional<std::string> chosen;
   if (KEMBUtil::isNullorEmptyString(stored)) {
     chosen = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
-    managerLog(KEMBUtil::LOG_TYPE_DEBUG, "KEMBManager read localCFG null use assets " +
-                                             KEMBUtil::logDocument(KEMBUtil::orEmpty(chosen)));
+    managerLog(
+        KEMBUtil::LOG_TYPE_DEBUG,
+        "KEMBManager read localCFG null use assets " + KEMBUtil::logDocument(KEMBUtil::orEmpty(chosen)),
+        KEMBUtil::kMaxDocumentLineBytes);
   } else {
     const std::optional<std::string> shipped = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
     managerLog(KEMBUtil::LOG_TYPE_DEBUG,
-               "KEMBManager read assetsCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(shipped)));
+               "KEMBManager read assetsCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(shipped)),
+               KEMBUtil::kMaxDocumentLineBytes);
     std::string shippedWhy;
     if (KEMBUtil::isNullorEmptyString(shipped)) {
       chosen = stored;
@@ -145,7 +149,8 @@ bool KEMBManager::init() {
 }
 
 void KEMBManager::readGbConfig(const std::optional<std::string>& cfgString) {
-  managerLog(KEMBUtil::LOG_TYPE_DEBUG, "read gbcfg " + KEMBUtil::logDocument(KEMBUtil::orEmpty(cfgString)));
+  managerLog(KEMBUtil::LOG_TYPE_DEBUG, "read gbcfg " + KEMBUtil::logDocument(KEMBUtil::orEmpty(cfgString)),
+             KEMBUtil::kMaxDocumentLineBytes);
   if (KEMBUtil::isNullorEmptyString(cfgString))
     return;
   std::string why;
@@ -200,7 +205,8 @@ engine::Routine KEMBManager::updateRemoteConfig() {
       } else if (stored && *stored == *text) {
         managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config same with local");
       } else {
-        managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text));
+        managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text),
+                   KEMBUtil::kMaxDocumentLineBytes);
         readGbConfig(text);
         // A text that is not a JSON object stops here (readGbConfig logged it): nothing is stored
         // or sent to the host, and the ad update does not run.
