@@ -2,6 +2,7 @@
 // values it has after class construction. Held as one value, so a fresh start is one assignment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,6 +15,9 @@ namespace Kemb {
 class AdvertManager;
 
 struct KEMBManagerState {
+  // Most levels whose start time is kept (the oldest start goes first).
+  static constexpr std::size_t kMaxLevelStarts = 64;
+
   AdvertManager* m_adManager = nullptr;       // set by init
   std::optional<std::string> m_appname = "";  // "appname" of the configuration
   std::optional<std::string> m_appdesc = "";  // "appdesc"
