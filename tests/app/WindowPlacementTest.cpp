@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <ostream>
 
 #include "app/window/DesktopFrontend.h"
@@ -17,6 +18,7 @@
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "game/PlayerSettings.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/app/XScreen.h"
 #include "tests/support/TestPlatform.h"
@@ -160,6 +162,66 @@ TEST_P(WindowPlacement, TheFirstSizeFitsWithItsFrameAndF11ShowsTheGameOverTheDis
   EXPECT_EQ(back.h, windowed.h);
   EXPECT_TRUE(back.centreLit);
   frontend.reset();
+}
+
+// The settings panel's sound and fullscreen choices reach the window while it runs, and F11 is
+// written back to the settings, so the two never disagree.
+TEST(WindowSettings, SoundVolumeAndFullscreenApplyLiveAndF11IsKeptInTheSettings) {
+  testsupport::VirtualDisplay display;
+  if (!display.ok())
+    GTEST_SKIP() << "Xvfb is not available";
+  testsupport::TestPlatform platform;
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler systemLibraries;
+#endif
+  engine::World world;
+  game::PlayerSettings::setSoundOn(true);
+  game::PlayerSettings::setVolume(80);
+  app::FrontendOptions fo;
+  fo.windowWidth = 360;
+  fo.windowHeight = 640;
+  fo.fixedStep = true;
+  fo.maxFps = 0;
+  fo.maxFrames = 2000;  // a bound: each step waits for what it needs
+  std::unique_ptr<app::DesktopFrontend> frontend;
+  int step = 0;
+  bool startedLoud = false, mutedLive = false, quieter = false, fullLive = false, f11Stored = false;
+  fo.beforeFrame = [&](engine::World& w) {
+    switch (step) {
+      case 0:
+        startedLoud = !frontend->soundMuted() && frontend->soundVolume() > 0.79f;
+        game::PlayerSettings::setSoundOn(false);
+        game::PlayerSettings::setVolume(30);
+        game::PlayerSettings::setFullscreen(true);
+        ++step;
+        break;
+      case 1:  // applied before the next frame
+        mutedLive = frontend->soundMuted();
+        quieter = std::abs(frontend->soundVolume() - 0.3f) < 0.01f;
+        fullLive = frontend->fullscreen();
+        apptest::WindowDriver(*frontend).key(SDLK_F11);
+        ++step;
+        break;
+      case 2:
+        if (!frontend->fullscreen()) {
+          f11Stored = !game::PlayerSettings::fullscreen();
+          ++step;
+        }
+        break;
+      default:
+        w.RequestQuit();
+    }
+  };
+  frontend = std::make_unique<app::DesktopFrontend>(world, fo);
+  std::string error;
+  ASSERT_TRUE(frontend->open(&error)) << error;
+  frontend->run();
+  EXPECT_GE(step, 3) << "stuck at step " << step;
+  EXPECT_TRUE(startedLoud) << "sound on at 80 at start";
+  EXPECT_TRUE(mutedLive);
+  EXPECT_TRUE(quieter);
+  EXPECT_TRUE(fullLive);
+  EXPECT_TRUE(f11Stored) << "F11 back to a window: the settings say windowed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacement,
