@@ -390,6 +390,13 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   shoot->AddListener(call(&GameManager::Shoot));
   shoot->gameObject().AddComponent<PopIn>();
   gm->ShootBtn = shoot->gameObject().handle();
+  // Undo beside the shoot button, and the count of presses against the par under that row.
+  engine::UIButton* undo =
+      MakeButton(w, names::kUndoButton, {0.74f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1, ui, nullptr, "undo");
+  undo->AddListener(call(&GameManager::Undo));
+  gm->UndoBtn = undo->gameObject().handle();
+  gm->TurnsText =
+      engine::HandleOf(MakeText(w, names::kTurnsText, {0.1f, 0.09f, 0.8f, 0.03f}, 0.021f, ui, ui::kDimText));
 
   GameObject* win = w.CreateObject(names::kWinPanel, ui);
   win->setLayer(engine::kLayerUI);
@@ -401,6 +408,8 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   AddDim(w, *win, 9);
   gm->m_wintitle =
       engine::HandleOf(MakeText(w, "WinTitle", {0.1f, 0.57f, 0.8f, 0.09f}, 0.06f, &win->transform(), kTitle));
+  gm->WinStarsText = engine::HandleOf(
+      MakeText(w, names::kWinStarsText, {0.1f, 0.535f, 0.8f, 0.04f}, 0.036f, &win->transform(), kTitle));
   MakeButton(w, names::kNextButton, {0.2f, 0.44f, 0.6f, 0.09f}, kButton, 11, &win->transform(),
              &gm->m_nextmiss)
       ->AddListener(call(&GameManager::Next));

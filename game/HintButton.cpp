@@ -209,6 +209,7 @@ void HintButton::ShowHint(uint64_t request, std::optional<int> mirror, bool aime
       mirror && gm && gm->board() ? gm->board()->transform().Find(BoardPrefab::MirrorName(*mirror)) : nullptr;
   if (t && m) {
     m->Mark(t->gameObject(), *mirror);
+    gm->NoteHintUsed();
     state_ = State::Hinted;
     SetLabel("hintshown");
     return;
