@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adclients/AdFailure.h"
+#include "engine/LifeToken.h"
 
 namespace engine {
 class Dispatcher;
@@ -45,10 +46,16 @@ struct AdSimSettings {
   std::vector<std::string> unityPlacements{"video", "rewardedVideo"};
   size_t callRecordLimit = 4096;  // the call record keeps this many latest calls
 
+  // Largest latency, show time, time-out and banner refresh a setting may ask for (a day).
+  static constexpr double kMaxSeconds = 86400.0;
+  // Largest expiry age a setting may ask for (a year).
+  static constexpr double kMaxExpirySeconds = 365.0 * 86400.0;
+
   // Reads "ad_fill_rate", "ad_latency_seconds", "ad_latency_jitter", "ad_show_seconds",
   // "ad_timeout_seconds", "ad_banner_refresh_seconds", "ad_seed", "ad_failures_<network>" (a
   // comma-separated list of failure kinds), "ad_expiry_seconds_<network>" and
-  // "ad_unity_placements" (comma-separated) where present.
+  // "ad_unity_placements" (comma-separated) where present. A value out of its range (see the
+  // limits above; rates and jitter 0 to 1) is an error line naming key and value, then the default.
   static AdSimSettings FromSettings(const engine::Settings& settings);
 };
 
@@ -109,7 +116,7 @@ enum class AdSimMode {
 
 class AdSimulator {
  public:
-  // The process-wide simulator shared by the three clients.
+  // The simulator of the networks in force (AdNetworks::current()), shared by the three clients.
   static AdSimulator& instance();
   // Replaces the settings (the app's --ad-fill goes through setFillRate).
   static void configure(const AdSimSettings& settings);
@@ -185,6 +192,7 @@ class AdSimulator {
   ~AdSimulator();
 
  private:
+  friend class AdNetworks;  // the one owner
   AdSimulator();
   struct Timer {
     uint64_t generation;
@@ -220,6 +228,8 @@ class AdSimulator {
   bool stop_ = false;
   bool frameBase_ = false;
   double frameNow_ = 0;
+  // Answers handed to a dispatcher check it on the main thread: the simulator may be gone by then.
+  engine::LifeToken life_;
 };
 
 }  // namespace engine::adclients

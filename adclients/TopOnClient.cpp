@@ -1,6 +1,7 @@
 // Simulated TopOn client and its banner, interstitial and rewarded-video services.
 #include "adclients/TopOnClient.h"
 
+#include "adclients/AdNetworks.h"
 #include "adclients/AdSimulator.h"
 
 namespace engine::adclients {
@@ -272,10 +273,7 @@ void TopOnRewardedVideoService::reset() {
 // ---- client ----
 
 TopOnClient& TopOnClient::instance() {
-  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
-  // the client while the process exits.
-  static TopOnClient* client = new TopOnClient();
-  return *client;
+  return AdNetworks::current().topon();
 }
 
 void TopOnClient::setChannel(const std::string& channel) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "adclients/AdNetworks.h"
 #include "adclients/AdSimulator.h"
 
 namespace engine::adclients {
@@ -13,10 +14,7 @@ const char* kNetwork = "Unity";
 }
 
 UnityAdsClient& UnityAdsClient::instance() {
-  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
-  // the client while the process exits.
-  static UnityAdsClient* client = new UnityAdsClient();
-  return *client;
+  return AdNetworks::current().unity();
 }
 
 void UnityAdsClient::Initialize(const std::string& gameId, bool testMode) {

@@ -46,6 +46,7 @@ struct UnityBannerOptions {
 
 class UnityAdsClient {
  public:
+  // The client of the networks in force (AdNetworks::current()).
   static UnityAdsClient& instance();
 
   // Starts the client.
@@ -101,6 +102,7 @@ class UnityAdsClient {
   void reset();
 
  private:
+  friend class AdNetworks;  // the one owner
   UnityAdsClient() = default;
   std::vector<UnityAdsListener*> listeners_;
   std::map<std::string, double> ready_;  // prepared placement to the simulator time it was prepared

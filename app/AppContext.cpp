@@ -1,7 +1,9 @@
 // Command-independent start-up: folders, settings, log sinks, platform.
 #include "app/AppContext.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/Device.h"
 #include "engine/Log.h"
@@ -9,6 +11,23 @@
 #include "game/PlayerSettings.h"
 
 namespace app {
+
+// The folder for temporary files: $TMPDIR when set, else /tmp. None, with `why`, when TMPDIR is
+// set but empty, missing or not a folder (the library would throw and end the process).
+std::optional<std::filesystem::path> AppContext::TemporaryFolder(std::string* why) {
+  const char* env = std::getenv("TMPDIR");
+  std::filesystem::path dir = env ? std::filesystem::path(env) : std::filesystem::path("/tmp");
+  std::error_code ec;
+  if (env && !*env)
+    *why = "TMPDIR is set but empty";
+  else if (!std::filesystem::exists(dir, ec))
+    *why = (env ? "TMPDIR " : "") + dir.string() + " does not exist";
+  else if (!std::filesystem::is_directory(dir, ec))
+    *why = (env ? "TMPDIR " : "") + dir.string() + " is not a folder";
+  else
+    return dir;
+  return std::nullopt;
+}
 
 std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::string* error) {
   std::unique_ptr<AppContext> ctx(new AppContext());
@@ -65,9 +84,15 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   if (o.readOnly) {
     // Nothing a read-only command starts (preference store, device id, SDK folders) may land in
     // the player's data folder.
-    std::string tmpl = (std::filesystem::temp_directory_path(ec) / "mirrorshot-readonly-XXXXXX").string();
+    std::string why;
+    const auto tmp = TemporaryFolder(&why);
+    if (!tmp) {
+      *error = "cannot create a scratch folder: " + why + " (set TMPDIR to a folder that exists)";
+      return nullptr;
+    }
+    std::string tmpl = (*tmp / "mirrorshot-readonly-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {
-      *error = "cannot create a scratch folder in " + std::filesystem::temp_directory_path(ec).string();
+      *error = "cannot create a scratch folder in " + tmp->string() + ": " + std::strerror(errno);
       return nullptr;
     }
     ctx->scratchDir_ = platformDataDir = tmpl;
@@ -100,6 +125,7 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   cfg.language = lang;
   cfg.settings = std::move(settings);
   engine::Platform::install(std::make_unique<engine::Platform>(std::move(cfg)));
+  ctx->sdk_.emplace(Kemb::KEMBRuntime::Networks::Threaded);
   // The language chosen in the settings, unless the command line names one for this run.
   if (!lang)
     game::PlayerSettings::applyStoredLanguage();
@@ -107,6 +133,7 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
 }
 
 AppContext::~AppContext() {
+  sdk_.reset();
   engine::Platform::install(nullptr);
   auto& log = engine::Log::get();
   if (stderrSink_)

@@ -1,11 +1,15 @@
 // Process set-up shared by all commands: the data and assets folders, the settings file, the log
-// sinks and the platform services. Errors name the folder, file or value at fault.
+// sinks, the platform services and the SDK runtime (made after the platform, ended before it).
+// Errors name the folder, file or value at fault.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppOptions.h"
+#include "sdk/KEMBRuntime.h"
 
 namespace engine {
 class LogSink;
@@ -17,6 +21,9 @@ class AppContext {
  public:
   // Installs the platform; on failure answers nullptr and fills `error`.
   static std::unique_ptr<AppContext> Create(const CommonOptions& options, std::string* error);
+  // The folder for temporary files: $TMPDIR when set, else /tmp. None, with `why`, when TMPDIR is
+  // set but empty, missing or not a folder.
+  static std::optional<std::filesystem::path> TemporaryFolder(std::string* why);
   ~AppContext();
 
   const std::filesystem::path& dataDir() const { return dataDir_; }
@@ -32,6 +39,7 @@ class AppContext {
   std::filesystem::path scratchDir_;  // platform data folder of a read-only command
   std::shared_ptr<engine::LogSink> stderrSink_;
   std::shared_ptr<engine::LogSink> fileSink_;
+  std::optional<Kemb::KEMBRuntime::Scope> sdk_;
 };
 
 }  // namespace app

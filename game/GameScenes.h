@@ -60,6 +60,8 @@ inline constexpr const char* kLevelCloseButton = "LevelCloseButton";
 inline std::string LevelEntry(int slot) {
   return "LevelEntry_" + std::to_string(slot);
 }
+inline constexpr const char* kBoardCaption = "BoardCaption";
+inline constexpr const char* kGuide = "Guide";
 inline constexpr const char* kMenuStarsText = "MenuStarsText";
 inline constexpr const char* kSettingsButton = "SettingsButton";
 inline constexpr const char* kSettingsPanel = "SettingsPanel";

@@ -70,13 +70,13 @@ void LevelSelect::Update() {
   const engine::Input& in = world().input();
   long move = 0;
   if (in.GetKeyDown(engine::KeyCode::Up))
-    move = -1;
+    move = -kColumns;
   else if (in.GetKeyDown(engine::KeyCode::Down))
-    move = 1;
+    move = kColumns;
   else if (in.GetKeyDown(engine::KeyCode::Left))
-    move = -kRows;
+    move = -1;
   else if (in.GetKeyDown(engine::KeyCode::Right))
-    move = kRows;
+    move = 1;
   if (move != 0) {
     selected_ = static_cast<size_t>(
         std::clamp(static_cast<long>(selected_) + move, 0L, static_cast<long>(listed_) - 1));

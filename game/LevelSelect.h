@@ -18,8 +18,11 @@ namespace game {
 
 class LevelSelect : public engine::Component {
  public:
-  static constexpr int kRows = 6;  // entries per column; two columns a page
-  static constexpr int kPerPage = 2 * kRows;
+  // Entries run row by row across the panel's width: Left and Right step one entry, Up and Down
+  // a row.
+  static constexpr int kColumns = 2;
+  static constexpr int kRows = 6;
+  static constexpr int kPerPage = kColumns * kRows;
 
   struct Entry {
     engine::Handle<engine::UIButton> button;

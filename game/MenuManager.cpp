@@ -41,7 +41,9 @@ void MenuManager::Relabel() {
 }
 
 void MenuManager::Update() {
-  const bool back = world().input().GetKey(engine::KeyCode::Escape);
+  // Held, or pressed and let go again between two frames (a quick tap of the key).
+  const bool back =
+      world().input().GetKey(engine::KeyCode::Escape) || world().input().GetKeyDown(engine::KeyCode::Escape);
   if (!backArmed_) {
     backArmed_ = !back;
     return;

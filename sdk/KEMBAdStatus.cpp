@@ -75,7 +75,7 @@ std::string stateName(const AdvertBaseController& c, bool showing) {
 
 // The level-end pacing of a placement, when the game-box configuration gives it any parameter.
 std::optional<nlohmann::json> pacing(const std::string& placement, int64_t now) {
-  const auto& params = KEMBManager::m_state.m_advertParam;
+  const auto& params = KEMBManager::state().m_advertParam;
   const std::string prefix = std::string(KEMBManager::ADVERTPARAM_PREFIX) + "_" + placement + "_";
   bool any = false;
   if (params)
@@ -94,7 +94,7 @@ std::optional<nlohmann::json> pacing(const std::string& placement, int64_t now) 
   else
     out["countdown"] = nullptr;
   int64_t last = 0;
-  if (const auto& table = KEMBManager::m_state.m_advertCoolingTimeTable)
+  if (const auto& table = KEMBManager::state().m_advertCoolingTimeTable)
     if (auto it = table->find(placement); it != table->end())
       last = it->second;
   int64_t left = 0;

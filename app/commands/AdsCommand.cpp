@@ -13,6 +13,7 @@
 #include "app/CommandTable.h"
 #include "app/host/AnalyticsStore.h"
 #include "app/report/AdAgreement.h"
+#include "engine/Log.h"
 #include "engine/TextEscape.h"
 #include "engine/TextFile.h"
 #include "sdk/KEMBAdStatus.h"
@@ -26,19 +27,25 @@ std::filesystem::path AdsStatusFile(const std::filesystem::path& dataDir) {
 bool SaveAdsStatus(const std::filesystem::path& dataDir) {
   const std::filesystem::path file = AdsStatusFile(dataDir);
   const std::filesystem::path part = file.string() + ".part";
+  bool written = false;
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << Kemb::KEMBAdStatus::json().dump(2) << "\n";
-    if (!out.flush()) {
-      out.close();
-      std::error_code ec;
-      std::filesystem::remove(part, ec);
-      return false;
-    }
+    out.close();
+    written = static_cast<bool>(out);
   }
   std::error_code ec;
-  std::filesystem::rename(part, file, ec);  // whole or not at all
-  return !ec;
+  if (written)
+    std::filesystem::rename(part, file, ec);  // whole or not at all
+  if (written && !ec)
+    return true;
+  // A full disk leaves no half report behind, and says which file it could not write.
+  std::error_code ignored;
+  std::filesystem::remove(part, ignored);
+  engine::Log::get().error("The ad report " + file.string() + " could not be written" +
+                           (ec ? ": " + ec.message() : std::string(" (is the disk full?)")) +
+                           "; `mirrorshot ads status` shows the one before");
+  return false;
 }
 
 namespace {

@@ -634,7 +634,7 @@ void AnalyticsStore::flush() {
   if (!s.worker.joinable())
     return;
   uint64_t ticket = s.queuedTotal;
-  if (s.handled >= ticket)
+  if (s.handled >= ticket && !s.clearWanted)
     return;
   s.flushWanted = std::max(s.flushWanted, ticket);
   s.work.notify_one();

@@ -159,7 +159,7 @@ long DesktopFrontend::run() {
       } else if (ev.type == SDL_WINDOWEVENT) {
         d.placement.windowEvent(ev.window);
       } else {
-        d.input.handle(ev, ads, d.placement.sdl(), d.renderer);
+        d.input.handle(ev, d.placement.sdl(), d.renderer);
       }
       // Anything the window hears may change what it shows (and the window may need repainting).
       d.pacer.wake();

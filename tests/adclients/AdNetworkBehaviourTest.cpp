@@ -8,6 +8,7 @@
 #include "adclients/AdMobBannerView.h"
 #include "adclients/AdMobClient.h"
 #include "adclients/AdMobInterstitialAd.h"
+#include "adclients/AdNetworks.h"
 #include "adclients/AdSimulator.h"
 #include "adclients/TopOnClient.h"
 #include "adclients/UnityAdsClient.h"
@@ -81,22 +82,10 @@ class NetworkBehaviour : public ::testing::Test {
     settings_.bannerRefreshSeconds = 30.0;
     settings_.unityPlacements = {"video"};
     apply();
-    AdSimulator::instance().setMode(AdSimMode::Threaded);
-    AdMobClient::instance().reset();
-    TopOnClient::instance().reset();
-    UnityAdsClient::instance().reset();
     TopOnClient::instance().banner().setListener(&heard_);
     TopOnClient::instance().interstitial().setListener(&heard_);
     UnityAdsClient::instance().AddListener(&heard_);
     at(100.0);
-  }
-  ~NetworkBehaviour() override {
-    AdSimulator::instance().useRealTime();
-    AdSimulator::instance().setMode(AdSimMode::Manual);
-    AdMobClient::instance().reset();
-    TopOnClient::instance().reset();
-    UnityAdsClient::instance().reset();
-    AdSimulator::configure(AdSimSettings{});
   }
   void apply() { AdSimulator::configure(settings_); }
   // Moves the frame clock to `t` seconds and runs what became due.
@@ -108,8 +97,9 @@ class NetworkBehaviour : public ::testing::Test {
   void later(double seconds) { at(now_ + seconds); }
 
   testsupport::TestPlatform platform_;
-  AdSimSettings settings_;
   Heard heard_;
+  AdNetworks::Scope networks_{AdSimMode::Threaded};  // fresh for each test, ended before the platform
+  AdSimSettings settings_;
   double now_ = 0;
 };
 

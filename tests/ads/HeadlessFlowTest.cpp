@@ -31,11 +31,6 @@ class HeadlessFlow : public AdsTest {
     world_.RegisterScene(
         "Menu", [](engine::World& w) { w.CreateObject("Adcontrol")->AddComponent<Kemb::Adcontrol>(); });
   }
-  ~HeadlessFlow() override {
-    AdSimulator::instance().useRealTime();
-    AdSimulator::instance().setMode(AdSimMode::Manual);
-    AdSimulator::configure(AdSimSettings{});
-  }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {
       world_.Step(0.02f);

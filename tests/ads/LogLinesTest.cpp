@@ -93,9 +93,7 @@ TEST_F(LogLinesTest, StartUpWritesEachLineAtItsLevel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetFacadeState();
-    ResetAdWorld();
-    platform_.restart();
+    nextLaunch();
     if (c.stored)
       KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG, *c.stored);
     take();
@@ -125,12 +123,11 @@ TEST_F(LogLinesTest, AStartUpOnTheShippedFilesWritesNoWarningOrError) {
 }
 
 TEST(LogLinesNoConfiguration, MissingDocumentsAreErrorLines) {
-  ResetAdWorld();
-  ResetFacadeState();
   testsupport::TempDir assets;
   std::ofstream(assets.path() / "settings.json") << "{}";
   testsupport::TestPlatform platform(engine::SystemLanguage::English, assets.path());
   testsupport::ScopedRecordingHost host;
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);
   ASSERT_TRUE(KEMBManager::init());
   std::vector<Line> facade, manager;
   for (const auto& e : platform.log().startingWith(kTag))
@@ -143,8 +140,6 @@ TEST(LogLinesNoConfiguration, MissingDocumentsAreErrorLines) {
                                        {E, "Can not find gbcfg.json"}}));
   EXPECT_EQ(manager, (std::vector<Line>{{D, "getPreferenceString from Resources"},
                                         {E, "Init config can not find config"}}));
-  ResetFacadeState();
-  ResetAdWorld();
 }
 
 class PacingLines : public LogLinesTest {
@@ -213,7 +208,7 @@ TEST_F(PacingLines, CoolingAndPlacementLookUpLines) {
                         {D, "can not find placement name nowhere"},
                         {D, "can not find placement name nowhere"}}));
   KEMBManager::readGbConfig(std::string("{}"));
-  ResetFacadeState();
+  freshSdk();
   makeManager(Doc({Place("levelend_it", "Interstitial", {Ad("TopOn", "it")})}));
   take();
   EXPECT_TRUE(KEMBManager::ifAdvertShowCooled("levelend_it"));

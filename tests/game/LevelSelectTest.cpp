@@ -138,7 +138,7 @@ TEST_F(LevelSelectFlow, PickingAnEarlierBoardPlaysItAndKeepsTheFurthestReached) 
   EXPECT_EQ(Reached(), 9);
 }
 
-TEST_F(LevelSelectFlow, ArrowsMoveTheSelectionAcrossColumnsAndPagesAndEnterPlaysIt) {
+TEST_F(LevelSelectFlow, ArrowsMoveTheSelectionAlongRowsAndPagesAndEnterPlaysIt) {
   Register(NamedBoards(20));
   platform.platform().prefs().setInt(game::kPrefLevel, 19);
   OpenFromMenu();
@@ -149,13 +149,14 @@ TEST_F(LevelSelectFlow, ArrowsMoveTheSelectionAcrossColumnsAndPagesAndEnterPlays
     engine::KeyCode key;
     size_t selected;
   };
+  // Entries run row by row, two to a row: Left and Right move by one, Up and Down by a row.
   const Move steps[] = {
-      {engine::KeyCode::Down, 19},                                // the last board: no further
-      {engine::KeyCode::Up, 18},    {engine::KeyCode::Left, 12},  // one column left
-      {engine::KeyCode::Left, 6},                                 // onto the first page
-      {engine::KeyCode::Up, 5},     {engine::KeyCode::Left, 0},   // clamped at the first board
-      {engine::KeyCode::Right, 6},  {engine::KeyCode::Right, 12},
-      {engine::KeyCode::Right, 18}, {engine::KeyCode::Right, 19},  // clamped at the last board reached
+      {engine::KeyCode::Down, 19},                                 // the last board: no further
+      {engine::KeyCode::Up, 17},    {engine::KeyCode::Left, 16},   // a row up, then its left entry
+      {engine::KeyCode::Right, 17}, {engine::KeyCode::Right, 18},  // on into the next row
+      {engine::KeyCode::Up, 16},    {engine::KeyCode::Up, 14},
+      {engine::KeyCode::Up, 12},    {engine::KeyCode::Up, 10},     // onto the first page
+      {engine::KeyCode::Right, 11}, {engine::KeyCode::Right, 12},  // and back onto the second
   };
   for (const Move& s : steps) {
     Key(s.key);
@@ -164,13 +165,16 @@ TEST_F(LevelSelectFlow, ArrowsMoveTheSelectionAcrossColumnsAndPagesAndEnterPlays
   }
   // The page buttons keep the place on the page; Previous is off on the first page.
   PressButton(game::names::kLevelPrevButton);
-  EXPECT_EQ(select->selected(), 7u);
+  EXPECT_EQ(select->selected(), 0u);
   EXPECT_FALSE(Find(game::names::kLevelPrevButton)->GetComponent<engine::UIButton>()->interactable);
+  Key(engine::KeyCode::Up);
+  Key(engine::KeyCode::Left);
+  EXPECT_EQ(select->selected(), 0u) << "clamped at the first board";
   Key(engine::KeyCode::Down);
   Key(engine::KeyCode::Return);
   Step(2);
   ASSERT_EQ(world->activeScene(), game::kSceneGame);
-  EXPECT_EQ(Manager()->CurrentLevel, 8);
+  EXPECT_EQ(Manager()->CurrentLevel, 2);
   EXPECT_EQ(Reached(), 19);
 }
 
@@ -216,18 +220,8 @@ TEST_F(LevelSelectFlow, AfterTheLastBoardAScreenSaysEveryBoardIsClearedThenPlayG
 // Hints: the SDK started from the menu, the simulated networks answering on the frame clock.
 class Hints : public GameFixture {
  protected:
-  // A fresh SDK and fresh ad clients for each test: the facade and the ad manager live for the
-  // process.
-  static void FreshSdk() {
-    Kemb::AdvertManager::destroyInstanceForTests();
-    engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
-    engine::adclients::AdMobClient::instance().reset();
-    engine::adclients::TopOnClient::instance().reset();
-    engine::adclients::UnityAdsClient::instance().reset();
-    Kemb::KEMBManager::m_state = {};
-  }
+  // The fixture's fresh SDK runtime, its networks answering on the frame clock.
   void SetUp() override {
-    FreshSdk();
     auto& sim = engine::adclients::AdSimulator::instance();
     engine::adclients::AdSimSettings s;
     s.fillRate = 1;
@@ -238,12 +232,7 @@ class Hints : public GameFixture {
     sim.setFrameTime(0);
     world->setDispatcher(&platform.platform().dispatcher());
   }
-  void TearDown() override {
-    world.reset();
-    engine::adclients::AdSimulator::instance().useRealTime();
-    engine::adclients::AdSimulator::configure(engine::adclients::AdSimSettings{});
-    FreshSdk();
-  }
+  void TearDown() override { world.reset(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       world->Step(kFrame);
