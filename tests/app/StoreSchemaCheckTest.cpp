@@ -171,8 +171,8 @@ TEST(StoreSchemaCheck, OurShapesAreReadAndAnOversizedRowStopsTheRead) {
 
 namespace {
 
-// The local store's bound: events older than the age before the newest go; past the count the oldest go, those the
-// collector already took (not in the upload queue) before those still waiting.
+// The local store's bound: events older than the age before the newest go; past the count the oldest go,
+// those the collector already took (not in the upload queue) before those still waiting.
 TEST(StoreRetention, OldEventsGoAndPastTheCountSentOnesGoFirst) {
   testsupport::TestPlatform platform;
   testsupport::TempDir dir;
