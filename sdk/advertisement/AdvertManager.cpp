@@ -49,6 +49,10 @@ void AdvertManager::log(int type, const std::string& msg) const {
   KEMBUtil::KEMBLog(type, TAG, msg);
 }
 
+void AdvertManager::log(int type, const std::string& msg, std::size_t maxBytes) const {
+  KEMBUtil::KEMBLog(type, TAG, msg, maxBytes);
+}
+
 AdvertManager* AdvertManager::getInstance(const std::optional<std::string>& appName,
                                           const std::optional<std::string>& appDesc, bool ifDebug,
                                           const std::optional<std::string>& channel) {
@@ -77,7 +81,8 @@ AdvertManager* AdvertManager::getInstance(const std::optional<std::string>& appN
       return manager;
     }
   }
-  manager->log(KEMBUtil::LOG_TYPE_DEBUG, "Init config by " + KEMBUtil::logDocument(*text));
+  manager->log(KEMBUtil::LOG_TYPE_DEBUG, "Init config by " + KEMBUtil::logDocument(*text),
+               KEMBUtil::kMaxDocumentLineBytes);
   manager->libInitByJConfigText(*text);
   return manager;
 }
@@ -402,7 +407,8 @@ engine::Routine AdvertManager::updateRemoteConfig(std::optional<std::string> cha
     log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config same with local");
     co_return;
   }
-  log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text));
+  log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text),
+      KEMBUtil::kMaxDocumentLineBytes);
   bool applied = false;
   try {
     applied = libInitByJConfigText(*text);

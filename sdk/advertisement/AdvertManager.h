@@ -104,6 +104,10 @@ class AdvertManager : public AdvertConstants {
   }
   const PlacementTable& placementList() const { return m_placementList; }
   bool hasBackupPlacementList() const { return m_bkplacementList.has_value(); }
+  // The placement table a later document replaced, or null.
+  const PlacementTable* backupPlacementList() const {
+    return m_bkplacementList ? &*m_bkplacementList : nullptr;
+  }
   bool ifDebug() const { return m_ifDebug; }
   // The distribution channel handed to the networks that take one (TopOn) at their next start.
   void setChannel(const std::optional<std::string>& channel) { m_channel = channel; }
@@ -123,6 +127,8 @@ class AdvertManager : public AdvertConstants {
   static int32_t getPlayModelByConfig(const std::optional<std::string>& model);
   void applyPlacements(const nlohmann::json& list);
   void log(int type, const std::string& msg) const;
+  // A line cut at `maxBytes` rather than the usual limit (the lines that carry a document).
+  void log(int type, const std::string& msg, std::size_t maxBytes) const;
 
   std::filesystem::path m_localPath;
   std::optional<std::string> m_appName;
