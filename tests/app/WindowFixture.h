@@ -13,7 +13,15 @@
 #include "tests/support/TestPlatform.h"
 #include "tests/support/VirtualDisplay.h"
 
+// AddressSanitizer: g++ says so with __SANITIZE_ADDRESS__, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define MS_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MS_TEST_ASAN 1
+#endif
+#endif
+#if defined(MS_TEST_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -47,7 +55,7 @@ class WindowFixture : public ::testing::Test {
   testsupport::TempDir out;
 
  private:
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MS_TEST_ASAN)
   __lsan::ScopedDisabler systemLibraries_;
 #endif
 };
