@@ -9,6 +9,7 @@
 #include "game/BoardLoader.h"
 #include "game/GameConstants.h"
 #include "game/GameScenes.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/support/RecordingHost.h"
@@ -22,7 +23,7 @@ class InspectorWindow : public apptest::WindowFixture {};
 
 TEST_F(InspectorWindow, F2ShowsTheReportOverTheGameAndF2HidesIt) {
   testsupport::ScopedRecordingHost host;
-  engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
   auto world = std::make_unique<engine::World>();
   game::RegisterScenes(*world, game::GameContent::FromSettings(
                                    game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards"),

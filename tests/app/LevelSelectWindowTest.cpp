@@ -33,6 +33,7 @@
 #include "game/LevelSelect.h"
 #include "game/Solver.h"
 #include "sdk/KEMBManager.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/app/WindowFixture.h"
@@ -42,15 +43,6 @@
 namespace {
 
 using engine::adclients::AdSimulator;
-
-void FreshSdk() {
-  Kemb::AdvertManager::destroyInstanceForTests();
-  AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
-  engine::adclients::AdMobClient::instance().reset();
-  engine::adclients::TopOnClient::instance().reset();
-  engine::adclients::UnityAdsClient::instance().reset();
-  Kemb::KEMBManager::m_state = {};
-}
 
 bool Greenish(const SDL_Surface* s, int x, int y) {
   const apptest::Rgb c = apptest::PixelAt(s, x, y);
@@ -63,13 +55,12 @@ class LevelSelectWindow : public apptest::WindowFixture {};
 
 TEST_F(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoAndNoneAfterAClosedOne) {
   testsupport::ScopedRecordingHost host;
-  FreshSdk();
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Threaded);  // after the platform
   engine::adclients::AdSimSettings sim;
   sim.fillRate = 1;
   sim.latencySeconds = 0.1;
   sim.showSeconds = 1.0;
   AdSimulator::configure(sim);
-  AdSimulator::instance().setMode(engine::adclients::AdSimMode::Threaded);
   AdSimulator::instance().setFrameTime(0);
 
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
@@ -150,8 +141,8 @@ TEST_F(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVide
                       frontend.requestScreenshot(listShot);
                       return true;
                     }});
-  // Up twice and left once: board 5 on the first page; Enter plays it.
-  for (SDL_Keycode k : {SDLK_UP, SDLK_UP, SDLK_LEFT}) {
+  // Up four times, a row of two each: board 5 on the first page; Enter plays it.
+  for (SDL_Keycode k : {SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP}) {
     script.push_back({"arrow", [&, k] {
                         key(k);
                         return true;
@@ -278,7 +269,4 @@ TEST_F(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVide
   ASSERT_EQ(at, script.size()) << "stuck at: " << (at < script.size() ? script[at].what : "")
                                << (late ? " (still waiting after 120 s)" : "");
   world.reset();
-  AdSimulator::instance().useRealTime();
-  AdSimulator::configure(engine::adclients::AdSimSettings{});
-  FreshSdk();
 }

@@ -29,6 +29,7 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/support/RecordingHost.h"
@@ -169,7 +170,7 @@ game::Board WindowBoard() {
 
 TEST_F(DesktopWindow, AFreshPlayerPlaysTheGameInALetterboxedWindow) {
   testsupport::ScopedRecordingHost host;
-  engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
 
   auto world = std::make_unique<engine::World>();
   game::RegisterScenes(*world,

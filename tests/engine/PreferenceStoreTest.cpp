@@ -525,3 +525,56 @@ TEST_F(PreferenceStoreTest, AFileTruncatedToZeroStartsEmptyInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two processes adding to one count at once, 300 times each: every addition lands (a read, then
+// a write of the read value plus one, would lose some whenever the two interleave).
+TEST(PreferenceStoreCount, TwoProcessesIncrementingAtOnceLoseNoCount) {
+  testsupport::TempDir dir;
+  const auto file = dir.path() / "prefs.sqlite";
+  { engine::PreferenceStore create(file); }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::vector<pid_t> children;
+  for (int c = 0; c < 2; ++c) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(ready[1]);
+      char go;
+      if (read(ready[0], &go, 1) != 1)  // both start together
+        _exit(2);
+      engine::PreferenceStore store(file);
+      for (int i = 0; i < 300; ++i)
+        store.incrementInt("appruncount");
+      _exit(store.unsavedCount() == 0 ? 0 : 3);
+    }
+    children.push_back(pid);
+  }
+  close(ready[0]);
+  ASSERT_EQ(write(ready[1], "gg", 2), 2);
+  close(ready[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  engine::PreferenceStore store(file);
+  EXPECT_EQ(store.getInt("appruncount"), std::optional<int32_t>(600));
+}
+
+TEST(PreferenceStoreCount, IncrementStartsAtOneAndStopsAtTheLargestValue) {
+  testsupport::TempDir dir;
+  engine::PreferenceStore store(dir.path() / "prefs.sqlite");
+  EXPECT_EQ(store.incrementInt("n"), 1);
+  EXPECT_EQ(store.incrementInt("n"), 2);
+  store.setString("t", "7");
+  EXPECT_EQ(store.incrementInt("t"), 1) << "a text is not a count";
+  store.setInt("neg", -4);
+  EXPECT_EQ(store.incrementInt("neg"), 1);
+  store.setInt("max", INT32_MAX);
+  EXPECT_EQ(store.incrementInt("max"), INT32_MAX);
+  EXPECT_EQ(store.getInt("n"), std::optional<int32_t>(2));
+}
+
+}  // namespace
