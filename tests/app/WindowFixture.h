@@ -1,5 +1,6 @@
 // The set-up every window test shares: a private virtual X server (the test is skipped where Xvfb
-// is missing), a test platform on a fresh data folder, a folder for screenshots, and the leak
+// is missing), a test platform on a fresh data folder (in English unless the test says otherwise),
+// a folder for screenshots, and the leak
 // checker kept quiet about the X11 and D-Bus libraries under SDL, which keep allocations for the
 // life of the process. Also a bounded wait for work that a thread hands to the main thread.
 #pragma once
@@ -7,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include "engine/Device.h"
 #include "engine/Dispatcher.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/support/VirtualDisplay.h"
@@ -29,6 +32,11 @@ namespace apptest {
 
 class WindowFixture : public ::testing::Test {
  protected:
+  // `screen`: the virtual screen as width x height x depth; `language`: the platform's.
+  explicit WindowFixture(const std::string& screen = testsupport::VirtualDisplay::kScreen,
+                         engine::SystemLanguage language = engine::SystemLanguage::English)
+      : display_(screen), platform(language) {}
+
   void SetUp() override {
     if (!display_.ok())
       GTEST_SKIP() << "Xvfb is not available";
