@@ -25,6 +25,7 @@
 #include "game/MaterialChanger.h"
 #include "game/MenuManager.h"
 #include "game/PopIn.h"
+#include "game/RetryPulse.h"
 #include "game/SceneFade.h"
 #include "game/SettingsPanel.h"
 #include "game/Templates.h"
@@ -120,7 +121,7 @@ Toast* AddToast(engine::World& w, engine::Transform* ui, Rect rect) {
   o->setLayer(engine::kLayerUI);
   auto* p = o->AddComponent<engine::UIPanel>();
   p->rect = rect;
-  p->color = {0.02f, 0.02f, 0.04f, 0.96f};
+  p->color = {0.02f, 0.02f, 0.04f, 1};
   p->order = ui::kToastOrder;  // above every panel
   p->raycastTarget = false;
   MakeText(w, "ToastText", {rect.x + 0.03f, rect.y, rect.w - 0.06f, rect.h}, 0.026f, &o->transform());
@@ -382,12 +383,20 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   engine::UIButton* retry = MakeButton(w, names::kRestartButton, {0.8f, 0.85f, 0.17f, 0.055f}, kButtonQuiet,
                                        1, ui, nullptr, "retry");
   retry->AddListener(call(&GameManager::Reload));
+  retry->gameObject().AddComponent<RetryPulse>();
 
   engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.28f, 0.125f, 0.44f, 0.075f},
                                        {0.9f, 0.35f, 0.25f, 1}, 1, ui, &gm->m_shoot);
   shoot->AddListener(call(&GameManager::Shoot));
   shoot->gameObject().AddComponent<PopIn>();
   gm->ShootBtn = shoot->gameObject().handle();
+  // Undo beside the shoot button, and the count of presses against the par under that row.
+  engine::UIButton* undo =
+      MakeButton(w, names::kUndoButton, {0.74f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1, ui, nullptr, "undo");
+  undo->AddListener(call(&GameManager::Undo));
+  gm->UndoBtn = undo->gameObject().handle();
+  gm->TurnsText =
+      engine::HandleOf(MakeText(w, names::kTurnsText, {0.1f, 0.09f, 0.8f, 0.03f}, 0.021f, ui, ui::kDimText));
 
   GameObject* win = w.CreateObject(names::kWinPanel, ui);
   win->setLayer(engine::kLayerUI);
@@ -399,6 +408,8 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   AddDim(w, *win, 9);
   gm->m_wintitle =
       engine::HandleOf(MakeText(w, "WinTitle", {0.1f, 0.57f, 0.8f, 0.09f}, 0.06f, &win->transform(), kTitle));
+  gm->WinStarsText = engine::HandleOf(
+      MakeText(w, names::kWinStarsText, {0.1f, 0.535f, 0.8f, 0.04f}, 0.036f, &win->transform(), kTitle));
   MakeButton(w, names::kNextButton, {0.2f, 0.44f, 0.6f, 0.09f}, kButton, 11, &win->transform(),
              &gm->m_nextmiss)
       ->AddListener(call(&GameManager::Next));

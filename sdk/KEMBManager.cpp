@@ -444,7 +444,17 @@ void KEMBManager::levelStart(engine::GameObject* gameObject, const std::optional
   managerLog(KEMBUtil::LOG_TYPE_DEBUG, std::string("levelstart level ").append(KEMBUtil::orEmpty(level)));
   if (!state().m_levelTimeDic)
     state().m_levelTimeDic.emplace();
-  (*state().m_levelTimeDic)[std::string(KEMBUtil::orEmpty(level))] = nowTicks();
+  auto& starts = *state().m_levelTimeDic;
+  const auto started = starts.insert_or_assign(std::string(KEMBUtil::orEmpty(level)), nowTicks()).first;
+  // Levels keep counting past the last board, so the table keeps only the latest starts: the
+  // oldest other level goes once it holds more than kMaxLevelStarts levels.
+  if (starts.size() > KEMBManagerState::kMaxLevelStarts) {
+    auto oldest = starts.end();
+    for (auto it = starts.begin(); it != starts.end(); ++it)
+      if (it != started && (oldest == starts.end() || it->second < oldest->second))
+        oldest = it;
+    starts.erase(oldest);
+  }
   state().m_levelNum = levelNum;
   if (!isLoadAdvertment(AD_LEVELEND_INTERTISITIAL))
     loadAdvertment(AD_LEVELEND_INTERTISITIAL, gameObject, nullptr);

@@ -13,6 +13,7 @@ const engine::KeyCode* WindowInput::MapKey(SDL_Keycode k) {
                                ret = engine::KeyCode::Return, back = engine::KeyCode::Backspace;
   static const engine::KeyCode up = engine::KeyCode::Up, down = engine::KeyCode::Down,
                                left = engine::KeyCode::Left, right = engine::KeyCode::Right;
+  static const engine::KeyCode undo = engine::KeyCode::Z, ctrl = engine::KeyCode::Control;
   switch (k) {
     case SDLK_UP:
       return &up;
@@ -32,6 +33,11 @@ const engine::KeyCode* WindowInput::MapKey(SDL_Keycode k) {
       return &ret;
     case SDLK_BACKSPACE:
       return &back;
+    case SDLK_z:
+      return &undo;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return &ctrl;
     default:
       return nullptr;
   }
