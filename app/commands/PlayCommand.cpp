@@ -224,7 +224,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       fo.screenshotFrame = o.screenshotFrame;
       fo.shouldStop = done;
       fo.fixedStep = o.autoplay;
-      fo.windowStateFile = ctx.dataDir() / "window.txt";
+      fo.windowStateFile = ctx.stateDir() / "window.txt";
       if (player || watcher)
         fo.beforeFrame = [&](engine::World&) {
           if (player)

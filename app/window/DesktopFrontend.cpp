@@ -131,6 +131,10 @@ DesktopFrontend::~DesktopFrontend() = default;
 
 bool DesktopFrontend::open(std::string* error) {
   Impl& d = *impl_;
+  // The window's class (X11) and app id (Wayland) are the desktop entry's id, so a desktop shell
+  // matches the window to its menu entry and icon (the entry names the same StartupWMClass).
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error)
       *error = std::string("SDL could not start video: ") + SDL_GetError();

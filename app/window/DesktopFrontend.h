@@ -27,6 +27,9 @@ namespace app {
 class AdOverlay;
 struct ShownAd;
 
+// The desktop entry's id (dist/<id>.desktop), also the AppStream id and the window's class.
+inline constexpr const char* kDesktopId = "com.dorvask.mirrorshot";
+
 struct FrontendOptions {
   int windowWidth = 0;  // 0: fit the display (or the remembered size)
   int windowHeight = 0;
