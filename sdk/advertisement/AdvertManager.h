@@ -126,6 +126,9 @@ class AdvertManager : public AdvertConstants {
   static int32_t getPlaceTypeByConfig(const std::optional<std::string>& type);
   static int32_t getPlayModelByConfig(const std::optional<std::string>& model);
   void applyPlacements(const nlohmann::json& list);
+  // Throws AdvertConfigError at `path` when `text` is unsafe (KEMBConfigSchema::unsafeText with
+  // `allowBars`; only control characters when `allowBars` < 0).
+  static void refuseUnsafe(const std::string& path, const std::optional<std::string>& text, int allowBars);
   void log(int type, const std::string& msg) const;
   // A line cut at `maxBytes` rather than the usual limit (the lines that carry a document).
   void log(int type, const std::string& msg, std::size_t maxBytes) const;
