@@ -1,8 +1,11 @@
 // Worker thread, settings, screen list and call record shared by the simulated ad clients.
 #include "adclients/AdSimulator.h"
 
+#include "adclients/AdNetworks.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/Platform.h"
@@ -10,31 +13,22 @@
 
 namespace engine::adclients {
 
-namespace {
-double parseDouble(const std::optional<std::string>& text, double fallback) {
-  if (!text)
-    return fallback;
-  char* end = nullptr;
-  double v = std::strtod(text->c_str(), &end);
-  return end && end != text->c_str() ? v : fallback;
-}
-}  // namespace
-
 AdSimSettings AdSimSettings::FromSettings(const engine::Settings& s) {
   AdSimSettings out;
-  out.fillRate = std::clamp(parseDouble(s.find("ad_fill_rate"), out.fillRate), 0.0, 1.0);
-  out.latencySeconds = std::max(0.0, parseDouble(s.find("ad_latency_seconds"), out.latencySeconds));
-  out.showSeconds = std::max(0.0, parseDouble(s.find("ad_show_seconds"), out.showSeconds));
-  out.seed = static_cast<uint64_t>(parseDouble(s.find("ad_seed"), static_cast<double>(out.seed)));
-  out.latencyJitter = std::clamp(parseDouble(s.find("ad_latency_jitter"), 0.25), 0.0, 1.0);
-  out.timeoutSeconds = std::max(0.0, parseDouble(s.find("ad_timeout_seconds"), out.timeoutSeconds));
+  // Each value is range-checked here, where it enters: a bad one is an error line and the default.
+  out.fillRate = s.number("ad_fill_rate", out.fillRate, 0.0, 1.0);
+  out.latencySeconds = s.number("ad_latency_seconds", out.latencySeconds, 0.0, kMaxSeconds);
+  out.showSeconds = s.number("ad_show_seconds", out.showSeconds, 0.0, kMaxSeconds);
+  out.seed = static_cast<uint64_t>(s.count("ad_seed", static_cast<int64_t>(out.seed), 0, int64_t{1} << 53));
+  out.latencyJitter = s.number("ad_latency_jitter", 0.25, 0.0, 1.0);
+  out.timeoutSeconds = s.number("ad_timeout_seconds", out.timeoutSeconds, 0.0, kMaxSeconds);
   out.bannerRefreshSeconds =
-      std::max(0.0, parseDouble(s.find("ad_banner_refresh_seconds"), out.bannerRefreshSeconds));
+      s.number("ad_banner_refresh_seconds", out.bannerRefreshSeconds, 0.0, kMaxSeconds);
   for (const char* network : {"Admob", "TopOn", "Unity"}) {
     if (auto list = s.find(std::string("ad_failures_") + network))
       out.failureKinds[network] = ParseAdFailureList(*list);
-    out.expirySeconds[network] =
-        parseDouble(s.find(std::string("ad_expiry_seconds_") + network), out.expirySeconds[network]);
+    out.expirySeconds[network] = s.number(std::string("ad_expiry_seconds_") + network,
+                                          out.expirySeconds[network], -kMaxExpirySeconds, kMaxExpirySeconds);
   }
   if (auto list = s.find("ad_unity_placements")) {
     out.unityPlacements.clear();
@@ -57,10 +51,7 @@ AdSimSettings AdSimSettings::FromSettings(const engine::Settings& s) {
 }
 
 AdSimulator& AdSimulator::instance() {
-  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
-  // the client while the process exits.
-  static AdSimulator* sim = new AdSimulator();
-  return *sim;
+  return AdNetworks::current().simulator();
 }
 
 AdSimulator::AdSimulator() : rng_(settings_.seed) {}
@@ -115,16 +106,23 @@ void AdSimulator::reset() {
   rng_.seed(settings_.seed);
 }
 
-AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::string& unitId,
-                                     bool initialized) {
+AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::string& unitId, bool initialized,
+                                     AdLoadKind kind) {
   std::lock_guard<std::mutex> lock(mutex_);
   AdNetworkCounters& count = counters_[network];
-  ++count.requests;
+  AdNetworkCounters ignored;
+  if (kind == AdLoadKind::Request) {
+    ++count.requests;
+  } else {
+    ++count.refreshes;
+  }
+  // A refresh the network reports no load for is not an answer the app hears.
+  AdNetworkCounters& answers = kind == AdLoadKind::RefreshNotReported ? ignored : count;
   AdLoadAnswer answer;
   answer.delaySeconds = settings_.latencySeconds;
   if (!initialized || unitId.empty()) {
     answer.failure = initialized ? AdFailure::InvalidUnitId : AdFailure::NotInitialized;
-    ++count.failures;
+    ++answers.failures;
     return answer;
   }
   // Draws in a fixed order (fill, failure kind, latency) so a seed gives one sequence of events.
@@ -147,7 +145,7 @@ AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::stri
     answer.delaySeconds *= 1.0 + settings_.latencyJitter * (2.0 * drawUnitLocked() - 1.0);
   if (!answer.filled && answer.failure == AdFailure::Timeout)
     answer.delaySeconds = settings_.timeoutSeconds;
-  answer.filled ? ++count.fills : ++count.failures;
+  answer.filled ? ++answers.fills : ++answers.failures;
   return answer;
 }
 
@@ -169,9 +167,21 @@ double AdSimulator::expirySeconds(const std::string& network) const {
   return it == settings_.expirySeconds.end() ? 0.0 : it->second;
 }
 
-void AdSimulator::countClick(const std::string& network) {
+void AdSimulator::countClick(const std::string& network, bool reported) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++counters_[network].clicks;
+  if (!reported)
+    ++counters_[network].silentClicks;
+}
+
+void AdSimulator::countSilentFailure(const std::string& network) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++counters_[network].silentFailures;
+}
+
+void AdSimulator::countFailureReports(const std::string& network, uint64_t n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  counters_[network].failureReports += n;
 }
 
 AdNetworkCounters AdSimulator::counters(const std::string& network) const {
@@ -214,7 +224,9 @@ void AdSimulator::setFrameTime(double seconds) {
     postDueLocked(due);
   }
   for (Timer& t : due)
-    t.dispatcher->post([this, gen = t.generation, fn = std::move(t.fn)] {
+    t.dispatcher->post([this, alive = life_.watch(), gen = t.generation, fn = std::move(t.fn)] {
+      if (!alive.alive())
+        return;
       {
         std::lock_guard<std::mutex> inner(mutex_);
         if (gen != generation_)
@@ -263,7 +275,10 @@ void AdSimulator::workerLoop() {
     double due = timers_.begin()->first;
     double now = steadyNow();
     if (due > now) {
-      wake_.wait_for(lock, std::chrono::duration<double>(due - now));
+      // At most a minute per wait: a due time however far (or not finite) never overflows the
+      // clock's arithmetic into a wait that returns at once and spins with the lock taken.
+      const double wait = std::isfinite(due - now) ? std::min(due - now, 60.0) : 60.0;
+      wake_.wait_for(lock, std::chrono::duration<double>(wait));
       continue;
     }
     Timer t = std::move(timers_.begin()->second);
@@ -271,7 +286,9 @@ void AdSimulator::workerLoop() {
     if (t.generation != generation_)
       continue;
     // Posted callbacks re-check the generation on the main thread, so a reset in between wins.
-    t.dispatcher->post([this, gen = t.generation, fn = std::move(t.fn)] {
+    t.dispatcher->post([this, alive = life_.watch(), gen = t.generation, fn = std::move(t.fn)] {
+      if (!alive.alive())
+        return;
       {
         std::lock_guard<std::mutex> inner(mutex_);
         if (gen != generation_)

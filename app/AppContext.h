@@ -1,11 +1,15 @@
 // Process set-up shared by all commands: the data and assets folders, the settings file, the log
-// sinks and the platform services. Errors name the folder, file or value at fault.
+// sinks, the platform services and the SDK runtime (made after the platform, ended before it).
+// Errors name the folder, file or value at fault.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppOptions.h"
+#include "sdk/KEMBRuntime.h"
 
 namespace engine {
 class LogSink;
@@ -17,9 +21,19 @@ class AppContext {
  public:
   // Installs the platform; on failure answers nullptr and fills `error`.
   static std::unique_ptr<AppContext> Create(const CommonOptions& options, std::string* error);
+  // The folder for temporary files: $TMPDIR when set, else /tmp. None, with `why`, when TMPDIR is
+  // set but empty, missing or not a folder.
+  static std::optional<std::filesystem::path> TemporaryFolder(std::string* why);
   ~AppContext();
 
   const std::filesystem::path& dataDir() const { return dataDir_; }
+  // Where logs and the window's state are kept: $XDG_STATE_HOME/mirrorshot (default
+  // ~/.local/state/mirrorshot) with the default data folder, the data folder itself when one was
+  // named with --data-dir.
+  const std::filesystem::path& stateDir() const { return stateDir_; }
+  // Moves a log (and its older parts) or window.txt an earlier version left in `dataDir` to
+  // `stateDir`, once: a file already there is kept.
+  static void MoveStateFiles(const std::filesystem::path& dataDir, const std::filesystem::path& stateDir);
   const std::filesystem::path& assetsDir() const { return assetsDir_; }
   // The file that receives every log line (empty when none).
   const std::filesystem::path& logFile() const { return logFile_; }
@@ -27,11 +41,13 @@ class AppContext {
  private:
   AppContext() = default;
   std::filesystem::path dataDir_;
+  std::filesystem::path stateDir_;
   std::filesystem::path assetsDir_;
   std::filesystem::path logFile_;
   std::filesystem::path scratchDir_;  // platform data folder of a read-only command
   std::shared_ptr<engine::LogSink> stderrSink_;
   std::shared_ptr<engine::LogSink> fileSink_;
+  std::optional<Kemb::KEMBRuntime::Scope> sdk_;
 };
 
 }  // namespace app

@@ -2,7 +2,10 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -64,9 +67,31 @@ FileSink::FileSink(const std::string& path, uint64_t maxBytes, int keep)
   }
 }
 
+namespace {
+std::atomic<bool> g_fileSinkFailed{false};
+}  // namespace
+
+bool FileSink::WriteFailed() {
+  return g_fileSinkFailed.load();
+}
+
+void FileSink::noteFailure(int err) {
+  if (failed_)
+    return;
+  failed_ = true;
+  g_fileSinkFailed.store(true);
+  // Said once, on stderr: the log itself is what cannot be written.
+  std::cerr << "mirrorshot: cannot write the log file " << EscapeControls(path_) << ": " << std::strerror(err)
+            << "; its lines are lost\n";
+}
+
 FileSink::~FileSink() {
-  if (file_)
+  if (file_) {
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_))
+      noteFailure(errno ? errno : EIO);
     std::fclose(file_);
+  }
 }
 
 void FileSink::Rotate(const std::string& path, int keep) {
@@ -116,7 +141,9 @@ void FileSink::write(LogLevel level, std::string_view rawLine) {
                     std::chrono::steady_clock::now().time_since_epoch())
                     .count();
   if (level != LogLevel::Info || now - lastFlushNs_ > 100'000'000) {
-    std::fflush(file_);
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_))
+      noteFailure(errno ? errno : EIO);
     lastFlushNs_ = now;
   }
 }

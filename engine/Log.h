@@ -72,8 +72,13 @@ class FileSink : public LogSink {
   static void Rotate(const std::string& path, int keep);
   // "YYYY-MM-DDTHH:MM:SS.mmmZ" of a time since the epoch.
   static std::string UtcTimestamp(std::chrono::system_clock::time_point when);
+  // True once any file sink of the process failed to write (a full disk, /dev/full): it said so
+  // on stderr, and the program ends with a failure status.
+  static bool WriteFailed();
 
  private:
+  void noteFailure(int err);
+  bool failed_ = false;
   std::string path_;
   uint64_t maxBytes_;
   int keep_;

@@ -63,6 +63,13 @@ constexpr const char* kSetIntSql =
     "INSERT INTO prefs (key, kind, text_value, int_value) VALUES (?1, 1, NULL, ?2) "
     "ON CONFLICT(key) DO UPDATE SET kind = 1, text_value = NULL, int_value = excluded.int_value";
 constexpr const char* kDeleteSql = "DELETE FROM prefs WHERE key = ?1";
+// One statement, so two processes counting at once each add one: a positive integer goes up by one
+// (it stays at the largest 32-bit value), anything else (absent, a text, zero or less) becomes 1.
+constexpr const char* kIncrementSql =
+    "INSERT INTO prefs (key, kind, text_value, int_value) VALUES (?1, 1, NULL, 1) "
+    "ON CONFLICT(key) DO UPDATE SET kind = 1, text_value = NULL, int_value = "
+    "CASE WHEN kind = 1 AND int_value > 0 THEN min(int_value + 1, 2147483647) ELSE 1 END "
+    "RETURNING int_value";
 
 bool Exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -420,6 +427,31 @@ void PreferenceStore::setInt(std::string_view key, int32_t value) {
 
 void PreferenceStore::remove(std::string_view key) {
   put(key, Removed{});
+}
+
+int32_t PreferenceStore::incrementInt(std::string_view key) {
+  if (unsaved_.empty() && (mode_ == Mode::ReadWrite || reopenWritable(false)) && db_) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, kIncrementSql, -1, &s, nullptr) == SQLITE_OK) {
+      BindKey(s, key);
+      std::optional<int32_t> value;
+      if (sqlite3_step(s) == SQLITE_ROW)
+        value = static_cast<int32_t>(sqlite3_column_int64(s, 0));
+      // Stepped to the end so the change is committed before the statement goes.
+      while (value && sqlite3_step(s) == SQLITE_ROW) {
+      }
+      sqlite3_finalize(s);
+      if (value)
+        return *value;
+    } else {
+      sqlite3_finalize(s);
+    }
+  }
+  // Not writable now: counted in memory like any other change (and written with the next one).
+  const int32_t current = getInt(key).value_or(0);
+  const int32_t next = current <= 0 ? 1 : (current == INT32_MAX ? current : current + 1);
+  put(key, next);
+  return next;
 }
 
 }  // namespace engine

@@ -42,6 +42,10 @@ class PreferenceStore {
   void setString(std::string_view key, std::string_view value);
   void setInt(std::string_view key, int32_t value);
   void remove(std::string_view key);
+  // Adds one to the integer under `key` in one statement of the file (two processes counting at
+  // once never lose a count) and answers the new value; a key that is absent, not an integer or
+  // not positive becomes 1, the largest 32-bit value stays. Counted in memory when not writable.
+  int32_t incrementInt(std::string_view key);
 
   const std::filesystem::path& path() const { return path_; }
   // Where a damaged file was moved at open, or empty.

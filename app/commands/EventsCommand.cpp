@@ -22,6 +22,7 @@
 #include "app/host/EventParams.h"
 #include "app/report/ClickHouseReport.h"
 #include "app/report/EventsReport.h"
+#include "app/report/StoredAdDocument.h"
 #include "engine/TextEscape.h"
 #include "engine/TextFile.h"
 #include "game/BoardLoader.h"
@@ -345,7 +346,8 @@ void RegisterEventsCommands(CommandTable& table) {
     AddFilterOptions(&cmd, r->filter);
     cmd.add_option("--html", r->html, "write the summary as one self-contained HTML page with charts");
     cmd.add_option("--adcfg", r->adcfg,
-                   "ad configuration that names the placements (default: the shipped one)");
+                   "ad configuration that names the placements (default: the data folder's stored copy, else "
+                   "the shipped one)");
     cmd.add_option("--clickhouse", r->clickhouse,
                    "compute the report in ClickHouse over every install (http://USER:PASSWORD@HOST:PORT/)");
     cmd.add_option("--ecpm", r->ecpm, "estimated revenue per thousand shows of a network (repeatable)")
@@ -385,12 +387,29 @@ int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem:
   } catch (const std::exception& e) {
     err << "mirrorshot events report: boards not named (" << e.what() << ")\n";
   }
-  const auto adcfg = o.adcfg ? *o.adcfg : assetsDir / "StreamingAssets" / "adcfg.json";
+  // The placements are named by --adcfg, else by the stored copy of the data folder (the first
+  // folder named, or the data folder), else by the shipped file.
+  std::optional<std::string> text;
+  std::string adcfgName;
   std::string why;
-  const std::optional<std::string> text = engine::TextFile::Read(adcfg, 1024 * 1024, &why);
-  if (!text)
-    error = adcfg.string() + " " + why;
-  if (!text || !ctx.addAdConfig(*text, adcfg.string(), &error)) {
+  if (o.adcfg) {
+    text = engine::TextFile::Read(*o.adcfg, 1024 * 1024, &why);
+    adcfgName = o.adcfg->string();
+    if (!text)
+      error = adcfgName + " " + why;
+  } else {
+    std::filesystem::path folder = dataDir;
+    for (const auto& s : o.sources)
+      if (std::filesystem::is_directory(s, ec)) {
+        folder = s;
+        break;
+      }
+    const AdDocumentChoice choice = ChooseAdDocument(folder, assetsDir / "StreamingAssets" / "adcfg.json");
+    text = choice.text;
+    adcfgName = choice.origin;
+    error = choice.error;
+  }
+  if (!text || !ctx.addAdConfig(*text, adcfgName, &error)) {
     err << "mirrorshot events report: placements not named (" << error << ")\n";
     if (o.adcfg)
       return 2;

@@ -4,6 +4,9 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -14,6 +17,7 @@
 #include "app/host/DesktopHost.h"
 #include "app/play/Autoplay.h"
 #include "app/play/BoardWatcher.h"
+#include "app/play/InstanceLock.h"
 #include "app/window/DesktopFrontend.h"
 #include "app/window/DisplayProbe.h"
 #include "app/window/SimulatorOverlay.h"
@@ -37,10 +41,17 @@ constexpr long kDefaultHeadlessBoards = 5;
 // A fresh, empty data folder in the temporary folder, named `prefix` and a unique suffix; an
 // empty path (with a message) when none can be made.
 std::filesystem::path MakeThrowAwayFolder(const std::string& prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  std::string why;
+  const auto tmp = AppContext::TemporaryFolder(&why);
+  if (!tmp) {
+    std::cerr << "mirrorshot: cannot make a temporary data folder: " << why
+              << " (set TMPDIR to a folder that exists, or name one with --data-dir)\n";
+    return {};
+  }
+  std::string pattern = (*tmp / (prefix + "XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
-    std::cerr << "mirrorshot: cannot make a temporary data folder in "
-              << std::filesystem::temp_directory_path().string() << "\n";
+    std::cerr << "mirrorshot: cannot make a temporary data folder in " << tmp->string() << ": "
+              << std::strerror(errno) << "\n";
     return {};
   }
   return pattern;
@@ -72,7 +83,7 @@ int RunPlay(const CommonOptions& common, const PlayOptions& options) {
       if (!c.dataDir) {
         throwAway = MakeThrowAwayFolder("mirrorshot-demo-");
         if (throwAway.empty())
-          return kExitFailed;
+          return kExitUsage;
         c.dataDir = throwAway;
       }
       std::cout << "No display: " << display.reason << ".\nThe built-in player plays " << o.levels
@@ -88,13 +99,30 @@ int RunPlay(const CommonOptions& common, const PlayOptions& options) {
     // Trying a board must not spend the player's progress: a fresh folder starts at its level.
     throwAway = MakeThrowAwayFolder("mirrorshot-board-");
     if (throwAway.empty())
-      return kExitFailed;
+      return kExitUsage;
     c.dataDir = throwAway;
     std::cout << "Playing " << o.board->string()
               << " on a throw-away data folder; save the file to rebuild the board.\n";
   }
   int code = kExitOk;
   {
+    // One player per data folder: taken before anything in it is opened or rotated.
+    std::unique_ptr<InstanceLock> lock;
+    const std::filesystem::path dataDir = c.dataDir ? *c.dataDir : engine::Platform::DefaultDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (std::filesystem::is_directory(dataDir, ec)) {
+      std::string why;
+      bool busy = false;
+      lock = InstanceLock::Acquire(dataDir, &why, &busy);
+      if (!lock && busy) {
+        std::cerr << "mirrorshot: " << why << "\n";
+        return kExitFailed;
+      }
+      // A folder that cannot hold the lock file (read-only) is played as the stores allow.
+      if (!lock)
+        std::cerr << "mirrorshot: " << why << "; playing without the lock\n";
+    }
     std::string error;
     auto ctx = AppContext::Create(c, &error);
     if (!ctx) {
@@ -196,7 +224,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       fo.screenshotFrame = o.screenshotFrame;
       fo.shouldStop = done;
       fo.fixedStep = o.autoplay;
-      fo.windowStateFile = ctx.dataDir() / "window.txt";
+      fo.windowStateFile = ctx.stateDir() / "window.txt";
       if (player || watcher)
         fo.beforeFrame = [&](engine::World&) {
           if (player)
@@ -227,8 +255,10 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
           break;
       }
     }
-    if (player)
+    if (player) {
+      player->finish();
       code = player->exitCode();
+    }
     SaveAdsStatus(ctx.dataDir());  // for `mirrorshot ads status`, while the run's clock still ticks
     playing = nullptr;
   }

@@ -7,6 +7,7 @@
 #include "adclients/TopOnClient.h"
 #include "engine/World.h"
 #include "sdk/KEMBManager.h"
+#include "sdk/KEMBManagerState.h"
 #include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertPlacement.h"
 #include "tests/ads/AdsFixture.h"
@@ -138,7 +139,7 @@ TEST_F(PacingTest, CoolingIsInMemoryOnlySoARestartPassesTheFirstCheck) {
   ASSERT_TRUE(win(0));
   advanceSeconds(5);
   EXPECT_FALSE(win(1));
-  KEMBManager::m_state.m_advertCoolingTimeTable.reset();  // a new launch
+  KEMBManager::state().m_advertCoolingTimeTable.reset();  // a new launch
   EXPECT_TRUE(win(2));
 }
 
@@ -187,7 +188,7 @@ TEST_F(PacingTest, LevelStartLoadsTheLevelEndPlacementWhenNotReady) {
   setUp("{}", false);
   KEMBManager::levelStart(nullptr, std::string("3"), 3, std::string("0"));
   EXPECT_EQ(AdSimulator::instance().calls("TopOn", "interstitial.load").size(), 1u);
-  EXPECT_EQ(KEMBManager::m_state.m_levelNum, 3);
+  EXPECT_EQ(KEMBManager::state().m_levelNum, 3);
 }
 
 TEST_F(PacingTest, SuccessWithoutLevelUsesTheLastStartedLevel) {
@@ -198,6 +199,25 @@ TEST_F(PacingTest, SuccessWithoutLevelUsesTheLastStartedLevel) {
   EXPECT_TRUE(logged("levelsuccess level 7 duration 0 ifShowAd False"));
   EXPECT_EQ(count("iner_arrive"), 0u);
   EXPECT_EQ(countdown(), std::nullopt);
+}
+
+// Levels keep counting past the last board: the start times kept stay bounded, the latest are
+// kept, and the oldest go first.
+TEST_F(PacingTest, LevelStartTimesStayBoundedOverManyLevels) {
+  setUp("{}");
+  for (int level = 0; level < 5000; ++level) {
+    advanceSeconds(1);  // a second per board
+    KEMBManager::levelStart(nullptr, std::to_string(level), level, std::string("0"));
+  }
+  ASSERT_TRUE(KEMBManager::state().m_levelTimeDic);
+  EXPECT_EQ(KEMBManager::state().m_levelTimeDic->size(), Kemb::KEMBManagerState::kMaxLevelStarts);
+  advanceSeconds(3);
+  EXPECT_EQ(KEMBManager::getLevelDuration("4999"), "3000");
+  EXPECT_EQ(KEMBManager::getLevelDuration(std::to_string(5000 - Kemb::KEMBManagerState::kMaxLevelStarts)),
+            std::to_string((Kemb::KEMBManagerState::kMaxLevelStarts + 2) * 1000));
+  EXPECT_EQ(KEMBManager::getLevelDuration(std::to_string(4999 - Kemb::KEMBManagerState::kMaxLevelStarts)),
+            "0")
+      << "the oldest start went";
 }
 
 TEST_F(PacingTest, FailureReportsLostAndItsDuration) {
@@ -230,7 +250,7 @@ TEST_F(PacingTest, UnknownPlacementAndNoManager) {
   EXPECT_FALSE(KEMBManager::showOrLoadAdvertment("nowhere", nullptr, nullptr));
   EXPECT_EQ(eventNames(), std::vector<std::string>{"ADSHOW_nowhere_load"});
   EXPECT_GE(loggedCount("can not find placement name nowhere"), 4u);
-  KEMBManager::m_state.m_adManager = nullptr;  // before init: answers false, nothing breaks
+  KEMBManager::state().m_adManager = nullptr;  // before init: answers false, nothing breaks
   EXPECT_FALSE(KEMBManager::loadAdvertment("levelend_it", nullptr, nullptr));
 }
 

@@ -1,6 +1,7 @@
 // Playing on a disk that takes no more bytes (a file-size limit of 0, inherited by the game): the
 // game is not killed by SIGXFSZ, it reads the progress already stored, and each win still moves it
-// to the next board for the rest of the session; the file keeps what it held.
+// to the next board for the rest of the session; the file keeps what it held. What it could not
+// write (the log, the ad report) is named, nothing half-written is left, and the exit status is 1.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -61,7 +62,18 @@ TEST(FullDiskPlay, WinsStillAdvanceTheLevelAndTheStoredProgressIsRead) {
     return std::to_string(r.exitCode) + "\n" + r.out + "\n--- stderr\n" + r.err;
   });
   ASSERT_TRUE(full.exited) << full.text;
-  EXPECT_EQ(full.text.substr(0, full.text.find('\n')), "0") << full.text;
+  // The run plays on, and ends saying what it could not write (its log): exit 1, not success.
+  EXPECT_EQ(full.text.substr(0, full.text.find('\n')), "1") << full.text;
+  EXPECT_NE(
+      full.text.find("mirrorshot: cannot write the log file " + (data.path() / "mirrorshot.log").string()),
+      std::string::npos)
+      << full.text;
+  // The ad report is whole or absent: no .part left behind, and the failure named.
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "ads-status.json.part"));
+  EXPECT_NE(
+      full.text.find("The ad report " + (data.path() / "ads-status.json").string() + " could not be written"),
+      std::string::npos)
+      << full.text;
   EXPECT_EQ(BoardsWon(full.text),
             (std::vector<std::string>{"03-two-ways.json", "04-side-step.json", "05-doorway.json"}))
       << full.text;

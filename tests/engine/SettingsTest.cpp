@@ -100,4 +100,58 @@ TEST_F(SettingsTest, LoadingWithoutAnErrorTextStillFailsQuietly) {
   EXPECT_TRUE(Settings::Load(dir_.path() / "absent.json").values().empty());
 }
 
+struct RangeCase {
+  const char* name;
+  const char* text;    // nullptr: the key is absent
+  double number;       // number("k", 7, 0, 100)
+  int64_t count;       // count("k", 7, 0, 100)
+  bool numberRefused;  // an error line for number()
+  bool countRefused;   // an error line for count()
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SettingsRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(SettingsRange, OutOfRangeIsAnErrorNamingKeyAndValueThenTheDefault) {
+  const RangeCase& c = GetParam();
+  testsupport::TestPlatform platform;
+  Settings s;
+  if (c.text)
+    s.set("k", c.text);
+  EXPECT_EQ(s.number("k", 7, 0, 100), c.number);
+  EXPECT_EQ(platform.log().count("setting k: \"" + std::string(c.text ? c.text : "") +
+                                 "\" is not a number from 0 to 100; using 7"),
+            c.numberRefused ? 1u : 0u)
+      << ::testing::PrintToString(platform.log().lines());
+  EXPECT_EQ(s.count("k", 7, 0, 100), c.count);
+  EXPECT_EQ(platform.log().count("setting k: \"" + std::string(c.text ? c.text : "") +
+                                 "\" is not a whole number from 0 to 100; using 7"),
+            c.countRefused ? 1u : 0u)
+      << ::testing::PrintToString(platform.log().lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsRange,
+    ::testing::Values(
+        RangeCase{"Absent", nullptr, 7, 7, false, false}, RangeCase{"InRange", "12", 12, 12, false, false},
+        RangeCase{"Fraction", "0.25", 0.25, 7, false, true},
+        RangeCase{"Bounds", "100", 100, 100, false, false},
+        RangeCase{"Exponent", "1e2", 100, 100, false, false}, RangeCase{"Huge", "1e11", 7, 7, true, true},
+        RangeCase{"Overflowing", "1e400", 7, 7, true, true}, RangeCase{"Infinite", "inf", 7, 7, true, true},
+        RangeCase{"NotANumber", "nan", 7, 7, true, true}, RangeCase{"Negative", "-1", 7, 7, true, true},
+        RangeCase{"Unit", "5s", 7, 7, true, true}, RangeCase{"Hex", "0x10", 7, 7, true, true},
+        RangeCase{"Spaces", " 5", 7, 7, true, true}, RangeCase{"Empty", "", 7, 7, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsRangeLog, AValueWithControlsIsShownEscaped) {
+  testsupport::TestPlatform platform;
+  Settings s;
+  s.set("k", "\x1b[2J");
+  EXPECT_EQ(s.number("k", 1, 0, 2), 1);
+  EXPECT_TRUE(platform.log().contains("setting k: \"\\x1b[2J\" is not a number"));
+}
+
 }  // namespace

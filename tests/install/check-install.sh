@@ -28,7 +28,7 @@ for f in bin/mirrorshot share/mirrorshot/settings.json share/applications/com.do
 done
 
 check "desktop entry" desktop-file-validate "$share/applications/com.dorvask.mirrorshot.desktop"
-check "AppStream metadata" appstreamcli validate --no-net "$share/metainfo/com.dorvask.mirrorshot.metainfo.xml"
+check "AppStream metadata" appstreamcli validate --pedantic --no-net "$share/metainfo/com.dorvask.mirrorshot.metainfo.xml"
 manout=$(LC_ALL=C.UTF-8 groff -man -ww -z "$share/man/man6/mirrorshot.6" 2>&1 || true)
 [ -z "$manout" ] || { echo "FAIL: man page warnings:"; echo "$manout"; fail=1; }
 
