@@ -4,15 +4,13 @@
 #include "adclients/AdMobBannerView.h"
 #include "adclients/AdMobInterstitialAd.h"
 #include "adclients/AdMobRewardedAd.h"
+#include "adclients/AdNetworks.h"
 #include "adclients/AdSimulator.h"
 
 namespace engine::adclients {
 
 AdMobClient& AdMobClient::instance() {
-  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
-  // the client while the process exits.
-  static AdMobClient* client = new AdMobClient();
-  return *client;
+  return AdNetworks::current().admob();
 }
 
 void AdMobClient::Initialize(std::function<void(const AdMobInitStatus&)> onComplete) {

@@ -48,6 +48,7 @@ struct AdMobReward {
 
 class AdMobClient {
  public:
+  // The client of the networks in force (AdNetworks::current()).
   static AdMobClient& instance();
   // Starts the client; `onComplete` receives the status on the main thread (at once in manual mode).
   static void Initialize(std::function<void(const AdMobInitStatus&)> onComplete);
@@ -70,6 +71,7 @@ class AdMobClient {
   void track(const std::shared_ptr<AdMobRewardedAd>& r);
 
  private:
+  friend class AdNetworks;  // the one owner
   AdMobClient() = default;
   bool initialized_ = false;
   int initCount_ = 0;

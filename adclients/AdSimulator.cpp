@@ -1,6 +1,8 @@
 // Worker thread, settings, screen list and call record shared by the simulated ad clients.
 #include "adclients/AdSimulator.h"
 
+#include "adclients/AdNetworks.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -49,10 +51,7 @@ AdSimSettings AdSimSettings::FromSettings(const engine::Settings& s) {
 }
 
 AdSimulator& AdSimulator::instance() {
-  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
-  // the client while the process exits.
-  static AdSimulator* sim = new AdSimulator();
-  return *sim;
+  return AdNetworks::current().simulator();
 }
 
 AdSimulator::AdSimulator() : rng_(settings_.seed) {}
@@ -107,16 +106,23 @@ void AdSimulator::reset() {
   rng_.seed(settings_.seed);
 }
 
-AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::string& unitId,
-                                     bool initialized) {
+AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::string& unitId, bool initialized,
+                                     AdLoadKind kind) {
   std::lock_guard<std::mutex> lock(mutex_);
   AdNetworkCounters& count = counters_[network];
-  ++count.requests;
+  AdNetworkCounters ignored;
+  if (kind == AdLoadKind::Request) {
+    ++count.requests;
+  } else {
+    ++count.refreshes;
+  }
+  // A refresh the network reports no load for is not an answer the app hears.
+  AdNetworkCounters& answers = kind == AdLoadKind::RefreshNotReported ? ignored : count;
   AdLoadAnswer answer;
   answer.delaySeconds = settings_.latencySeconds;
   if (!initialized || unitId.empty()) {
     answer.failure = initialized ? AdFailure::InvalidUnitId : AdFailure::NotInitialized;
-    ++count.failures;
+    ++answers.failures;
     return answer;
   }
   // Draws in a fixed order (fill, failure kind, latency) so a seed gives one sequence of events.
@@ -139,7 +145,7 @@ AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::stri
     answer.delaySeconds *= 1.0 + settings_.latencyJitter * (2.0 * drawUnitLocked() - 1.0);
   if (!answer.filled && answer.failure == AdFailure::Timeout)
     answer.delaySeconds = settings_.timeoutSeconds;
-  answer.filled ? ++count.fills : ++count.failures;
+  answer.filled ? ++answers.fills : ++answers.failures;
   return answer;
 }
 
@@ -161,9 +167,21 @@ double AdSimulator::expirySeconds(const std::string& network) const {
   return it == settings_.expirySeconds.end() ? 0.0 : it->second;
 }
 
-void AdSimulator::countClick(const std::string& network) {
+void AdSimulator::countClick(const std::string& network, bool reported) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++counters_[network].clicks;
+  if (!reported)
+    ++counters_[network].silentClicks;
+}
+
+void AdSimulator::countSilentFailure(const std::string& network) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++counters_[network].silentFailures;
+}
+
+void AdSimulator::countFailureReports(const std::string& network, uint64_t n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  counters_[network].failureReports += n;
 }
 
 AdNetworkCounters AdSimulator::counters(const std::string& network) const {
@@ -206,7 +224,9 @@ void AdSimulator::setFrameTime(double seconds) {
     postDueLocked(due);
   }
   for (Timer& t : due)
-    t.dispatcher->post([this, gen = t.generation, fn = std::move(t.fn)] {
+    t.dispatcher->post([this, alive = life_.watch(), gen = t.generation, fn = std::move(t.fn)] {
+      if (!alive.alive())
+        return;
       {
         std::lock_guard<std::mutex> inner(mutex_);
         if (gen != generation_)
@@ -266,7 +286,9 @@ void AdSimulator::workerLoop() {
     if (t.generation != generation_)
       continue;
     // Posted callbacks re-check the generation on the main thread, so a reset in between wins.
-    t.dispatcher->post([this, gen = t.generation, fn = std::move(t.fn)] {
+    t.dispatcher->post([this, alive = life_.watch(), gen = t.generation, fn = std::move(t.fn)] {
+      if (!alive.alive())
+        return;
       {
         std::lock_guard<std::mutex> inner(mutex_);
         if (gen != generation_)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adclients/AdFailure.h"
+#include "engine/LifeToken.h"
 
 namespace engine {
 class Dispatcher;
@@ -41,7 +42,7 @@ struct AdSimSettings {
   std::map<std::string, std::vector<AdFailure>> failureKinds;
   // Age after which a loaded but unshown full-screen ad expires, per network; <= 0 never.
   std::map<std::string, double> expirySeconds{{"Admob", 3600.0}, {"TopOn", 14400.0}, {"Unity", 3600.0}};
-  // The Unity Ads placements of the game's dashboard, prepared after initialisation.
+  // The Unity Ads placements of the game's dashboard (each is prepared when the app loads it).
   std::vector<std::string> unityPlacements{"video", "rewardedVideo"};
   size_t callRecordLimit = 4096;  // the call record keeps this many latest calls
 
@@ -65,13 +66,29 @@ struct AdLoadAnswer {
   double delaySeconds = 0;                // from the request to the answer
 };
 
-// Counters of one network since the last reset.
+// Counters of one network since the last reset. Beside what happened, they say what of it the
+// network told the app, so that the app's own record can be checked against them.
 struct AdNetworkCounters {
-  uint64_t requests = 0;  // loads answered or to be answered
-  uint64_t fills = 0;     // loads answered with an ad
-  uint64_t failures = 0;  // loads answered with a failure
-  uint64_t opened = 0;    // full-screen ads that opened
-  uint64_t clicks = 0;    // presses on an ad of the network
+  uint64_t requests = 0;        // loads the app asked for, answered or to be answered
+  uint64_t fills = 0;           // answers with an ad (loads, and banner refreshes reported as loads)
+  uint64_t failures = 0;        // answers with a failure (the same)
+  uint64_t opened = 0;          // full-screen ads that opened
+  uint64_t clicks = 0;          // presses on an ad of the network
+  uint64_t refreshes = 0;       // banner refreshes of an ad on screen (not requests of the app)
+  uint64_t silentFailures = 0;  // failures the network does not report (Unity: just not ready)
+  uint64_t silentClicks = 0;    // presses the network has no callback for
+  uint64_t failureReports = 0;  // failure reports besides answers (failed shows, client-wide errors)
+
+  // The failure reports the app heard: answers reported as failures, and the other reports.
+  uint64_t reportedFailures() const { return failures - silentFailures + failureReports; }
+  uint64_t reportedClicks() const { return clicks - silentClicks; }
+};
+
+// What a load is, for the counters.
+enum class AdLoadKind {
+  Request,             // the app asked for an ad
+  RefreshReported,     // a banner on screen refreshed; the network reports it as a load
+  RefreshNotReported,  // a banner on screen refreshed; the network has no load callback for it
 };
 
 // One call made on a client, as recorded for tests.
@@ -99,7 +116,7 @@ enum class AdSimMode {
 
 class AdSimulator {
  public:
-  // The process-wide simulator shared by the three clients.
+  // The simulator of the networks in force (AdNetworks::current()), shared by the three clients.
   static AdSimulator& instance();
   // Replaces the settings (the app's --ad-fill goes through setFillRate).
   static void configure(const AdSimSettings& settings);
@@ -122,15 +139,20 @@ class AdSimulator {
 
   // Decides a load of `network`: not initialised and empty unit ids fail at once (after the
   // latency); otherwise fill, failure kind and latency are drawn, in that order. Counts the request.
-  AdLoadAnswer decideLoad(const std::string& network, const std::string& unitId, bool initialized);
+  AdLoadAnswer decideLoad(const std::string& network, const std::string& unitId, bool initialized,
+                          AdLoadKind kind = AdLoadKind::Request);
   // A uniform index in [0, count) from the seeded generator (0 when count <= 1, with no draw).
   int drawIndex(int count);
   // The simulator's clock: frame time in headless runs, else steady seconds.
   double now() const;
   // Expiry age of a loaded full-screen ad of `network`; <= 0 never expires.
   double expirySeconds(const std::string& network) const;
-  // Counts a press on an ad of `network` (the clients call it when they raise a click).
-  void countClick(const std::string& network);
+  // Counts a press on an ad of `network`; `reported` when the client raises a click for it.
+  void countClick(const std::string& network, bool reported = true);
+  // Counts a failed answer that the network does not report to the app.
+  void countSilentFailure(const std::string& network);
+  // Counts `n` failure reports that are not load answers (a failed show, a client-wide error).
+  void countFailureReports(const std::string& network, uint64_t n = 1);
   // The counters of one network.
   AdNetworkCounters counters(const std::string& network) const;
 
@@ -170,6 +192,7 @@ class AdSimulator {
   ~AdSimulator();
 
  private:
+  friend class AdNetworks;  // the one owner
   AdSimulator();
   struct Timer {
     uint64_t generation;
@@ -205,6 +228,8 @@ class AdSimulator {
   bool stop_ = false;
   bool frameBase_ = false;
   double frameNow_ = 0;
+  // Answers handed to a dispatcher check it on the main thread: the simulator may be gone by then.
+  engine::LifeToken life_;
 };
 
 }  // namespace engine::adclients

@@ -1,6 +1,7 @@
 // Simulated TopOn client and its banner, interstitial and rewarded-video services.
 #include "adclients/TopOnClient.h"
 
+#include "adclients/AdNetworks.h"
 #include "adclients/AdSimulator.h"
 
 namespace engine::adclients {
@@ -89,7 +90,8 @@ void TopOnBannerService::scheduleRefresh(const std::string& id, uint64_t token) 
 }
 
 void TopOnBannerService::deliverRefresh(const std::string& id) {
-  const AdLoadAnswer answer = AdSimulator::instance().decideLoad(kNetwork, id, true);
+  const AdLoadAnswer answer =
+      AdSimulator::instance().decideLoad(kNetwork, id, true, AdLoadKind::RefreshNotReported);
   if (!listener_)
     return;
   if (answer.filled) {
@@ -212,6 +214,7 @@ void TopOnRewardedVideoService::showAd(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
   sim.record({kNetwork, "rewarded.show", id, ""});
   if (!ready(id)) {
+    sim.countFailureReports(kNetwork);
     auto fail = [this, id] {
       if (listener_)
         listener_->onRewardedVideoAdPlayFail(id, "-1", "No ad is ready to play.");
@@ -270,10 +273,7 @@ void TopOnRewardedVideoService::reset() {
 // ---- client ----
 
 TopOnClient& TopOnClient::instance() {
-  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
-  // the client while the process exits.
-  static TopOnClient* client = new TopOnClient();
-  return *client;
+  return AdNetworks::current().topon();
 }
 
 void TopOnClient::setChannel(const std::string& channel) {

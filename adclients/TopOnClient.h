@@ -105,6 +105,7 @@ class TopOnRewardedVideoService {
 
 class TopOnClient {
  public:
+  // The client of the networks in force (AdNetworks::current()).
   static TopOnClient& instance();
 
   // Start-up operations.
@@ -128,6 +129,7 @@ class TopOnClient {
   void reset();
 
  private:
+  friend class AdNetworks;  // the one owner
   TopOnClient() = default;
   std::string channel_;
   bool logDebug_ = false;

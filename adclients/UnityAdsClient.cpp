@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "adclients/AdNetworks.h"
 #include "adclients/AdSimulator.h"
 
 namespace engine::adclients {
@@ -13,10 +14,7 @@ const char* kNetwork = "Unity";
 }
 
 UnityAdsClient& UnityAdsClient::instance() {
-  // Never destroyed: the SDK's ad controllers, owned by a process-wide singleton, still talk to
-  // the client while the process exits.
-  static UnityAdsClient* client = new UnityAdsClient();
-  return *client;
+  return AdNetworks::current().unity();
 }
 
 void UnityAdsClient::Initialize(const std::string& gameId, bool testMode) {
@@ -25,12 +23,6 @@ void UnityAdsClient::Initialize(const std::string& gameId, bool testMode) {
   initialized_ = true;
   gameId_ = gameId;
   testMode_ = testMode;
-  // The game's dashboard placements, then the ones asked about before, in a fixed order.
-  for (const std::string& id : sim.settings().unityPlacements)
-    known_.insert(id);
-  for (const std::string& id : known_)
-    if (!ready_.count(id))
-      preparePlacement(id);
 }
 
 void UnityAdsClient::AddListener(UnityAdsListener* listener) {
@@ -45,21 +37,14 @@ void UnityAdsClient::RemoveListener(UnityAdsListener* listener) {
 bool UnityAdsClient::IsReady(const std::string& id) {
   if (!bannerId_.empty() && id == bannerId_)
     return bannerReady_;
-  if (!known_.count(id)) {
-    known_.insert(id);
-    if (initialized_)
-      preparePlacement(id);
-  }
   auto it = ready_.find(id);
   if (it == ready_.end())
     return false;
   AdSimulator& sim = AdSimulator::instance();
   const double expiry = sim.expirySeconds(kNetwork);
   if (expiry > 0 && sim.now() - it->second > expiry) {
-    // Expired: no longer ready; the client prepares a fresh ad, announced by a new ready callback.
+    // Expired: no longer ready until the app loads the placement again.
     ready_.erase(it);
-    if (initialized_)
-      preparePlacement(id);
     return false;
   }
   return true;
@@ -76,49 +61,56 @@ int UnityAdsClient::failuresInARow(const std::string& id) const {
   return it == failures_.end() ? 0 : it->second;
 }
 
-void UnityAdsClient::preparePlacement(const std::string& id) {
-  known_.insert(id);
+bool UnityAdsClient::IsBusy(const std::string& id) const {
   if (preparing_.count(id))
-    return;
+    return true;
+  auto it = backoffUntil_.find(id);
+  return it != backoffUntil_.end() && AdSimulator::instance().now() < it->second;
+}
+
+bool UnityAdsClient::Load(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
-  const AdLoadAnswer answer = sim.decideLoad(kNetwork, id, initialized_);
+  sim.record({kNetwork, "load", id, ""});
+  if (!initialized_) {
+    deliverError("NOT_INITIALIZED: Unity Ads is not initialized");
+    return false;
+  }
+  if (IsBusy(id))
+    return false;
+  ready_.erase(id);
+  const AdLoadAnswer answer = sim.decideLoad(kNetwork, id, true);
   const uint64_t epoch = epoch_;
   if (sim.after(answer.delaySeconds, [this, id, answer, epoch] {
         if (epoch == epoch_)
           answerPreparation(id, answer);
       }))
     preparing_.insert(id);
+  return true;
 }
 
 void UnityAdsClient::answerPreparation(const std::string& id, const AdLoadAnswer& answer) {
+  preparing_.erase(id);
+  AdSimulator& sim = AdSimulator::instance();
   if (answer.filled) {
-    preparing_.erase(id);
     failures_.erase(id);
-    if (!ready_.count(id))
-      deliverReady(id);
+    backoffUntil_.erase(id);
+    deliverReady(id);
     return;
   }
+  // No fill: the placement is just not ready (no callback, as the network does); the next load
+  // is taken after the back-off.
+  sim.countSilentFailure(kNetwork);
   const int failures = ++failures_[id];
-  deliverError(DescribeAdFailure(kNetwork, answer.failure, id).message);
-  // Keep trying, each time waiting longer; the placement counts as being prepared meanwhile.
-  AdSimulator& sim = AdSimulator::instance();
   const double delay = retryDelay(failures);
-  sim.record({kNetwork, "retry", id, std::to_string(static_cast<int>(delay))});
-  const uint64_t epoch = epoch_;
-  if (!sim.after(delay, [this, id, epoch] {
-        if (epoch != epoch_)
-          return;
-        preparing_.erase(id);
-        if (!ready_.count(id))
-          preparePlacement(id);
-      }))
-    preparing_.erase(id);
+  backoffUntil_[id] = sim.now() + delay;
+  sim.record({kNetwork, "nofill", id, std::to_string(static_cast<int>(delay))});
 }
 
 void UnityAdsClient::Show(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
   sim.record({kNetwork, "show", id, ""});
   if (!IsReady(id)) {
+    sim.countFailureReports(kNetwork);
     if (!sim.after(0.0, [this, id] { deliverFinish(id, UnityShowResult::Failed); }) &&
         sim.mode() == AdSimMode::Threaded)
       deliverFinish(id, UnityShowResult::Failed);
@@ -133,7 +125,7 @@ void UnityAdsClient::Show(const std::string& id) {
         deliverFinish(id, closedByUser ? UnityShowResult::Skipped : UnityShowResult::Finished);
       },
       // Unity Ads' listener has no click callback: a press is only counted.
-      [] { AdSimulator::instance().countClick(kNetwork); });
+      [] { AdSimulator::instance().countClick(kNetwork, false); });
 }
 
 void UnityAdsClient::SetBannerPosition(UnityBannerPosition position) {
@@ -174,7 +166,7 @@ void UnityAdsClient::ShowBanner(const std::string& id, const UnityBannerOptions&
     deliverBannerHidden();
   });
   sim.setPressHandler(bannerToken_, [this] {
-    AdSimulator::instance().countClick(kNetwork);
+    AdSimulator::instance().countClick(kNetwork, static_cast<bool>(bannerShow_.clickCallback));
     if (bannerShow_.clickCallback)
       bannerShow_.clickCallback();
   });
@@ -195,7 +187,6 @@ void UnityAdsClient::HideBanner(bool destroy) {
 }
 
 void UnityAdsClient::deliverReady(const std::string& id) {
-  known_.insert(id);
   ready_[id] = AdSimulator::instance().now();
   auto copy = listeners_;
   for (UnityAdsListener* l : copy)
@@ -203,6 +194,7 @@ void UnityAdsClient::deliverReady(const std::string& id) {
 }
 
 void UnityAdsClient::deliverError(const std::string& message) {
+  AdSimulator::instance().countFailureReports(kNetwork, listeners_.size());
   auto copy = listeners_;
   for (UnityAdsListener* l : copy)
     l->OnUnityAdsDidError(message);
@@ -219,8 +211,6 @@ void UnityAdsClient::deliverFinish(const std::string& id, UnityShowResult result
   auto copy = listeners_;
   for (UnityAdsListener* l : copy)
     l->OnUnityAdsDidFinish(id, result);
-  if (initialized_)
-    preparePlacement(id);
 }
 
 void UnityAdsClient::deliverBannerLoaded() {
@@ -248,9 +238,9 @@ void UnityAdsClient::deliverBannerHidden() {
 void UnityAdsClient::reset() {
   ++epoch_;
   listeners_.clear();
-  known_.clear();
   ready_.clear();
   preparing_.clear();
+  backoffUntil_.clear();
   failures_.clear();
   initialized_ = false;
   gameId_.clear();

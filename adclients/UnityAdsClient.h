@@ -1,10 +1,12 @@
-// Simulated Unity Ads client: initialisation with a game id, after which it prepares by itself every
-// placement of the game's dashboard (and every placement it was asked about), announcing each to
-// every listener through the ready callback; after a show it prepares the placement again, and
-// after a failure it retries with a growing delay (2 s, 4 s, 8 s ... at most 60 s). A prepared
-// placement expires after the network's age and is prepared anew. Readiness and show by placement
-// id, and the banner with its load and show options. Errors reach every listener with no
-// placement id.
+// Simulated Unity Ads client: initialisation with a game id, then a placement is prepared when the
+// app loads it; a prepared placement is announced to every listener through the ready callback.
+// A placement that gets no fill is simply not ready (the readiness query answers false, as the
+// real network does) and the next load of it is taken only after a growing back-off (2 s, 4 s,
+// 8 s ... at most 60 s). A prepared placement expires after the network's age and is then not
+// ready until it is loaded again; a shown one has to be loaded again too. Readiness and show by
+// placement id, and the banner with its load and show options. The error callback, with no
+// placement id, is for client-wide failures only (a load before initialisation) and reaches
+// every listener.
 #pragma once
 
 #include <functional>
@@ -44,16 +46,22 @@ struct UnityBannerOptions {
 
 class UnityAdsClient {
  public:
+  // The client of the networks in force (AdNetworks::current()).
   static UnityAdsClient& instance();
 
-  // Starts the client; it then prepares the placements it knows of (see preparePlacement).
+  // Starts the client.
   void Initialize(const std::string& gameId, bool testMode);
+  // Prepares the placement anew (what it had ready is dropped). Answers whether a preparation was
+  // started: false while one is outstanding or backing off after a no-fill, and before
+  // initialisation (then every listener hears a client-wide error).
+  bool Load(const std::string& placementId);
+  // True while a preparation of the placement is outstanding or its back-off runs.
+  bool IsBusy(const std::string& placementId) const;
   // Adds a listener; every listener hears every placement.
   void AddListener(UnityAdsListener* listener);
   // Removes a listener (an object going away must not be called any more).
   void RemoveListener(UnityAdsListener* listener);
-  // True when the placement has an ad prepared (and it has not expired). Asking about an unknown
-  // placement adds it to the placements the client prepares.
+  // True when the placement has an ad prepared (and it has not expired).
   bool IsReady(const std::string& placementId);
   // Shows a ready placement (start, then finish with a result); a placement that is not ready
   // finishes at once with Failed.
@@ -78,18 +86,15 @@ class UnityAdsClient {
   // Calls every listener's error callback.
   void deliverError(const std::string& message);
   void deliverStart(const std::string& placementId);
-  // The placement is no longer prepared after a finish; the client prepares it again by itself.
+  // The placement is no longer prepared after a finish.
   void deliverFinish(const std::string& placementId, UnityShowResult result);
   void deliverBannerLoaded();
   void deliverBannerError(const std::string& message);
   void deliverBannerShown();
   void deliverBannerHidden();
 
-  // Starts preparing a placement (Threaded mode: ready or error after the latency); one
-  // preparation per placement at a time.
-  void preparePlacement(const std::string& placementId);
-  // The delay before the next retry of a placement whose preparation failed `failures` times in a
-  // row: 2 s, 4 s, 8 s ... at most 60 s.
+  // The back-off after a placement's preparation failed `failures` times in a row: 2 s, 4 s,
+  // 8 s ... at most 60 s.
   static double retryDelay(int failures);
   // Failed preparations in a row of a placement (0 after a fill).
   int failuresInARow(const std::string& placementId) const;
@@ -97,11 +102,12 @@ class UnityAdsClient {
   void reset();
 
  private:
+  friend class AdNetworks;  // the one owner
   UnityAdsClient() = default;
   std::vector<UnityAdsListener*> listeners_;
-  std::set<std::string> known_;
   std::map<std::string, double> ready_;  // prepared placement to the simulator time it was prepared
   std::set<std::string> preparing_;
+  std::map<std::string, double> backoffUntil_;  // simulator time before which a load is not taken
   std::map<std::string, int> failures_;
   uint64_t epoch_ = 0;  // bumped by reset: pending preparations of before are void
   void answerPreparation(const std::string& placementId, const AdLoadAnswer& answer);

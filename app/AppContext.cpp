@@ -157,6 +157,7 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   cfg.language = lang;
   cfg.settings = std::move(settings);
   engine::Platform::install(std::make_unique<engine::Platform>(std::move(cfg)));
+  ctx->sdk_.emplace(Kemb::KEMBRuntime::Networks::Threaded);
   // The language chosen in the settings, unless the command line names one for this run.
   if (!lang)
     game::PlayerSettings::applyStoredLanguage();
@@ -164,6 +165,7 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
 }
 
 AppContext::~AppContext() {
+  sdk_.reset();
   engine::Platform::install(nullptr);
   auto& log = engine::Log::get();
   if (stderrSink_)

@@ -1,5 +1,6 @@
 // Process set-up shared by all commands: the data and assets folders, the settings file, the log
-// sinks and the platform services. Errors name the folder, file or value at fault.
+// sinks, the platform services and the SDK runtime (made after the platform, ended before it).
+// Errors name the folder, file or value at fault.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "sdk/KEMBRuntime.h"
 
 namespace engine {
 class LogSink;
@@ -45,6 +47,7 @@ class AppContext {
   std::filesystem::path scratchDir_;  // platform data folder of a read-only command
   std::shared_ptr<engine::LogSink> stderrSink_;
   std::shared_ptr<engine::LogSink> fileSink_;
+  std::optional<Kemb::KEMBRuntime::Scope> sdk_;
 };
 
 }  // namespace app

@@ -8,16 +8,16 @@
 #include <memory>
 #include <random>
 
-#include "adclients/AdMobClient.h"
+#include <optional>
+
 #include "adclients/AdSimulator.h"
-#include "adclients/TopOnClient.h"
-#include "adclients/UnityAdsClient.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "sdk/Adcontrol.h"
 #include "sdk/KEMBHost.h"
 #include "sdk/KEMBHostBridge.h"
 #include "sdk/KEMBManager.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/advertisement/AdvertManager.h"
 
 namespace {
@@ -53,14 +53,13 @@ class CountingHost : public Kemb::KEMBHost {
   size_t events = 0;
 };
 
-void resetSdk() {
-  using Kemb::KEMBManager;
-  Kemb::AdvertManager::destroyInstanceForTests();
-  AdSimulator::instance().reset();
-  AdMobClient::instance().reset();
-  TopOnClient::instance().reset();
-  UnityAdsClient::instance().reset();
-  KEMBManager::m_state = {};
+// A fresh SDK runtime for one launch; its networks answer nothing while measuring.
+void FreshSdk(std::optional<Kemb::KEMBRuntime::Scope>& sdk) {
+  sdk.reset();
+  sdk.emplace(Kemb::KEMBRuntime::Networks::Threaded);
+  AdSimSettings sim;
+  sim.latencySeconds = 3600;
+  AdSimulator::configure(sim);
 }
 
 void StartUp(benchmark::State& state, bool fileLog, bool memoryDisk) {
@@ -76,28 +75,25 @@ void StartUp(benchmark::State& state, bool fileLog, bool memoryDisk) {
   }
   auto host = std::make_shared<CountingHost>();
   Kemb::KEMBHostBridge::setHost(host);
-  AdSimSettings sim;
-  sim.latencySeconds = 3600;  // nothing is answered while measuring
-  AdSimulator::configure(sim);
-  AdSimulator::instance().setMode(AdSimMode::Threaded);
+  std::optional<Kemb::KEMBRuntime::Scope> sdk;  // after the platform, ended before it
 
   for (auto _ : state) {
     state.PauseTiming();
-    resetSdk();
+    FreshSdk(sdk);
     state.ResumeTiming();
     Kemb::KEMBManager::init();
     // What the boot object's start-up asks for.
     Kemb::KEMBManager::loadAdvertmentIfNot(Kemb::Adcontrol::INTERSTITIAL_PLACEMENT, nullptr, nullptr);
     Kemb::KEMBManager::loadAdvertmentIfNot(Kemb::Adcontrol::BANNER_PLACEMENT, nullptr, nullptr);
     Kemb::KEMBManager::loadAdvertmentIfNot(Kemb::Adcontrol::REWARDVIDEO_PLACEMENT, nullptr, nullptr);
-    benchmark::DoNotOptimize(Kemb::KEMBManager::m_state.m_adManager);
+    benchmark::DoNotOptimize(Kemb::KEMBManager::state().m_adManager);
   }
   state.counters["placements"] = static_cast<double>(
-      Kemb::KEMBManager::m_state.m_adManager ? Kemb::KEMBManager::m_state.m_adManager->placementList().size()
+      Kemb::KEMBManager::state().m_adManager ? Kemb::KEMBManager::state().m_adManager->placementList().size()
                                              : 0);
   state.counters["reports"] =
       benchmark::Counter(static_cast<double>(host->events), benchmark::Counter::kAvgIterations);
-  resetSdk();
+  sdk.reset();
   engine::Platform::install(nullptr);
   Kemb::KEMBHostBridge::setHost(nullptr);
   if (sink)

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "adclients/AdSimulator.h"
 #include "adclients/TopOnClient.h"
 #include "engine/Platform.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/advertisement/AdvertManager.h"
 
 namespace {
@@ -29,17 +31,20 @@ struct BenchPlatform {
     cfg.dataDir = path;
     cfg.assetsDir = path;
     engine::Platform::install(std::make_unique<engine::Platform>(std::move(cfg)));
-    AdSimulator::instance().setMode(AdSimMode::Manual);  // nothing answers by itself
-    TopOnClient::instance().reset();
+    freshSdk();
   }
   ~BenchPlatform() {
-    Kemb::AdvertManager::destroyInstanceForTests();
-    TopOnClient::instance().reset();
-    AdSimulator::instance().reset();
+    sdk.reset();
     engine::Platform::install(nullptr);
     std::error_code ec;
     fs::remove_all(path, ec);
   }
+  // A fresh SDK runtime whose networks answer nothing by themselves.
+  void freshSdk() {
+    sdk.reset();
+    sdk.emplace(Kemb::KEMBRuntime::Networks::Manual);
+  }
+  std::optional<Kemb::KEMBRuntime::Scope> sdk;  // made after the platform, ended before it
 };
 
 nlohmann::json BannerDoc(int64_t units) {
@@ -74,8 +79,9 @@ nlohmann::json PlacementsDoc(int64_t placements) {
   return {{"vendorList", {{{"name", "TopOn"}, {"appid", "a|k"}}}}, {"placeList", list}};
 }
 
-Kemb::AdvertManager* Build(const nlohmann::json& doc) {
-  Kemb::AdvertManager::destroyInstanceForTests();
+// A fresh SDK with the document applied and every unit loaded.
+Kemb::AdvertManager* Build(BenchPlatform& platform, const nlohmann::json& doc) {
+  platform.freshSdk();
   Kemb::AdvertManager* m = Kemb::AdvertManager::getInstance("app", "desc", false);
   m->libInitByJConfig(&doc);
   m->getPlacement(std::string("banner_position"))->load(nullptr, nullptr);
@@ -87,7 +93,7 @@ void BM_TopOnStartup(benchmark::State& state) {
   BenchPlatform platform;
   const nlohmann::json doc = BannerDoc(state.range(0));
   for (auto _ : state)
-    benchmark::DoNotOptimize(Build(doc));
+    benchmark::DoNotOptimize(Build(platform, doc));
   state.SetComplexityN(state.range(0));
 }
 
@@ -96,7 +102,7 @@ void BM_TopOnManyPlacements(benchmark::State& state) {
   BenchPlatform platform;
   const nlohmann::json doc = PlacementsDoc(state.range(0));
   for (auto _ : state) {
-    Kemb::AdvertManager::destroyInstanceForTests();
+    platform.freshSdk();
     Kemb::AdvertManager* m = Kemb::AdvertManager::getInstance("app", "desc", false);
     m->libInitByJConfig(&doc);
     benchmark::DoNotOptimize(m);
@@ -106,7 +112,7 @@ void BM_TopOnManyPlacements(benchmark::State& state) {
 // One load callback among N units.
 void BM_TopOnCallback(benchmark::State& state) {
   BenchPlatform platform;
-  Build(BannerDoc(state.range(0)));
+  Build(platform, BannerDoc(state.range(0)));
   const std::string id = std::string("b").append(std::to_string(state.range(0) / 2));
   TopOnBannerService& banner = TopOnClient::instance().banner();
   for (auto _ : state)

@@ -8,7 +8,8 @@
 
 namespace engine {
 
-enum class KeyCode { Escape, Space, Return, Backspace, R, M, S, F1, Up, Down, Left, Right };
+// Control stands for either Ctrl key.
+enum class KeyCode { Escape, Space, Return, Backspace, R, M, S, F1, Up, Down, Left, Right, Z, Control };
 
 class Input {
  public:

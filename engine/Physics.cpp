@@ -110,6 +110,17 @@ struct Physics::Impl {
   };
   std::vector<Swept> sweptBuf;
 
+  // Changes per layer (changeStamp); index 32 counts colliders on layers no mask can name.
+  uint64_t layerChanges[33] = {};
+  void noteChange(uint32_t layers) {
+    if (layers == ~0u) {
+      ++layerChanges[32];
+      return;
+    }
+    for (uint32_t bits = layers; bits; bits &= bits - 1)
+      ++layerChanges[std::countr_zero(bits)];
+  }
+
   void place(size_t i) {
     Slot& s = slots[i];
     Watch& w = watch[i];
@@ -117,6 +128,7 @@ struct Physics::Impl {
     uint32_t layers = LayerBit(w.layer);
     w.layer = w.collider->gameObject().layer();
     layers |= LayerBit(w.layer);
+    noteChange(layers);
     gridStaleLayers |= layers;
     treeStaleLayers |= layers;
     w.params = detail::ReadParams(*w.collider, w.kind);
@@ -308,6 +320,7 @@ void Physics::remove(Collider* c) {
   if (!c || c->physicsSlot >= m.slots.size() || m.slots[c->physicsSlot].collider != c)
     return;
   uint32_t slot = c->physicsSlot;
+  m.noteChange(LayerBit(m.watch[slot].layer));
   uint32_t last = static_cast<uint32_t>(m.slots.size() - 1);
   if (slot != last) {
     m.slots[slot] = m.slots[last];
@@ -372,6 +385,40 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
   hit.distance = bestT;
   hit.collider = best;
   return true;
+}
+
+bool Physics::Exit(Vec3 point, uint32_t layerMask, Vec3 up, float margin, PointExit& out) const {
+  out = PointExit{};
+  if (!Finite(point) || !Finite(up))
+    return false;
+  Impl& m = *impl_;
+  m.sync();
+  bool found = false;
+  m.freshGrid(layerMask).overlap(Bounds{point, point}, m.bounds, [&](uint32_t i) {
+    const Impl::Slot& s = m.slots[i];
+    if (!LayerInMask(s.collider->gameObject().layer(), layerMask) || !s.collider->isActiveAndEnabled())
+      return;
+    float depth = 0;
+    Vec3 normal;
+    if (!detail::ShapeExit(s.shape, point, up, depth, normal) || (found && !(depth < out.depth)))
+      return;
+    found = true;
+    out.collider = s.collider;
+    out.normal = normal;
+    out.depth = depth;
+  });
+  if (found)
+    out.point = point + out.normal * (out.depth + margin);
+  return found;
+}
+
+uint64_t Physics::changeStamp(uint32_t layerMask) const {
+  Impl& m = *impl_;
+  m.sync();
+  uint64_t n = m.layerChanges[32];
+  for (uint32_t bits = layerMask; bits; bits &= bits - 1)
+    n += m.layerChanges[std::countr_zero(bits)];
+  return n;
 }
 
 std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {

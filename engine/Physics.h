@@ -23,6 +23,14 @@ struct RaycastHit {
   Transform* transform() const;
 };
 
+// The way out of a collider that holds a point (Physics::Exit).
+struct PointExit {
+  Collider* collider = nullptr;
+  Vec3 normal{};  // outward unit normal of the face left through
+  Vec3 point{};   // just past that face
+  float depth = 0;
+};
+
 // Every layer but "Ignore Raycast" (layer 2).
 inline constexpr uint32_t kDefaultRaycastLayers = ~(1u << 2);
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -38,6 +46,15 @@ class Physics {
   // A ray whose origin lies inside a collider does not hit that collider. Triggers are hit too.
   bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
                uint32_t layerMask = kDefaultRaycastLayers) const;
+
+  // When `point` lies inside or on an active collider of `layerMask`, the shortest way out of it
+  // square to `up` (a zero `up` allows any way): its collider, the outward normal and the point
+  // `margin` past the surface. Of several such colliders, the one left soonest.
+  bool Exit(Vec3 point, uint32_t layerMask, Vec3 up, float margin, PointExit& out) const;
+
+  // A count that moves on whenever a collider of a layer in `layerMask` is added, removed, moved,
+  // reshaped or changes layer; the same count means the same surfaces for queries of that mask.
+  uint64_t changeStamp(uint32_t layerMask) const;
 
   // Reflected direction of d on a surface with unit normal n.
   static Vec3 Reflect(Vec3 d, Vec3 n);

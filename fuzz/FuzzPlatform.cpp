@@ -7,18 +7,11 @@
 #include <fstream>
 #include <memory>
 
-#include "adclients/AdMobClient.h"
-#include "adclients/AdSimulator.h"
-#include "adclients/TopOnClient.h"
-#include "adclients/UnityAdsClient.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/WallClock.h"
 #include "sdk/KEMBHost.h"
 #include "sdk/KEMBHostBridge.h"
-#include "sdk/KEMBLocalization.h"
-#include "sdk/KEMBManager.h"
-#include "sdk/advertisement/AdvertManager.h"
 
 #ifndef MS_SOURCE_DIR
 #error "MS_SOURCE_DIR must name the repository"
@@ -79,6 +72,7 @@ FuzzPlatform::FuzzPlatform() : root_(ScratchRoot()), data_(root_ / "data"), asse
   engine::Log::get().clearSinks();
   engine::Log::get().addSink(std::make_shared<DropSink>());
   install();
+  sdk_.emplace(Kemb::KEMBRuntime::Networks::Manual);
   Kemb::KEMBHostBridge::setHost(std::make_shared<SizeHost>());
   // The scratch folder goes with the process, however the fuzzer ends it.
   std::atexit([] {
@@ -102,27 +96,24 @@ void FuzzPlatform::install() {
 }
 
 void FuzzPlatform::restart() {
+  sdk_.reset();
   engine::Platform::install(nullptr);
   install();
+  sdk_.emplace(Kemb::KEMBRuntime::Networks::Manual);
 }
 
 void FuzzPlatform::clearData() {
+  sdk_.reset();
   engine::Platform::install(nullptr);
   fs::remove_all(data_);
   fs::create_directories(data_);
   install();
+  sdk_.emplace(Kemb::KEMBRuntime::Networks::Manual);
 }
 
 void FuzzPlatform::resetSdk() {
-  using namespace engine::adclients;
-  Kemb::AdvertManager::destroyInstanceForTests();
-  AdSimulator::instance().setMode(AdSimMode::Manual);
-  AdMobClient::instance().reset();
-  TopOnClient::instance().reset();
-  UnityAdsClient::instance().reset();
-  using Kemb::KEMBManager;
-  KEMBManager::m_state = {};
-  Kemb::KEMBLocalization::reset();
+  sdk_.reset();
+  sdk_.emplace(Kemb::KEMBRuntime::Networks::Manual);
 }
 
 void FuzzPlatform::writeFile(const fs::path& file, std::string_view text) {

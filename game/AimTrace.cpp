@@ -17,6 +17,7 @@ void AimTrace::Trace(const engine::Physics& physics, const engine::Ray& start, i
   out.mirrors.clear();
   out.end = nullptr;
   out.hitSomething = false;
+  out.outOfReach = false;
   out.lastRay = start;
   out.points.push_back(start.origin);
   if (reflections < 1)
@@ -41,6 +42,7 @@ void AimTrace::Trace(const engine::Physics& physics, const engine::Ray& start, i
     } else {
       // Nothing ahead: the line runs out its budget; later passes repeat this end point.
       out.points.push_back(ray.at(remaining));
+      out.outOfReach = true;
     }
   }
 }

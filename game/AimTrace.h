@@ -21,6 +21,7 @@ struct AimPath {
   engine::Ray lastRay{};                   // the ray of the pass after the last hit
   engine::RaycastHit lastHit{};            // the latest hit
   bool hitSomething = false;               // at least one cast hit
+  bool outOfReach = false;                 // the length budget ended the line in mid-air
 
   // True when the line ended on an object tagged "Enemy".
   bool endsOnEnemy() const;

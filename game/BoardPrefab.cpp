@@ -9,6 +9,7 @@
 #include "engine/World.h"
 #include "game/AimLock.h"
 #include "game/BoardFrame.h"
+#include "game/BudgetMark.h"
 #include "game/EnemyDeath.h"
 #include "game/GameConstants.h"
 #include "game/Player.h"
@@ -24,6 +25,8 @@ using engine::GameObject;
 using engine::Vec3;
 
 const Color kFloor{0.13f, 0.15f, 0.2f, 1};
+const Color kGridLine{0.33f, 0.37f, 0.47f,
+                      1};  // drawn at 0.7 of this: a line a little lighter than the floor
 const Color kWall{0.42f, 0.45f, 0.52f, 1};
 const Color kMirrorFace{0.72f, 0.9f, 1.0f, 1};
 const Color kMirrorBack{0.62f, 0.4f, 0.24f, 1};  // the dull side, easy to tell from the face
@@ -90,6 +93,17 @@ engine::PrefabRef BoardPrefab::Make(const Board& board, engine::PrefabRef bullet
     GameObject* floor = world.CreateObject("Floor", &root.transform());
     floor->transform().setLocalPosition({0, -0.55f, 0});
     AddMesh(*floor, engine::MeshKind::Box, {w, 0.02f, h}, "floor", kFloor);
+    // The cells' edges, just above the floor: a thin line between every two rows and columns.
+    for (int c = 1; c < board.width; ++c) {
+      GameObject* line = world.CreateObject("GridColumn_" + std::to_string(c), &root.transform());
+      line->transform().setLocalPosition({static_cast<float>(c) - w * 0.5f, -0.53f, 0});
+      AddMesh(*line, engine::MeshKind::Box, {kGridLineWidth, 0.01f, h}, "grid", kGridLine);
+    }
+    for (int r = 1; r < board.height; ++r) {
+      GameObject* line = world.CreateObject("GridRow_" + std::to_string(r), &root.transform());
+      line->transform().setLocalPosition({0, -0.53f, h * 0.5f - static_cast<float>(r)});
+      AddMesh(*line, engine::MeshKind::Box, {w, 0.01f, kGridLineWidth}, "grid", kGridLine);
+    }
 
     // A border all round keeps every bullet on the board.
     AddBlock(root, "Border_N", {0, 0, (h + 1) * 0.5f}, {w + 2, 1, 1});
@@ -120,7 +134,9 @@ engine::PrefabRef BoardPrefab::Make(const Board& board, engine::PrefabRef bullet
       plate->size = {kMirrorLength, 1, kMirrorThickness};
       GameObject* face = world.CreateObject("Face", &turning->transform());
       face->transform().setLocalPosition(plate->center);
-      AddMesh(*face, engine::MeshKind::Box, {kMirrorLength, 1.02f, kMirrorThickness * 1.2f}, "mirror",
+      // Drawn shorter than the plate that bounces, so that neighbouring mirrors stay apart inside
+      // their cells (the plate's ends are never met: every line runs through cell middles).
+      AddMesh(*face, engine::MeshKind::Box, {kMirrorDrawnLength, 1.02f, kMirrorThickness * 1.2f}, "mirror",
               kMirrorFace);
       // The back of the mirror stops the aim line like a wall (and turns bullets like one).
       GameObject* back = world.CreateObject("Back", &turning->transform());
@@ -132,7 +148,7 @@ engine::PrefabRef BoardPrefab::Make(const Board& board, engine::PrefabRef bullet
       // at a glance which side reflects.
       GameObject* backLook = world.CreateObject("BackLook", &turning->transform());
       backLook->transform().setLocalPosition({0, 0, -kMirrorThickness * 2.1f});
-      AddMesh(*backLook, engine::MeshKind::Box, {kMirrorLength - 0.3f, 1, kMirrorThickness * 2.2f},
+      AddMesh(*backLook, engine::MeshKind::Box, {kMirrorDrawnLength - 0.2f, 1, kMirrorThickness * 2.2f},
               "mirror_back", kMirrorBack);
 
       auto* turn = mirror->AddComponent<RotateRef>();
@@ -166,6 +182,7 @@ engine::PrefabRef BoardPrefab::Make(const Board& board, engine::PrefabRef bullet
     auto* aim = shooter->AddComponent<Reflection>();
     aim->relections = board.reflections;
     aim->maxLength = board.maxLength;
+    BudgetMark::Make(*shooter, *aim, *line);
     GameObject* lock = world.CreateObject("AimLock", &shooter->transform());
     auto* ring = lock->AddComponent<engine::LineRenderer>();
     ring->color = {1.0f, 0.95f, 0.55f, 1};

@@ -25,6 +25,10 @@ class BoardPrefab {
   // Mirror plate and enemy sizes, in scene units.
   static constexpr float kMirrorLength = 1.38f;
   static constexpr float kMirrorThickness = 0.1f;
+  // Length of the drawn mirror: at 45 degrees it ends well inside its cell.
+  static constexpr float kMirrorDrawnLength = 1.1f;
+  // Width of the drawn lines between cells.
+  static constexpr float kGridLineWidth = 0.045f;
   // Height of a mirror's press area: its top lies a little above every board top, so a press
   // ray from above meets it first.
   static constexpr float kPressHeight = 1.1f;

@@ -10,6 +10,7 @@
 #include "engine/Collider.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "game/BoardFrame.h"
 #include "game/BulletFlight.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -23,19 +24,92 @@ void Bullet::Start() {
   flight_ = BulletFlight::In(world());
   if (flight_)
     flight_->add(*this);
+  if (BoardFrame* frame = world().FindObjectOfType<BoardFrame>(); frame && !frame->gameObject().destroyed())
+    board_ = frame->handle<BoardFrame>();
 }
 
-void Bullet::Move() {
-  transform().Translate({0, 0, speed * world().time().deltaTime}, engine::Space::Self);
+namespace {
+
+// The level direction of a heading.
+engine::Vec3 LevelOf(engine::Vec3 r) {
+  return engine::Quat::Euler(0, Bullet::HeadingOf(r), 0) * engine::Vec3{0, 0, 1};
 }
 
-bool Bullet::Cast(float& yaw) const {
+}  // namespace
+
+bool Bullet::Prepare(engine::Vec3& position, float& yaw) {
+  const engine::Physics& physics = world().physics();
+  const float travel = speed * world().time().deltaTime;
+  const uint64_t stamp = physics.changeStamp(CollisionMask);
+  const bool surfacesChanged = stamp != stamp_;
+  stamp_ = stamp;
+  hold_ = false;
+  if (!surfacesChanged && travel <= lookedAhead_)
+    return false;  // the last look-ahead saw this whole move clear, and nothing has moved since
+  engine::Vec3 p = transform().position();
+  engine::Vec3 d = transform().forward();
+  bool changed = false;
+  if (surfacesChanged) {
+    // Inside a surface (fired from inside one, or a mirror turned onto the bullet): out through
+    // the nearest face, staying level, and away from it.
+    for (int i = 0; i < kMaxGuardTurns; ++i) {
+      engine::PointExit exit;
+      if (!physics.Exit(p, CollisionMask, {0, 1, 0}, kSkin, exit))
+        break;
+      p = exit.point;
+      if (engine::Dot(d, exit.normal) < 0)
+        d = LevelOf(engine::Reflect(d, exit.normal));
+      changed = true;
+    }
+  }
+  // The way this frame's move takes: a surface on it turns the bullet here, as the look-ahead
+  // would have one frame earlier.
+  bool clear = false;
+  for (int i = 0; i < kMaxGuardTurns && !clear; ++i) {
+    engine::RaycastHit hit;
+    if (!(travel > 0) || !physics.Raycast({p, d}, hit, travel, CollisionMask)) {
+      clear = true;
+    } else {
+      d = LevelOf(engine::Reflect(d, hit.normal));
+      changed = true;
+    }
+  }
+  hold_ = !clear;
+  if (!changed)
+    return false;
+  position = p;
+  yaw = HeadingOf(d);
+  return true;
+}
+
+void Bullet::Place(engine::Vec3 position, float yaw) {
+  transform().setPositionAndRotation(position, engine::Quat::Euler(0, yaw, 0));
+}
+
+bool Bullet::Move() {
+  if (!hold_)
+    transform().Translate({0, 0, speed * world().time().deltaTime}, engine::Space::Self);
+  hold_ = false;
+  if (const BoardFrame* frame = board_.get()) {
+    const engine::Vec3 p = transform().position() - frame->transform().position();
+    if (!(std::fabs(p.x) <= frame->width * 0.5f && std::fabs(p.z) <= frame->height * 0.5f)) {
+      world().Destroy(&gameObject());  // off the board after all: no one would see it again
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Bullet::Cast(float& yaw) {
   const engine::Transform& t = transform();
   const engine::Vec3 forward = t.forward();
+  const float reach = speed * world().time().deltaTime + 0.01f;
   engine::RaycastHit hit;
-  if (!world().physics().Raycast({t.position(), forward}, hit, speed * world().time().deltaTime + 0.01f,
-                                 CollisionMask))
+  if (!world().physics().Raycast({t.position(), forward}, hit, reach, CollisionMask)) {
+    lookedAhead_ = reach;
     return false;
+  }
+  lookedAhead_ = 0;  // the new heading is unchecked
   yaw = HeadingOf(engine::Reflect(forward, hit.normal));
   return true;
 }
@@ -51,7 +125,11 @@ void Bullet::Turn(float yaw) {
 void Bullet::Update() {
   if (flight_)
     return;  // flown by its world's BulletFlight
-  Move();
+  engine::Vec3 p;
+  if (float yaw = 0; Prepare(p, yaw))
+    Place(p, yaw);
+  if (!Move())
+    return;
   if (float yaw = 0; Cast(yaw))
     Turn(yaw);
 }

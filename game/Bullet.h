@@ -1,5 +1,10 @@
 // A bullet in flight: moves ahead at a constant speed, turns off surfaces of its collision
 // layers by the law of reflection (level afterwards), and kills the first live enemy it touches.
+// It never passes through a surface: the stretch of each move that the last frame's look-ahead
+// did not cover (after a turn, a longer frame, or once a surface moved) is cast first, and a
+// bullet found inside a surface (a mirror turned onto it, or fired from inside a wall) is put
+// back out through the nearest face, turned away from it. A bullet that is off its board all the
+// same is removed.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,7 @@ class Collider;
 
 namespace game {
 
+class BoardFrame;
 class BulletFlight;
 
 class Bullet : public engine::Component {
@@ -30,19 +36,33 @@ class Bullet : public engine::Component {
   void Update() override;
   void OnTriggerEnter(engine::Collider& other) override;
 
-  // One frame of flight in three parts (BulletFlight runs each part for all bullets in turn):
-  // moves ahead by one frame's travel; casts that far plus 0.01 against CollisionMask, true with
-  // the new heading when a surface turns the bullet; turns to that heading, level (the position
-  // is kept: the next frame moves along the new heading).
-  void Move();
-  bool Cast(float& yaw) const;
+  // One frame of flight in parts (BulletFlight runs each part for all bullets in turn):
+  // Prepare, true with a new pose when the bullet must first leave a surface it is in or turn
+  // off one in the way of this frame's move (queries only), and Place to take that pose; Move
+  // ahead by one frame's travel (false when that left the board: the bullet is then removed);
+  // Cast that far plus 0.01 against CollisionMask, true with the new heading when a surface
+  // turns the bullet; Turn to that heading, level (the position is kept: the next frame moves
+  // along the new heading).
+  bool Prepare(engine::Vec3& position, float& yaw);
+  void Place(engine::Vec3 position, float yaw);
+  bool Move();
+  bool Cast(float& yaw);
   void Turn(float yaw);
+
+  // How far past a face a bullet found inside a surface is put.
+  static constexpr float kSkin = 0.005f;
+  // Casts of one frame's way ahead at most (each may turn the bullet again, as in a corner).
+  static constexpr int kMaxGuardTurns = 4;
 
   // Heading in degrees about y that points forward along the horizontal part of `r`.
   static float HeadingOf(engine::Vec3 r);
 
  private:
   engine::Handle<BulletFlight> flight_;
+  engine::Handle<BoardFrame> board_;  // the board it flies over (its bounds), if any
+  uint64_t stamp_ = UINT64_MAX;       // the physics' change stamp of CollisionMask at the last Prepare
+  float lookedAhead_ = 0;             // distance along the heading the last Cast found clear
+  bool hold_ = false;                 // no way ahead was clear: this frame's move is skipped
 };
 
 }  // namespace game

@@ -19,6 +19,14 @@ void BulletFlight::add(Bullet& bullet) {
   bullets_.push_back(bullet.handle<Bullet>());
 }
 
+size_t BulletFlight::flying() const {
+  size_t n = 0;
+  for (const auto& h : bullets_)
+    if (const Bullet* b = h.get(); b && !b->gameObject().destroyed())
+      ++n;
+  return n;
+}
+
 void BulletFlight::Update() {
   bullets_.erase(std::remove_if(bullets_.begin(), bullets_.end(), [](const auto& b) { return !b; }),
                  bullets_.end());
@@ -27,9 +35,19 @@ void BulletFlight::Update() {
   for (const auto& h : bullets_)
     if (Bullet* b = h.get(); b->isActiveAndEnabled() && !b->gameObject().destroyed())
       flying_.push_back(b);
+  places_.clear();
+  for (Bullet* b : flying_) {
+    engine::Vec3 p;
+    if (float yaw = 0; b->Prepare(p, yaw))
+      places_.push_back({b, p, yaw});
+  }
+  for (const Place& pl : places_)
+    pl.bullet->Place(pl.position, pl.yaw);
+  moved_.clear();
   for (Bullet* b : flying_)
-    b->Move();
-  for (Bullet* b : flying_)
+    if (b->Move())
+      moved_.push_back(b);
+  for (Bullet* b : moved_)
     if (float yaw = 0; b->Cast(yaw))
       turns_.push_back({b, yaw});
   for (auto [b, yaw] : turns_)

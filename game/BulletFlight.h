@@ -1,9 +1,9 @@
 // BulletFlight: the per-world step that flies every bullet of its world once a frame, in its own
-// Update: all moves, then all casts, then all turns, so the physics is brought up to date once per
-// frame rather than once per bullet. Bullets ignore each other (their layer is outside their
-// CollisionMask), so the outcome is that of move-cast-turn bullet by bullet. A scene that shoots
-// holds one, created before anything else so the bullets have flown before other components look;
-// a bullet in a world without one flies on its own.
+// Update: all checks of the way ahead, then the poses they call for, all moves, all casts, then all
+// turns, so the physics is brought up to date a few times per frame rather than once per bullet. Bullets
+// ignore each other (their layer is outside their CollisionMask), so the outcome is that of move-cast-turn
+// bullet by bullet. A scene that shoots holds one, created before anything else so the bullets have flown
+// before other components look; a bullet in a world without one flies on its own.
 #pragma once
 
 #include <utility>
@@ -11,6 +11,7 @@
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
+#include "engine/Math.h"
 
 namespace engine {
 class World;
@@ -28,11 +29,20 @@ class BulletFlight : public engine::Component {
   // The flight step of `world`, or an empty handle when it has none.
   static engine::Handle<BulletFlight> In(const engine::World& world);
   size_t bulletCount() const { return bullets_.size(); }
+  // Bullets flown that are still alive (not destroyed, not marked for it).
+  size_t flying() const;
 
  private:
   std::vector<engine::Handle<Bullet>> bullets_;
   std::vector<Bullet*> flying_;                   // scratch: the bullets flown this frame
+  std::vector<Bullet*> moved_;                    // scratch: the bullets still on the board
   std::vector<std::pair<Bullet*, float>> turns_;  // scratch: new headings
+  struct Place {
+    Bullet* bullet;
+    engine::Vec3 position;
+    float yaw;
+  };
+  std::vector<Place> places_;  // scratch: poses taken before the move
 };
 
 }  // namespace game

@@ -13,8 +13,10 @@
 #include "engine/UIPanel.h"
 #include "engine/UIText.h"
 #include "engine/World.h"
+#include "game/BoardCaption.h"
 #include "game/BoardPrefab.h"
 #include "game/BulletFlight.h"
+#include "game/FirstBoardGuide.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/HintButton.h"
@@ -23,6 +25,7 @@
 #include "game/MaterialChanger.h"
 #include "game/MenuManager.h"
 #include "game/PopIn.h"
+#include "game/RetryPulse.h"
 #include "game/SceneFade.h"
 #include "game/SettingsPanel.h"
 #include "game/Templates.h"
@@ -101,16 +104,27 @@ void AddFade(engine::World& w, engine::Transform* ui) {
   o->AddComponent<SceneFade>();
 }
 
+// A shade over the whole scene under a panel shown on top of it (at `order`, below the panel's).
+void AddDim(engine::World& w, GameObject& panel, int order) {
+  GameObject* dim = w.CreateObject(panel.name() + "Dim", &panel.transform());
+  dim->setLayer(engine::kLayerUI);
+  auto* shade = dim->AddComponent<engine::UIPanel>();
+  shade->rect = {0, 0, 1, 1};
+  shade->color = {0, 0, 0, 0.55f};
+  shade->order = order;
+  shade->raycastTarget = false;
+}
+
 // A toast: a dark pill with a text, hidden until shown.
 Toast* AddToast(engine::World& w, engine::Transform* ui, Rect rect) {
   GameObject* o = w.CreateObject(names::kToast, ui);
   o->setLayer(engine::kLayerUI);
   auto* p = o->AddComponent<engine::UIPanel>();
   p->rect = rect;
-  p->color = {0.02f, 0.02f, 0.04f, 0.9f};
+  p->color = {0.02f, 0.02f, 0.04f, 1};
   p->order = ui::kToastOrder;  // above every panel
   p->raycastTarget = false;
-  MakeText(w, "ToastText", {rect.x + 0.02f, rect.y, rect.w - 0.04f, rect.h}, 0.026f, &o->transform());
+  MakeText(w, "ToastText", {rect.x + 0.03f, rect.y, rect.w - 0.06f, rect.h}, 0.026f, &o->transform());
   auto* t = o->AddComponent<Toast>();
   o->SetActive(false);
   return t;
@@ -185,7 +199,7 @@ LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameC
                             ->handle<engine::UIText>();
   const auto h = select->handle<LevelSelect>();
   for (int slot = 0; slot < LevelSelect::kPerPage; ++slot) {
-    const int column = slot / LevelSelect::kRows, row = slot % LevelSelect::kRows;
+    const int column = slot % LevelSelect::kColumns, row = slot / LevelSelect::kColumns;
     const Rect r{0.08f + 0.43f * static_cast<float>(column), 0.68f - 0.087f * static_cast<float>(row), 0.41f,
                  0.075f};
     engine::Handle<engine::UIText> name;  // number and name; a small mark beside it says won or not
@@ -196,28 +210,29 @@ LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameC
     });
     name->rect = {r.x + 0.015f, r.y, r.w * 0.68f, r.h};
     name->fontSize = 0.026f;
+    name->align = engine::TextAlign::Left;
     engine::UIText* mark =
         MakeText(w, names::LevelEntry(slot) + "Mark", {r.x + r.w * 0.7f, r.y, r.w * 0.28f, r.h}, 0.02f,
                  &b->gameObject().transform(), {0.9f, 0.95f, 0.9f, 1});
     select->entries.push_back({b->handle<engine::UIButton>(), name, mark->handle<engine::UIText>()});
   }
-  engine::UIButton* prev = MakeButton(w, names::kLevelPrevButton, {0.08f, 0.135f, 0.2f, 0.065f}, kButtonQuiet,
-                                      21, &o->transform(), nullptr, "prevpage");
+  engine::UIButton* prev = MakeButton(w, names::kLevelPrevButton, {0.08f, 0.135f, 0.25f, 0.065f},
+                                      kButtonQuiet, 21, &o->transform(), nullptr, "prevpage");
   prev->AddListener([h] {
     if (h)
       h->TurnPage(-1);
   });
   select->previousPage = prev->handle<engine::UIButton>();
-  select->pageText = MakeText(w, "LevelPageText", {0.29f, 0.135f, 0.14f, 0.065f}, 0.026f, &o->transform())
+  select->pageText = MakeText(w, "LevelPageText", {0.35f, 0.135f, 0.12f, 0.065f}, 0.026f, &o->transform())
                          ->handle<engine::UIText>();
-  engine::UIButton* next = MakeButton(w, names::kLevelNextButton, {0.44f, 0.135f, 0.2f, 0.065f}, kButtonQuiet,
+  engine::UIButton* next = MakeButton(w, names::kLevelNextButton, {0.49f, 0.135f, 0.2f, 0.065f}, kButtonQuiet,
                                       21, &o->transform(), nullptr, "nextpage");
   next->AddListener([h] {
     if (h)
       h->TurnPage(1);
   });
   select->nextPage = next->handle<engine::UIButton>();
-  MakeButton(w, names::kLevelCloseButton, {0.7f, 0.135f, 0.22f, 0.065f}, kButton, 21, &o->transform(),
+  MakeButton(w, names::kLevelCloseButton, {0.71f, 0.135f, 0.21f, 0.065f}, kButton, 21, &o->transform(),
              nullptr, "close")
       ->AddListener([h] {
         if (h)
@@ -236,6 +251,7 @@ GameObject* AddAllCleared(engine::World& w, engine::Transform* ui, const std::fu
   panel->color = {0.06f, 0.09f, 0.08f, 0.95f};
   panel->order = 12;
   AddPressCatcher(w, *o, panel->rect, 12);
+  AddDim(w, *o, 11);
   MakeText(w, "AllClearedTitle", {0.1f, 0.59f, 0.8f, 0.08f}, 0.05f, &o->transform(), kTitle, "allcleared");
   MakeText(w, "AllClearedText", {0.1f, 0.47f, 0.8f, 0.1f}, 0.027f, &o->transform(), {1, 1, 1, 1},
            "allclearedtext");
@@ -322,6 +338,13 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
   menu->settings = settings->handle<SettingsPanel>();
   AddConsentPanel(w, ui);
   menu->toast = AddToast(w, ui, {0.06f, 0.47f, 0.88f, 0.09f})->handle<Toast>();
+  // The About panel's Share says what it did, as the menu's does (the toast shows above the panel).
+  if (engine::UIButton* share = menu->about->shareButton.get())
+    share->AddListener([h = menu->handle<MenuManager>()] {
+      if (h)
+        if (Toast* t = h->toast.get())
+          t->Show(Kemb::KEMBLocalization::getString("sharedtoast"));
+    });
   AddFade(w, ui);
 }
 
@@ -351,28 +374,42 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   // The top bar sits below a top banner's strip; the board is fitted between it and the shoot
   // button (see BoardFrame).
   gm->CurrentLevelText =
-      engine::HandleOf(MakeText(w, names::kLevelText, {0.22f, 0.85f, 0.56f, 0.055f}, 0.036f, ui));
+      engine::HandleOf(MakeText(w, names::kLevelText, {0.22f, 0.872f, 0.56f, 0.042f}, 0.034f, ui));
+  MakeText(w, names::kBoardCaption, {0.22f, 0.842f, 0.56f, 0.03f}, 0.021f, ui, ui::kDimText)
+      ->gameObject()
+      .AddComponent<BoardCaption>();
   MakeButton(w, names::kMenuButton, {0.03f, 0.85f, 0.17f, 0.055f}, kButtonQuiet, 1, ui, nullptr, "menu")
       ->AddListener(call(&GameManager::Menu));
   engine::UIButton* retry = MakeButton(w, names::kRestartButton, {0.8f, 0.85f, 0.17f, 0.055f}, kButtonQuiet,
                                        1, ui, nullptr, "retry");
   retry->AddListener(call(&GameManager::Reload));
+  retry->gameObject().AddComponent<RetryPulse>();
 
   engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.28f, 0.125f, 0.44f, 0.075f},
                                        {0.9f, 0.35f, 0.25f, 1}, 1, ui, &gm->m_shoot);
   shoot->AddListener(call(&GameManager::Shoot));
   shoot->gameObject().AddComponent<PopIn>();
   gm->ShootBtn = shoot->gameObject().handle();
+  // Undo beside the shoot button, and the count of presses against the par under that row.
+  engine::UIButton* undo =
+      MakeButton(w, names::kUndoButton, {0.74f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1, ui, nullptr, "undo");
+  undo->AddListener(call(&GameManager::Undo));
+  gm->UndoBtn = undo->gameObject().handle();
+  gm->TurnsText =
+      engine::HandleOf(MakeText(w, names::kTurnsText, {0.1f, 0.09f, 0.8f, 0.03f}, 0.021f, ui, ui::kDimText));
 
   GameObject* win = w.CreateObject(names::kWinPanel, ui);
   win->setLayer(engine::kLayerUI);
   auto* panel = win->AddComponent<engine::UIPanel>();
   panel->rect = {0.08f, 0.3f, 0.84f, 0.4f};
-  panel->color = {0.05f, 0.06f, 0.1f, 0.9f};
+  panel->color = {0.05f, 0.06f, 0.1f, 0.97f};
   panel->order = 10;
   AddPressCatcher(w, *win, panel->rect, 10);
+  AddDim(w, *win, 9);
   gm->m_wintitle =
       engine::HandleOf(MakeText(w, "WinTitle", {0.1f, 0.57f, 0.8f, 0.09f}, 0.06f, &win->transform(), kTitle));
+  gm->WinStarsText = engine::HandleOf(
+      MakeText(w, names::kWinStarsText, {0.1f, 0.535f, 0.8f, 0.04f}, 0.036f, &win->transform(), kTitle));
   MakeButton(w, names::kNextButton, {0.2f, 0.44f, 0.6f, 0.09f}, kButton, 11, &win->transform(),
              &gm->m_nextmiss)
       ->AddListener(call(&GameManager::Next));
@@ -386,6 +423,12 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   gm->GameWinUI = win->handle();
   win->SetActive(false);
   gm->AllClearedUI = AddAllCleared(w, ui, call(&GameManager::Reload))->handle();
+
+  // The first board of a fresh install shows which mirror to press.
+  GameObject* guideObject = w.CreateObject(names::kGuide);
+  auto* guide = guideObject->AddComponent<FirstBoardGuide>();
+  guide->text = engine::HandleOf(MakeText(w, "GuideText", {0.04f, 0.205f, 0.92f, 0.034f}, 0.026f, ui,
+                                          {0.55f, 1.0f, 0.75f, 1}, "guidepress"));
 
   // Hint: a rewarded video, then the solver's next press outlined on the board.
   GameObject* markerObject = w.CreateObject(names::kHintMarker);

@@ -60,6 +60,8 @@ inline constexpr const char* kLevelCloseButton = "LevelCloseButton";
 inline std::string LevelEntry(int slot) {
   return "LevelEntry_" + std::to_string(slot);
 }
+inline constexpr const char* kBoardCaption = "BoardCaption";
+inline constexpr const char* kGuide = "Guide";
 inline constexpr const char* kMenuStarsText = "MenuStarsText";
 inline constexpr const char* kSettingsButton = "SettingsButton";
 inline constexpr const char* kSettingsPanel = "SettingsPanel";
@@ -76,6 +78,9 @@ inline constexpr const char* kResetConfirm = "ResetConfirm";
 inline constexpr const char* kResetYes = "ResetYes";
 inline constexpr const char* kResetNo = "ResetNo";
 inline constexpr const char* kHintButton = "HintButton";
+inline constexpr const char* kUndoButton = "UndoButton";
+inline constexpr const char* kTurnsText = "TurnsText";
+inline constexpr const char* kWinStarsText = "WinStarsText";
 inline constexpr const char* kHintMarker = "HintMarker";
 inline constexpr const char* kAllCleared = "AllClearedPanel";
 inline constexpr const char* kPlayOnButton = "PlayOnButton";

@@ -4,6 +4,7 @@
 #include "engine/Dispatcher.h"
 #include "engine/GameObject.h"
 #include "engine/Tween.h"
+#include "engine/UIButton.h"
 #include "engine/UIText.h"
 #include "engine/World.h"
 #include "game/BoardFrame.h"
@@ -22,13 +23,26 @@ void HintButton::Start() {
 }
 
 HintButton::~HintButton() {
-  if (worker_.joinable())
-    worker_.join();
+  StopWorker();
 }
 
 void HintButton::OnDestroy() {
+  StopWorker();
+}
+
+void HintButton::StopWorker() {
+  if (cancel_)
+    cancel_->store(true);  // the search stops at its next step
   if (worker_.joinable())
-    worker_.join();  // bounded: the search has a trace budget
+    worker_.join();
+  cancel_.reset();
+}
+
+bool HintButton::offered() const {
+  if (state_ == State::Watching || state_ == State::Solving)
+    return false;
+  const GameManager* gm = GameManager::instance.get();
+  return !(gm && &gm->world() == &world() && gm->GameEnd);
 }
 
 void HintButton::SetLabel(const std::string& id) {
@@ -37,8 +51,15 @@ void HintButton::SetLabel(const std::string& id) {
 }
 
 void HintButton::Press() {
-  if (state_ == State::Watching || state_ == State::Solving)
+  if (!offered())
     return;
+  if (const GameManager* gm = GameManager::instance.get(); gm && gm->ShootBtn && gm->ShootBtn->activeSelf()) {
+    // The line rests on an enemy already: no video needed to say so.
+    state_ = State::NoHint;
+    messageSeconds_ = 0;
+    SetLabel("hintaimed");
+    return;
+  }
   if (!Kemb::KEMBManager::isLoadAdvertment(kPlacement)) {
     state_ = State::Loading;
     SetLabel("hintnovideo");
@@ -112,6 +133,8 @@ std::optional<BoardState> HintButton::CurrentState() const {
 }
 
 void HintButton::Update() {
+  if (auto* button = gameObject().GetComponent<engine::UIButton>())
+    button->interactable = offered();
   // A taken hint (its mirror pressed) and a message of no hint give the button back.
   if (state_ == State::Hinted) {
     const HintMarker* m = marker.get();
@@ -158,18 +181,22 @@ void HintButton::StartSolve() {
     ShowHint(request, Solver::NextPress(board, *state, {}), aimed);
     return;
   }
-  if (worker_.joinable())
-    worker_.join();
-  // The worker owns copies of the board and the state; it reaches this button only through the
-  // dispatcher and a handle, which reads as empty once the button is gone.
-  worker_ = std::thread(
-      [dispatcher, board = std::move(board), s = *state, request, aimed, self = handle<HintButton>()] {
-        const std::optional<int> press = Solver::NextPress(board, s, {});
-        dispatcher->post([self, request, press, aimed] {
-          if (HintButton* b = self.get())
-            b->ShowHint(request, press, aimed);
-        });
-      });
+  StopWorker();
+  // The worker owns copies of the board and the state and shares the stop flag; it reaches this
+  // button only through the dispatcher and a handle, which reads as empty once the button is gone.
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  worker_ = std::thread([dispatcher, board = std::move(board), s = *state, request, aimed,
+                         self = handle<HintButton>(), cancel = cancel_] {
+    Solver::Options options;
+    options.cancel = cancel.get();
+    const std::optional<int> press = Solver::NextPress(board, s, options);
+    if (cancel->load())
+      return;  // the button is going: nobody waits for the answer
+    dispatcher->post([self, request, press, aimed] {
+      if (HintButton* b = self.get())
+        b->ShowHint(request, press, aimed);
+    });
+  });
 }
 
 void HintButton::ShowHint(uint64_t request, std::optional<int> mirror, bool aimed) {
@@ -182,6 +209,7 @@ void HintButton::ShowHint(uint64_t request, std::optional<int> mirror, bool aime
       mirror && gm && gm->board() ? gm->board()->transform().Find(BoardPrefab::MirrorName(*mirror)) : nullptr;
   if (t && m) {
     m->Mark(t->gameObject(), *mirror);
+    gm->NoteHintUsed();
     state_ = State::Hinted;
     SetLabel("hintshown");
     return;

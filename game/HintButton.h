@@ -2,12 +2,17 @@
 // operations, and once the video's reward arrives asks the solver for the next press from the
 // mirrors as they stand and the enemies still up, then marks that mirror with a pulsing outline
 // (HintMarker). Without a loaded video the button says so and asks the placement to load; a
-// video closed before its reward gives no hint. The solver runs on a worker thread (a large board
-// can take longer than a frame); its answer comes back through the world's dispatcher to a
-// handle of this button, so an answer for a button that is gone is dropped.
+// video closed before its reward gives no hint. The button is not offered under the win panel
+// (nor once the win is on its way) or while its video plays; while the shoot button is up it says
+// "Shoot now!" without a video. The solver runs on a worker thread (a large board can take longer
+// than a frame); its answer comes back through the world's dispatcher to a handle of this button,
+// so an answer for a button that is gone is dropped. A button that goes (its board left) tells
+// the search to stop, which it does at its next step, so leaving never waits for a search.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -49,8 +54,12 @@ class HintButton : public engine::Component, public Kemb::AdvertListener {
   void Update() override;
   void OnDestroy() override;
 
-  // The button: shows the video if one is loaded, else says so and asks for one.
+  // The button: shows the video if one is loaded, else says so and asks for one; with the shoot
+  // button up, says to shoot; refused while not offered.
   void Press();
+  // True when a press would do something: no win under way or shown, no hint video up and no
+  // search running.
+  bool offered() const;
   State state() const { return state_; }
   // The mirror marked by the last hint, or none.
   std::optional<int> hintedMirror() const { return hinted_; }
@@ -77,7 +86,10 @@ class HintButton : public engine::Component, public Kemb::AdvertListener {
   float messageSeconds_ = 0;
   uint64_t request_ = 0;
   std::optional<int> hinted_;
+  void StopWorker();
+
   std::thread worker_;
+  std::shared_ptr<std::atomic<bool>> cancel_;  // the running search's stop flag
 };
 
 }  // namespace game

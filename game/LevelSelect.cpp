@@ -19,6 +19,9 @@ namespace {
 const engine::Color kWon{0.16f, 0.46f, 0.38f, 1};
 const engine::Color kToPlay{0.2f, 0.5f, 0.9f, 1};
 const engine::Color kSelected{0.95f, 0.72f, 0.2f, 1};
+const engine::Color kStarColor{1.0f, 0.9f, 0.45f, 1};
+const engine::Color kMarkColor{0.9f, 0.95f, 0.9f, 1};
+const engine::Color kStarOnSelected{0.3f, 0.2f, 0.04f, 1};
 
 }  // namespace
 
@@ -70,13 +73,13 @@ void LevelSelect::Update() {
   const engine::Input& in = world().input();
   long move = 0;
   if (in.GetKeyDown(engine::KeyCode::Up))
-    move = -1;
+    move = -kColumns;
   else if (in.GetKeyDown(engine::KeyCode::Down))
-    move = 1;
+    move = kColumns;
   else if (in.GetKeyDown(engine::KeyCode::Left))
-    move = -kRows;
+    move = -1;
   else if (in.GetKeyDown(engine::KeyCode::Right))
-    move = kRows;
+    move = 1;
   if (move != 0) {
     selected_ = static_cast<size_t>(
         std::clamp(static_cast<long>(selected_) + move, 0L, static_cast<long>(listed_) - 1));
@@ -84,6 +87,13 @@ void LevelSelect::Update() {
   }
   if (in.GetKeyDown(engine::KeyCode::Return))
     Pick(selected_);
+}
+
+std::string LevelSelect::StarText(int stars) {
+  std::string s;
+  for (int i = 0; i < 3; ++i)
+    s += i < stars ? "★" : "☆";
+  return s;
 }
 
 std::string LevelSelect::Title(size_t index) const {
@@ -122,8 +132,11 @@ void LevelSelect::Show() {
     b->color = index == selected_ ? kSelected : won ? kWon : kToPlay;
     if (auto* t = e.name.get())
       t->text = std::to_string(index + 1) + "  " + Title(index);
-    if (auto* t = e.mark.get())
-      t->text = KEMBLocalization::getString(won ? "won" : "notwon");
+    const int stars = bestStars ? bestStars(index) : 0;
+    if (auto* t = e.mark.get()) {
+      t->text = stars > 0 ? StarText(stars) : KEMBLocalization::getString(won ? "won" : "notwon");
+      t->color = stars <= 0 ? kMarkColor : index == selected_ ? kStarOnSelected : kStarColor;
+    }
   }
 }
 

@@ -36,12 +36,20 @@ void MenuManager::Relabel() {
     m_subTitle->text = Kemb::KEMBLocalization::getString("appsubtitle");
   if (m_start)
     m_start->text = Kemb::KEMBLocalization::getString("start");
+  if (engine::UIText* t = starsText.get()) {
+    const int stars = starsTotal ? starsTotal() : 0;
+    t->text = stars > 0 ? Kemb::KEMBLocalization::getString("stars") + ": ★ " + std::to_string(stars) +
+                              " / " + std::to_string(starsMax)
+                        : "";
+  }
   if (LevelSelect* panel = levelSelect.get())
     panel->Refresh();
 }
 
 void MenuManager::Update() {
-  const bool back = world().input().GetKey(engine::KeyCode::Escape);
+  // Held, or pressed and let go again between two frames (a quick tap of the key).
+  const bool back =
+      world().input().GetKey(engine::KeyCode::Escape) || world().input().GetKeyDown(engine::KeyCode::Escape);
   if (!backArmed_) {
     backArmed_ = !back;
     return;

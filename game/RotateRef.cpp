@@ -7,6 +7,7 @@
 #include "engine/Physics.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "game/GameManager.h"
 #include "game/UiPointer.h"
 
 namespace game {
@@ -34,6 +35,14 @@ void RotateRef::RotateR() {
   if (engine::AudioSource* sound = audioSource.get())
     sound->Play();
   engine::Tween::RotateBy(turning(), {0, 0.25f, 0}, kTurnSeconds);
+  if (GameManager* gm = GameManager::instance.get(); gm && &gm->world() == &world())
+    gm->NotePress(*this);
+}
+
+void RotateRef::TurnBack() {
+  if (engine::AudioSource* sound = audioSource.get())
+    sound->Play();
+  engine::Tween::RotateBy(turning(), {0, -0.25f, 0}, kTurnSeconds);
 }
 
 engine::GameObject& RotateRef::turning() {

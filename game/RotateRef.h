@@ -23,8 +23,11 @@ class RotateRef : public engine::Component {
 
   void Start() override;
   void Update() override;
-  // Plays the turn sound and starts a quarter turn about y over half a second.
+  // Plays the turn sound and starts a quarter turn about y over half a second; the level manager
+  // of this world counts it as a press.
   void RotateR();
+  // Undo of a press: the turn sound and a quarter turn back (not counted as a press).
+  void TurnBack();
   // The object a turn rotates.
   engine::GameObject& turning();
 };

@@ -12,6 +12,7 @@
 #include "game/LevelProgress.h"
 #include "game/PlayerSettings.h"
 #include "game/UiBuild.h"
+#include "sdk/KEMBConsent.h"
 #include "sdk/KEMBLocalization.h"
 
 namespace game {
@@ -21,8 +22,8 @@ namespace {
 using engine::Rect;
 
 // Rows of the panel, from the top: a label on the left, its control on the right.
-constexpr float kRowTop = 0.72f;
-constexpr float kRowStep = 0.075f;
+constexpr float kRowTop = 0.725f;
+constexpr float kRowStep = 0.07f;
 constexpr float kRowHeight = 0.06f;
 
 float RowY(int row) {
@@ -104,10 +105,10 @@ SettingsPanel* SettingsPanel::Build(engine::World& w, engine::Transform* ui) {
   consent->AddListener(call([](SettingsPanel& p) { p.ToggleAnalytics(); }));
   panel->analyticsButton = consent->handle<engine::UIButton>();
 
-  MakeText(w, "SettingsKeysTitle", {0.09f, 0.35f, 0.82f, 0.04f}, 0.026f, t, ui::kTitle, "keys")->align =
+  MakeText(w, "SettingsKeysTitle", {0.09f, 0.39f, 0.82f, 0.04f}, 0.026f, t, ui::kTitle, "keys")->align =
       engine::TextAlign::Left;
   engine::UIText* keys =
-      MakeText(w, "SettingsKeys", {0.09f, 0.215f, 0.82f, 0.135f}, 0.0195f, t, ui::kDimText, "keylist");
+      MakeText(w, "SettingsKeys", {0.09f, 0.215f, 0.82f, 0.175f}, 0.021f, t, ui::kDimText, "keylist");
   keys->align = engine::TextAlign::Left;
 
   MakeButton(w, names::kSettingsReset, {0.09f, 0.135f, 0.42f, 0.065f}, ui::kButtonDanger, order, t, nullptr,
@@ -184,9 +185,11 @@ void SettingsPanel::SetLanguage(const std::string& code) {
 }
 
 void SettingsPanel::ToggleAnalytics() {
-  auto& prefs = engine::Platform::get().prefs();
-  const bool on = prefs.getString(kPrefAnalyticsConsent) == std::optional<std::string>("on");
-  prefs.setString(kPrefAnalyticsConsent, on ? "off" : "on");
+  // Through the SDK's consent, so that whoever sends the events hears of it at once.
+  Kemb::KEMBConsent::set(Kemb::KEMBConsent::effective() != Kemb::KEMBConsent::Choice::On);
+  // Answered here, the menu's one-time question is not asked any more.
+  if (engine::GameObject* card = world().Find(names::kConsentPanel); card && !Kemb::KEMBConsent::shouldAsk())
+    card->SetActive(false);
   Refresh();
 }
 
@@ -226,10 +229,12 @@ void SettingsPanel::Refresh() {
   const bool zh = PlayerSettings::shownLanguage() == "zh";
   Paint(englishButton, !zh);
   Paint(chineseButton, zh);
-  const auto consent = engine::Platform::get().prefs().getString(kPrefAnalyticsConsent);
+  const Kemb::KEMBConsent::Choice consent = Kemb::KEMBConsent::effective();
   if (auto* t = analyticsText.get())
-    t->text = Text(!consent ? "notasked" : *consent == "on" ? "on" : "off");
-  Paint(analyticsButton, consent && *consent == "on");
+    t->text = Text(consent == Kemb::KEMBConsent::Choice::NotAsked ? "notasked"
+                   : consent == Kemb::KEMBConsent::Choice::On     ? "on"
+                                                                  : "off");
+  Paint(analyticsButton, consent == Kemb::KEMBConsent::Choice::On);
 }
 
 }  // namespace game

@@ -24,9 +24,6 @@ namespace game {
 
 class SettingsPanel : public engine::Component {
  public:
-  // Preference key of the player's consent to analytics: "on" or "off" (absent: not asked).
-  static constexpr const char* kPrefAnalyticsConsent = "analytics_consent";
-
   // Builds the panel (hidden) under the canvas `ui`.
   static SettingsPanel* Build(engine::World& w, engine::Transform* ui);
 
@@ -57,7 +54,7 @@ class SettingsPanel : public engine::Component {
   void StepVolume(int steps);
   void ToggleFullscreen();
   void SetLanguage(const std::string& code);
-  // "off" or not asked -> "on"; "on" -> "off".
+  // Analytics consent (the SDK's KEMBConsent): off or not asked -> on; on -> off.
   void ToggleAnalytics();
   // Shows the confirmation; ConfirmReset forgets the progress, CancelReset keeps it.
   void AskReset();

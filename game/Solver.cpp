@@ -95,6 +95,11 @@ class GridSearch {
       if (!Explore(state, assign, candidates) || static_cast<long>(nodes_.size()) > options_.maxStates) {
         result.traces = traces_;
         result.measures.traces = traces_;
+        if (Cancelled()) {
+          result.cancelled = true;
+          result.error = board_.file + ": search cancelled";
+          return result;
+        }
         result.error = board_.file + ": search budget of " + std::to_string(options_.maxTraces) +
                        " traces or " + std::to_string(options_.maxStates) + " states spent";
         return result;
@@ -175,8 +180,10 @@ class GridSearch {
 
   // Traces with the partial assignment; branches on the first mirror met that is still free.
   // Every leaf whose line ends on an enemy is a shot.
+  bool Cancelled() const { return options_.cancel && options_.cancel->load(std::memory_order_relaxed); }
+
   bool Explore(const BoardState& state, std::vector<int>& assign, std::vector<Candidate>& out) {
-    if (++traces_ > options_.maxTraces)
+    if (++traces_ > options_.maxTraces || Cancelled())
       return false;
     const BeamPath path = GridBeam::Trace(board_, state, assign);
     std::vector<int> met = path.mirrors;

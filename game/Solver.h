@@ -6,6 +6,7 @@
 // scene's aim line must end on the enemy named and a real bullet must kill it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,8 +48,9 @@ struct BoardMeasures {
 struct SolveResult {
   bool solved = false;
   Solution solution;
-  std::string error;  // why the board could not be solved, naming the board
-  long traces = 0;    // aim-line traces run by the search
+  std::string error;       // why the board could not be solved, naming the board
+  bool cancelled = false;  // Options::cancel stopped the search
+  long traces = 0;         // aim-line traces run by the search
   BoardMeasures measures;
 };
 
@@ -59,6 +61,9 @@ class Solver {
     long maxTraces = 2'000'000;  // search budget
     long maxStates = 200'000;    // states kept at most (memory: a few hundred bytes each)
     bool check = true;           // Solve(): check the plan in a headless scene
+    // When set, the search stops at its next step once this reads true (unsolved, `cancelled`).
+    // Read from the thread the search runs on; set from any.
+    const std::atomic<bool>* cancel = nullptr;
   };
 
   // Solves from the board as loaded, and (with Options::check) checks the plan in a scene.

@@ -2,6 +2,7 @@
 #include "sdk/KEMBLocalization.h"
 
 #include "engine/Platform.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/KEMBUtil.h"
 
 namespace Kemb {
@@ -88,23 +89,30 @@ std::vector<std::string> splitColumns(std::string_view line) {
 
 }  // namespace
 
+KEMBLocalization::State& KEMBLocalization::state() {
+  return KEMBRuntime::current().strings();
+}
+
 void KEMBLocalization::reset() {
-  m_stringData.reset();
-  m_currentLanguageIndex = STRING_DEFAULT;
+  state() = State{};
+}
+
+int32_t KEMBLocalization::currentLanguageIndex() {
+  return state().m_currentLanguageIndex;
 }
 
 void KEMBLocalization::init() {
-  m_stringData.emplace();
+  state().m_stringData.emplace();
   parseStringData(KEMBUtil::getStringFromAssets("localizations/kembstring"));
   parseStringData(KEMBUtil::getStringFromAssets("localizations/string"));
   switch (engine::Platform::get().device().systemLanguage()) {
     case engine::SystemLanguage::Chinese:
     case engine::SystemLanguage::ChineseSimplified:
     case engine::SystemLanguage::ChineseTraditional:
-      m_currentLanguageIndex = STRING_CHINESE;
+      state().m_currentLanguageIndex = STRING_CHINESE;
       break;
     default:
-      m_currentLanguageIndex = STRING_ENGLISH;
+      state().m_currentLanguageIndex = STRING_ENGLISH;
       break;
   }
 }
@@ -119,7 +127,7 @@ void KEMBLocalization::parseStringData(const std::optional<std::string>& stringR
     if (!line.empty() && line.front() != '#') {
       std::vector<std::string> columns = splitColumns(line);
       std::string id = trimSpace(columns.front());
-      (*m_stringData)[std::move(id)] = std::move(columns);
+      (*state().m_stringData)[std::move(id)] = std::move(columns);
     }
     if (lf == std::string_view::npos)
       break;
@@ -135,16 +143,18 @@ std::string KEMBLocalization::getDefault(const std::string& id, const std::vecto
 }
 
 std::string KEMBLocalization::getString(const std::string& id) {
-  if (!m_stringData)
+  State& s = state();
+  if (!s.m_stringData)
     init();
-  auto it = m_stringData->find(id);
-  if (it == m_stringData->end()) {
+  auto it = s.m_stringData->find(id);
+  if (it == s.m_stringData->end()) {
     KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, TAG, "can not find this id " + id);
     return id;
   }
   const std::vector<std::string>& columns = it->second;
-  if (m_currentLanguageIndex >= 0 && static_cast<size_t>(m_currentLanguageIndex) < columns.size()) {
-    std::string text = expandLineBreaks(trimSpace(columns[static_cast<size_t>(m_currentLanguageIndex)]));
+  const int32_t language = s.m_currentLanguageIndex;
+  if (language >= 0 && static_cast<size_t>(language) < columns.size()) {
+    std::string text = expandLineBreaks(trimSpace(columns[static_cast<size_t>(language)]));
     if (!text.empty())
       return text;
     KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "this language is empty " + id);

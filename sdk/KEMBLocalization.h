@@ -28,18 +28,21 @@ class KEMBLocalization {
   // Forgets the table, so the next lookup reads the files and the language again (tests).
   static void reset();
   // The column index used by lookups (1 English, 2 Chinese).
-  static int32_t currentLanguageIndex() { return m_currentLanguageIndex; }
+  static int32_t currentLanguageIndex();
 
- private:
   // id -> every column of the line that defined it (column 0 is the id as written).
   using StringTable = std::unordered_map<std::string, std::vector<std::string>>;
+  // What the lookups remember; owned by the SDK runtime (KEMBRuntime).
+  struct State {
+    std::optional<StringTable> m_stringData;  // read on the first lookup
+    int32_t m_currentLanguageIndex = STRING_DEFAULT;
+  };
 
+ private:
+  static State& state();
   static void init();
   static void parseStringData(const std::optional<std::string>& stringRes);
   static std::string getDefault(const std::string& id, const std::vector<std::string>& itemList);
-
-  static inline std::optional<StringTable> m_stringData;
-  static inline int32_t m_currentLanguageIndex = STRING_DEFAULT;
 };
 
 }  // namespace Kemb

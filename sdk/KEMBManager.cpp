@@ -10,12 +10,17 @@
 #include "engine/WebRequest.h"
 #include "sdk/KEMBJson.h"
 #include "sdk/KEMBReport.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/advertisement/AdvertConfigError.h"
 #include "sdk/advertisement/AdvertListener.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertPlacement.h"
 
 namespace Kemb {
+
+KEMBManagerState& KEMBManager::state() {
+  return KEMBRuntime::current().facadeState();
+}
 
 const KEMBHostBridge& KEMBManager::GetAndroidJavaClass() {
   static const KEMBHostBridge handle(javaClassName);
@@ -50,8 +55,8 @@ void KEMBManager::CallQuit(const std::optional<std::string>& gameObject) {
 // ---- start-up and the game-box configuration ----
 
 namespace {
-void managerLog(int type, const std::string& msg) {
-  KEMBUtil::KEMBLog(type, KEMBManager::TAG, msg);
+void managerLog(int type, const std::string& msg, std::size_t maxBytes = KEMBUtil::kMaxLogLineBytes) {
+  KEMBUtil::KEMBLog(type, KEMBManager::TAG, msg, maxBytes);
 }
 
 const char* boolText(bool b) {
@@ -80,7 +85,7 @@ std::optional<std::string> storedChannel(const std::string& stored) {
 
 bool KEMBManager::init() {
   managerLog(KEMBUtil::LOG_TYPE_DEBUG, "KEMBManager init");
-  if (m_state.m_ifInit)
+  if (state().m_ifInit)
     return false;
   // Counted in the store in one step: a second process starting at the same time adds its own.
   engine::Platform::get().prefs().incrementInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
@@ -88,16 +93,20 @@ bool KEMBManager::init() {
   // A stored copy that cannot be read is set aside here (error line) and counts as none.
   const std::optional<std::string> stored = KEMBUtil::getStoredDocument(KEMBUtil::PREFERENCE_TAG_GBCONFIG);
   managerLog(KEMBUtil::LOG_TYPE_DEBUG,
-             "KEMBManager read localCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(stored)));
+             "KEMBManager read localCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(stored)),
+             KEMBUtil::kMaxDocumentLineBytes);
   std::optional<std::string> chosen;
   if (KEMBUtil::isNullorEmptyString(stored)) {
     chosen = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
-    managerLog(KEMBUtil::LOG_TYPE_DEBUG, "KEMBManager read localCFG null use assets " +
-                                             KEMBUtil::logDocument(KEMBUtil::orEmpty(chosen)));
+    managerLog(
+        KEMBUtil::LOG_TYPE_DEBUG,
+        "KEMBManager read localCFG null use assets " + KEMBUtil::logDocument(KEMBUtil::orEmpty(chosen)),
+        KEMBUtil::kMaxDocumentLineBytes);
   } else {
     const std::optional<std::string> shipped = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
     managerLog(KEMBUtil::LOG_TYPE_DEBUG,
-               "KEMBManager read assetsCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(shipped)));
+               "KEMBManager read assetsCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(shipped)),
+               KEMBUtil::kMaxDocumentLineBytes);
     std::string shippedWhy;
     if (KEMBUtil::isNullorEmptyString(shipped)) {
       chosen = stored;
@@ -127,20 +136,21 @@ bool KEMBManager::init() {
     readGbConfig(chosen);
 
   try {
-    m_state.m_adManager = AdvertManager::getInstance(m_state.m_appname, m_state.m_appdesc, m_state.m_ifDebug,
-                                                     m_state.m_channel);
+    state().m_adManager = AdvertManager::getInstance(state().m_appname, state().m_appdesc, state().m_ifDebug,
+                                                     state().m_channel);
   } catch (const AdvertConfigError& e) {
     // What was applied before the fault stays; the SDK goes on without the rest.
     managerLog(KEMBUtil::LOG_TYPE_ERROR,
                std::string("Init ad config malformed, applied up to the fault: ") + e.what());
-    m_state.m_adManager = AdvertManager::Instance();
+    state().m_adManager = AdvertManager::Instance();
   }
-  m_state.m_ifInit = true;
+  state().m_ifInit = true;
   return true;
 }
 
 void KEMBManager::readGbConfig(const std::optional<std::string>& cfgString) {
-  managerLog(KEMBUtil::LOG_TYPE_DEBUG, "read gbcfg " + KEMBUtil::logDocument(KEMBUtil::orEmpty(cfgString)));
+  managerLog(KEMBUtil::LOG_TYPE_DEBUG, "read gbcfg " + KEMBUtil::logDocument(KEMBUtil::orEmpty(cfgString)),
+             KEMBUtil::kMaxDocumentLineBytes);
   if (KEMBUtil::isNullorEmptyString(cfgString))
     return;
   std::string why;
@@ -149,17 +159,17 @@ void KEMBManager::readGbConfig(const std::optional<std::string>& cfgString) {
     managerLog(KEMBUtil::LOG_TYPE_ERROR, "read gbcfg failed: " + why);
     return;
   }
-  m_state.m_gbcfgJson = std::move(doc);
-  m_state.m_appname = KEMBJson::getText(*m_state.m_gbcfgJson, "appname");
-  m_state.m_appdesc = KEMBJson::getText(*m_state.m_gbcfgJson, "appdesc");
-  m_state.m_channel = KEMBJson::getText(*m_state.m_gbcfgJson, "channel");
-  if (m_state.m_adManager)
-    m_state.m_adManager->setChannel(m_state.m_channel);
+  state().m_gbcfgJson = std::move(doc);
+  state().m_appname = KEMBJson::getText(*state().m_gbcfgJson, "appname");
+  state().m_appdesc = KEMBJson::getText(*state().m_gbcfgJson, "appdesc");
+  state().m_channel = KEMBJson::getText(*state().m_gbcfgJson, "channel");
+  if (state().m_adManager)
+    state().m_adManager->setChannel(state().m_channel);
   // Each flag on its own: a "debug" that is not a boolean must not keep "uselocal" from being read.
   for (auto [key, flag] :
-       {std::pair<const char*, bool*>{"debug", &m_state.m_ifDebug}, {"uselocal", &m_state.m_ifLocal}}) {
+       {std::pair<const char*, bool*>{"debug", &state().m_ifDebug}, {"uselocal", &state().m_ifLocal}}) {
     try {
-      if (const nlohmann::json* member = KEMBJson::member(*m_state.m_gbcfgJson, key))
+      if (const nlohmann::json* member = KEMBJson::member(*state().m_gbcfgJson, key))
         *flag = KEMBJson::toBool(member, key);
     } catch (const KEMBJsonError& e) {
       managerLog(KEMBUtil::LOG_TYPE_ERROR, std::string("read gbcfg ") + e.what());
@@ -168,15 +178,15 @@ void KEMBManager::readGbConfig(const std::optional<std::string>& cfgString) {
 }
 
 std::optional<std::string> KEMBManager::getGBConfigString(const std::string& tag) {
-  if (!m_state.m_gbcfgJson)
+  if (!state().m_gbcfgJson)
     return std::nullopt;
-  return KEMBJson::getText(*m_state.m_gbcfgJson, tag);
+  return KEMBJson::getText(*state().m_gbcfgJson, tag);
 }
 
 // ---- remote configuration update ----
 
 engine::Routine KEMBManager::updateRemoteConfig() {
-  engine::WebForm form = KEMBUtil::getWebRequestParam(m_state.m_channel);
+  engine::WebForm form = KEMBUtil::getWebRequestParam(state().m_channel);
   const std::string url = KEMBUtil::getRemoteConfigUrl("/appserver/index.php/GetGBConfig");
   managerLog(KEMBUtil::LOG_TYPE_DEBUG, "updateRemoteConfig " + url);
   {
@@ -195,7 +205,8 @@ engine::Routine KEMBManager::updateRemoteConfig() {
       } else if (stored && *stored == *text) {
         managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config same with local");
       } else {
-        managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text));
+        managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text),
+                   KEMBUtil::kMaxDocumentLineBytes);
         readGbConfig(text);
         // A text that is not a JSON object stops here (readGbConfig logged it): nothing is stored
         // or sent to the host, and the ad update does not run.
@@ -206,11 +217,11 @@ engine::Routine KEMBManager::updateRemoteConfig() {
       }
     }
   }
-  if (!m_state.m_adManager) {
+  if (!state().m_adManager) {
     managerLog(KEMBUtil::LOG_TYPE_ERROR, "updateRemoteConfig no ad manager, init has not run");
     co_return;
   }
-  co_await m_state.m_adManager->updateRemoteConfig(m_state.m_channel);
+  co_await state().m_adManager->updateRemoteConfig(state().m_channel);
 }
 
 // ---- placement operations ----
@@ -218,7 +229,7 @@ engine::Routine KEMBManager::updateRemoteConfig() {
 namespace {
 AdvertPlacement* findPlacement(const std::string& name) {
   AdvertPlacement* placement =
-      KEMBManager::m_state.m_adManager ? KEMBManager::m_state.m_adManager->getPlacement(name) : nullptr;
+      KEMBManager::state().m_adManager ? KEMBManager::state().m_adManager->getPlacement(name) : nullptr;
   if (!placement)
     managerLog(KEMBUtil::LOG_TYPE_DEBUG, "can not find placement name " + name);
   return placement;
@@ -242,7 +253,7 @@ bool KEMBManager::isLoadAdvertment(const std::string& name) {
 
 bool KEMBManager::loadAdvertment(const std::string& name, engine::GameObject* gameObject,
                                  AdvertListener* listener) {
-  AdvertPlacement* placement = m_state.m_adManager ? m_state.m_adManager->getPlacement(name) : nullptr;
+  AdvertPlacement* placement = state().m_adManager ? state().m_adManager->getPlacement(name) : nullptr;
   listener = listenerOf(gameObject, listener);
   if (!placement) {
     managerLog(KEMBUtil::LOG_TYPE_DEBUG, "can not find placement name " + name);
@@ -253,7 +264,7 @@ bool KEMBManager::loadAdvertment(const std::string& name, engine::GameObject* ga
 
 bool KEMBManager::showAdvertment(const std::string& name, engine::GameObject* gameObject,
                                  AdvertListener* listener) {
-  AdvertPlacement* placement = m_state.m_adManager ? m_state.m_adManager->getPlacement(name) : nullptr;
+  AdvertPlacement* placement = state().m_adManager ? state().m_adManager->getPlacement(name) : nullptr;
   listener = listenerOf(gameObject, listener);
   if (!placement) {
     managerLog(KEMBUtil::LOG_TYPE_DEBUG, "can not find placement name " + name);
@@ -289,20 +300,20 @@ bool KEMBManager::loadAdvertmentIfNot(const std::string& placement, engine::Game
 // ---- advert parameters and pacing ----
 
 void KEMBManager::readAdvertParam() {
-  if (m_state.m_advertParam)
+  if (state().m_advertParam)
     return;
-  m_state.m_advertParam.emplace();
-  if (!m_state.m_gbcfgJson || !m_state.m_gbcfgJson->is_object())
+  state().m_advertParam.emplace();
+  if (!state().m_gbcfgJson || !state().m_gbcfgJson->is_object())
     return;
-  for (auto it = m_state.m_gbcfgJson->begin(); it != m_state.m_gbcfgJson->end(); ++it)
+  for (auto it = state().m_gbcfgJson->begin(); it != state().m_gbcfgJson->end(); ++it)
     if (it.key().rfind(ADVERTPARAM_PREFIX, 0) == 0)
-      (*m_state.m_advertParam)[it.key()] = KEMBJson::toText(&it.value()).value_or("");
+      (*state().m_advertParam)[it.key()] = KEMBJson::toText(&it.value()).value_or("");
 }
 
 int32_t KEMBManager::getAdvertIntParam(const std::string& paramName) {
   readAdvertParam();
-  auto it = m_state.m_advertParam->find(paramName);
-  if (it == m_state.m_advertParam->end())
+  auto it = state().m_advertParam->find(paramName);
+  if (it == state().m_advertParam->end())
     return 0;
   if (auto value = KEMBJson::parseDecimalInt(it->second))
     return *value;
@@ -335,12 +346,12 @@ bool KEMBManager::ifAdvertShowCooled(const std::string& placement) {
     managerLog(KEMBUtil::LOG_TYPE_DEBUG, "ifAdvertShowCooled not set return true " + placement);
     return true;
   }
-  if (!m_state.m_advertCoolingTimeTable)
-    m_state.m_advertCoolingTimeTable.emplace();
-  auto it = m_state.m_advertCoolingTimeTable->find(placement);
-  if (it == m_state.m_advertCoolingTimeTable->end()) {
+  if (!state().m_advertCoolingTimeTable)
+    state().m_advertCoolingTimeTable.emplace();
+  auto it = state().m_advertCoolingTimeTable->find(placement);
+  if (it == state().m_advertCoolingTimeTable->end()) {
     managerLog(KEMBUtil::LOG_TYPE_DEBUG, "ifAdvertShowCooled first check return true " + placement);
-    (*m_state.m_advertCoolingTimeTable)[placement] = 0;
+    (*state().m_advertCoolingTimeTable)[placement] = 0;
     return true;
   }
   const int64_t elapsed = (nowTicks() - it->second) / engine::kTicksPerSecond;
@@ -350,10 +361,10 @@ bool KEMBManager::ifAdvertShowCooled(const std::string& placement) {
 }
 
 void KEMBManager::setAdvertShowCoolingTime(const std::string& placement) {
-  if (!m_state.m_advertCoolingTimeTable)
-    m_state.m_advertCoolingTimeTable.emplace();
-  auto it = m_state.m_advertCoolingTimeTable->find(placement);
-  if (it == m_state.m_advertCoolingTimeTable->end())
+  if (!state().m_advertCoolingTimeTable)
+    state().m_advertCoolingTimeTable.emplace();
+  auto it = state().m_advertCoolingTimeTable->find(placement);
+  if (it == state().m_advertCoolingTimeTable->end())
     return;
   managerLog(KEMBUtil::LOG_TYPE_DEBUG,
              "setAdvertShowCoolingTime " + std::to_string(nowTicks()) + " placement " + placement);
@@ -365,7 +376,7 @@ bool KEMBManager::showOrLoadAdvertmentByParam(const std::string& placement, engi
   const int32_t lowest = getAdvertParamLowestLevel(placement);
   const int32_t interval = getAdvertParamLevelInterval(placement);
   if (level < 0)
-    level = m_state.m_levelNum;
+    level = state().m_levelNum;
   managerLog(KEMBUtil::LOG_TYPE_DEBUG, "showOrLoadAdvertmentByParam advert param lowerlevel " +
                                            std::to_string(lowest) + " levelinterval " +
                                            std::to_string(interval) + " level " + std::to_string(level) +
@@ -395,10 +406,10 @@ bool KEMBManager::showOrLoadAdvertmentByParam(const std::string& placement, engi
 }
 
 std::string KEMBManager::getLevelDuration(const std::string& level) {
-  if (!m_state.m_levelTimeDic)
-    m_state.m_levelTimeDic.emplace();
-  auto it = m_state.m_levelTimeDic->find(level);
-  if (it == m_state.m_levelTimeDic->end())
+  if (!state().m_levelTimeDic)
+    state().m_levelTimeDic.emplace();
+  auto it = state().m_levelTimeDic->find(level);
+  if (it == state().m_levelTimeDic->end())
     return "0";
   return std::to_string((nowTicks() - it->second) / 10'000);
 }
@@ -431,9 +442,9 @@ int32_t KEMBManager::parseAdvertParam(const std::optional<std::string>& param,
 void KEMBManager::levelStart(engine::GameObject* gameObject, const std::optional<std::string>& level,
                              int32_t levelNum, const std::optional<std::string>& user_level) {
   managerLog(KEMBUtil::LOG_TYPE_DEBUG, std::string("levelstart level ").append(KEMBUtil::orEmpty(level)));
-  if (!m_state.m_levelTimeDic)
-    m_state.m_levelTimeDic.emplace();
-  auto& starts = *m_state.m_levelTimeDic;
+  if (!state().m_levelTimeDic)
+    state().m_levelTimeDic.emplace();
+  auto& starts = *state().m_levelTimeDic;
   const auto started = starts.insert_or_assign(std::string(KEMBUtil::orEmpty(level)), nowTicks()).first;
   // Levels keep counting past the last board, so the table keeps only the latest starts: the
   // oldest other level goes once it holds more than kMaxLevelStarts levels.
@@ -444,7 +455,7 @@ void KEMBManager::levelStart(engine::GameObject* gameObject, const std::optional
         oldest = it;
     starts.erase(oldest);
   }
-  m_state.m_levelNum = levelNum;
+  state().m_levelNum = levelNum;
   if (!isLoadAdvertment(AD_LEVELEND_INTERTISITIAL))
     loadAdvertment(AD_LEVELEND_INTERTISITIAL, gameObject, nullptr);
   KEMBReport::reportLevel(level, KEMBReport::LEVEL_STATUS_ENTER, std::string("0"), user_level);
@@ -456,7 +467,7 @@ void levelEnd(engine::GameObject* gameObject, std::optional<std::string> level, 
               std::optional<std::string> duration, const std::optional<std::string>& user_level,
               bool ifShowAd, const char* logText, const char* status, const char* eventSuffix) {
   if (!level || levelNum < 0) {
-    levelNum = KEMBManager::m_state.m_levelNum;
+    levelNum = KEMBManager::state().m_levelNum;
     level = std::to_string(levelNum);
   }
   if (!duration)

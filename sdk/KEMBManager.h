@@ -53,11 +53,11 @@ class KEMBManager {
   // that differs from the stored "gbconfig" is applied, stored and handed to the host. Then runs
   // the ad manager's update with the channel in use at that point.
   static engine::Routine updateRemoteConfig();
-  static bool ifDebug() { return m_state.m_ifDebug; }
-  static bool ifLocal() { return m_state.m_ifLocal; }
-  static std::optional<std::string> channel() { return m_state.m_channel; }
-  static bool isUnityMode() { return m_state.m_isUnityMode; }
-  static void isUnityMode(bool value) { m_state.m_isUnityMode = value; }
+  static bool ifDebug() { return state().m_ifDebug; }
+  static bool ifLocal() { return state().m_ifLocal; }
+  static std::optional<std::string> channel() { return state().m_channel; }
+  static bool isUnityMode() { return state().m_isUnityMode; }
+  static void isUnityMode(bool value) { state().m_isUnityMode = value; }
 
   // --- placement operations ---
 
@@ -139,9 +139,9 @@ class KEMBManager {
 
   // --- class-wide state ---
 
-  // Everything the facade remembers (KEMBManagerState); a fresh start (tests, tools) is one
-  // assignment: `KEMBManager::m_state = {};`.
-  static inline KEMBManagerState m_state;
+  // Everything the facade remembers (KEMBManagerState), held by the SDK runtime in force
+  // (KEMBRuntime); a fresh start is a fresh runtime.
+  static KEMBManagerState& state();
 };
 
 }  // namespace Kemb

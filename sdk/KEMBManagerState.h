@@ -1,5 +1,6 @@
-// KEMBManagerState: everything the SDK facade KEMBManager remembers for the process, with the
-// values it has after class construction. Held as one value, so a fresh start is one assignment.
+// KEMBManagerState: everything the SDK facade KEMBManager remembers for a run, with the values it
+// has after class construction. Owned by the SDK runtime (KEMBRuntime), which also owns the ad
+// manager that m_adManager points at and clears it before the manager goes.
 #pragma once
 
 #include <cstddef>

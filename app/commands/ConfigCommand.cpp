@@ -367,7 +367,7 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
 
   // Start the SDK as a launch does, except that a refresh is not a launch of the game.
   const int32_t runCount = KEMBUtil::getPreferenceInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
-  if (!KEMBManager::m_state.m_ifInit) {
+  if (!KEMBManager::state().m_ifInit) {
     KEMBManager::init();
     if (runCount < 0)
       KEMBUtil::delPreference(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
@@ -379,12 +379,12 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
   const std::optional<std::string> adStored =
       KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG);
   const std::optional<std::string> gbInUse =
-      KEMBManager::m_state.m_gbcfgJson ? std::optional<std::string>(KEMBManager::m_state.m_gbcfgJson->dump())
+      KEMBManager::state().m_gbcfgJson ? std::optional<std::string>(KEMBManager::state().m_gbcfgJson->dump())
                                        : std::nullopt;
   const std::optional<std::string> adInUse = KEMBUtil::isNullorEmptyString(adStored)
                                                  ? KEMBUtil::getStringFromStreamingAssets("adcfg.json")
                                                  : adStored;
-  const std::string channelBefore(KEMBUtil::orEmpty(KEMBManager::m_state.m_channel));
+  const std::string channelBefore(KEMBUtil::orEmpty(KEMBManager::state().m_channel));
   out << "config refresh: " << base << " channel " << Show(json(channelBefore)) << "\n";
 
   auto sink = std::make_shared<engine::MemorySink>();
@@ -419,7 +419,7 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
 
   for (const auto& r : requests)
     PrintRequest(out, r);
-  const std::string channelAfter(KEMBUtil::orEmpty(KEMBManager::m_state.m_channel));
+  const std::string channelAfter(KEMBUtil::orEmpty(KEMBManager::state().m_channel));
   if (channelAfter != channelBefore)
     out << "config refresh: the new game-box configuration switches the channel from "
         << Show(json(channelBefore)) << " to " << Show(json(channelAfter))

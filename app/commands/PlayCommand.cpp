@@ -255,8 +255,10 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
           break;
       }
     }
-    if (player)
+    if (player) {
+      player->finish();
       code = player->exitCode();
+    }
     SaveAdsStatus(ctx.dataDir());  // for `mirrorshot ads status`, while the run's clock still ticks
     playing = nullptr;
   }

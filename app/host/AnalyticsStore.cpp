@@ -652,7 +652,7 @@ void AnalyticsStore::flush() {
   if (!s.worker.joinable())
     return;
   uint64_t ticket = s.queuedTotal;
-  if (s.handled >= ticket)
+  if (s.handled >= ticket && !s.clearWanted)
     return;
   s.flushWanted = std::max(s.flushWanted, ticket);
   s.work.notify_one();
@@ -842,6 +842,31 @@ bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<Anal
   out->clear();
   return ForEach(
       file, [&](const AnalyticsEvent& e) { out->push_back(e); }, error);
+}
+
+bool AnalyticsStore::LastLaunch(const std::filesystem::path& file, int64_t* out, std::string* error) {
+  *out = 0;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    *error = "no analytics store at " + file.string();
+    return false;
+  }
+  return ReadConnection::With(
+      file,
+      [&](sqlite3* db, std::string* err) {
+        if (TableMissing(db, "events") || !HasColumn(db, "events", "launch"))
+          return true;
+        Statement st;
+        if (sqlite3_prepare_v2(db, "SELECT ifnull(max(launch), 0) FROM events", -1, &st.st, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_step(st.st) != SQLITE_ROW) {
+          *err = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
+          return false;
+        }
+        *out = sqlite3_column_int64(st.st, 0);
+        return true;
+      },
+      error);
 }
 
 bool AnalyticsStore::ReadUploadCounts(const std::filesystem::path& file, UploadCounts* out,

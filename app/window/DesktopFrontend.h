@@ -77,6 +77,9 @@ class DesktopFrontend {
   bool fullscreen() const;
   // The window's size in screen pixels.
   void windowSize(int* w, int* h) const;
+  // The sound as the player's settings set it: muted, and the volume from 0 to 1.
+  bool soundMuted() const;
+  float soundVolume() const;
 
  private:
   struct Impl;

@@ -13,6 +13,7 @@ const engine::KeyCode* WindowInput::MapKey(SDL_Keycode k) {
                                ret = engine::KeyCode::Return, back = engine::KeyCode::Backspace;
   static const engine::KeyCode up = engine::KeyCode::Up, down = engine::KeyCode::Down,
                                left = engine::KeyCode::Left, right = engine::KeyCode::Right;
+  static const engine::KeyCode undo = engine::KeyCode::Z, ctrl = engine::KeyCode::Control;
   switch (k) {
     case SDLK_UP:
       return &up;
@@ -32,6 +33,11 @@ const engine::KeyCode* WindowInput::MapKey(SDL_Keycode k) {
       return &ret;
     case SDLK_BACKSPACE:
       return &back;
+    case SDLK_z:
+      return &undo;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return &ctrl;
     default:
       return nullptr;
   }
@@ -41,12 +47,14 @@ engine::Vec2 WindowInput::ToWorldScreen(float lx, float ly) {
   return {lx, static_cast<float>(kLogicalH) - ly};
 }
 
-void WindowInput::handle(const SDL_Event& ev, const std::vector<ShownAd>& ads, SDL_Window* window,
-                         const WindowRenderer& renderer) {
+std::vector<ShownAd> WindowInput::adsShown() const {
+  return overlay_ ? overlay_->showing() : std::vector<ShownAd>{};
+}
+
+void WindowInput::handle(const SDL_Event& ev, SDL_Window* window, const WindowRenderer& renderer) {
   switch (ev.type) {
     case SDL_KEYDOWN:
-      if (auto* k = MapKey(ev.key.keysym.sym))
-        world_.input().setKey(*k, true);
+      keyDown(ev.key);
       break;
     case SDL_KEYUP:
       if (auto* k = MapKey(ev.key.keysym.sym))
@@ -54,7 +62,7 @@ void WindowInput::handle(const SDL_Event& ev, const std::vector<ShownAd>& ads, S
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID)
-        pointerDown(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), ads);
+        pointerDown(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
       break;
     case SDL_MOUSEBUTTONUP:
       if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID)
@@ -71,7 +79,7 @@ void WindowInput::handle(const SDL_Event& ev, const std::vector<ShownAd>& ads, S
       float lx = 0, ly = 0;  // touch: 0..1 of the window
       renderer.windowToLogical(window, ev.tfinger.x, ev.tfinger.y, &lx, &ly);
       if (ev.type == SDL_FINGERDOWN)
-        pointerDown(lx, ly, ads);
+        pointerDown(lx, ly);
       else if (ev.type == SDL_FINGERUP)
         pointerUp(lx, ly);
       else
@@ -83,9 +91,21 @@ void WindowInput::handle(const SDL_Event& ev, const std::vector<ShownAd>& ads, S
   }
 }
 
-void WindowInput::pointerDown(float lx, float ly, const std::vector<ShownAd>& ads) {
+void WindowInput::keyDown(const SDL_KeyboardEvent& key) {
+  for (const ShownAd& a : adsShown())
+    if (!a.banner) {
+      if (!key.repeat && (key.keysym.sym == SDLK_ESCAPE || key.keysym.sym == SDLK_AC_BACK))
+        overlay_->close(a.id);
+      return;
+    }
+  if (auto* k = MapKey(key.keysym.sym))
+    world_.input().setKey(*k, true);
+}
+
+void WindowInput::pointerDown(float lx, float ly) {
   pressToWorld_ = false;
   if (overlay_) {
+    const std::vector<ShownAd> ads = adsShown();
     // A full-screen ad covers the game: its close button closes it, the rest of it is the ad's.
     for (const ShownAd& a : ads)
       if (!a.banner) {

@@ -378,6 +378,70 @@ bool ShapeContains(const WorldShape& s, Vec3 p) {
   return false;
 }
 
+namespace {
+
+// Way out of a round shape around `c`: straight away from it, square to `up`.
+bool RoundExit(Vec3 p, Vec3 c, float radius, Vec3 up, float& depth, Vec3& normal) {
+  Vec3 r = p - c;
+  float across = radius;
+  if (up.sqrLength() > 0) {
+    const float h = Dot(r, up);
+    r = r - up * h;
+    across = std::sqrt(std::max(0.0f, radius * radius - h * h));
+  }
+  const float len = r.length();
+  if (len > 1e-6f) {
+    normal = r * (1.0f / len);
+  } else {  // at the middle: any way square to `up` is as short
+    Vec3 side = up.sqrLength() > 0 ? Cross(up, std::fabs(up.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0})
+                                   : Vec3{1, 0, 0};
+    normal = side.normalized();
+  }
+  depth = std::max(0.0f, across - len);
+  return true;
+}
+
+}  // namespace
+
+bool ShapeExit(const WorldShape& s, Vec3 p, Vec3 up, float& depth, Vec3& normal) {
+  if (!ShapeContains(s, p))
+    return false;
+  const float upLen = up.length();
+  if (upLen > 0)
+    up = up * (1.0f / upLen);
+  switch (s.kind) {
+    case ColliderShape::Box: {
+      const Vec3 l = ToBoxLocal(s, p);
+      bool found = false;
+      for (int pass = 0; pass < 2 && !found; ++pass)
+        for (int a = 0; a < 3; ++a) {
+          // Faces whose normal runs along `up` would lift the point off its plane: skipped while
+          // a face square to it exists.
+          if (pass == 0 && upLen > 0 && std::fabs(Dot(s.axis[a], up)) > 0.7f)
+            continue;
+          const float c = Comp(l, a);
+          const float d = Comp(s.half, a) - std::fabs(c);
+          if (!found || d < depth) {
+            found = true;
+            depth = std::max(0.0f, d);
+            normal = c < 0 ? s.axis[a] * -1.0f : s.axis[a];
+          }
+        }
+      return found;
+    }
+    case ColliderShape::Sphere:
+      return RoundExit(p, s.center, s.radius, up, depth, normal);
+    case ColliderShape::Capsule: {
+      const Vec3 a = SegmentA(s), b = SegmentB(s);
+      const Vec3 ab = b - a;
+      const float len2 = ab.sqrLength();
+      const float t = len2 > 0 ? std::clamp(Dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+      return RoundExit(p, a + ab * t, s.radius, up, depth, normal);
+    }
+  }
+  return false;
+}
+
 bool ShapeRaycast(const WorldShape& s, Vec3 o, Vec3 d, float maxDistance, float& t, Vec3& normal) {
   if (!s.valid)
     return false;

@@ -76,6 +76,9 @@ bool ShapeContains(const WorldShape& s, Vec3 p);
 // First entry of the ray (unit direction d) into the shape within maxDistance, with the outward
 // unit normal there. A ray whose origin lies inside or on the shape gives no hit.
 bool ShapeRaycast(const WorldShape& s, Vec3 o, Vec3 d, float maxDistance, float& t, Vec3& normal);
+// For p inside or on the shape: the shortest way out that moves square to `up` (a zero `up`
+// allows any way), as the outward unit normal and the distance to the surface along it.
+bool ShapeExit(const WorldShape& s, Vec3 p, Vec3 up, float& depth, Vec3& normal);
 // True when the two shapes overlap or touch.
 bool ShapesOverlap(const WorldShape& a, const WorldShape& b);
 

@@ -76,9 +76,13 @@ bool AdvertBaseController::lifetimeRule() {
   const int64_t elapsed = (nowTicks() - m_loadDate) / engine::kTicksPerSecond;
   if (elapsed <= m_validLoadSeconds)
     return true;
-  // A unit that never loaded has nothing to expire: its first load is expected, so the line is
-  // information; an ad whose lifetime really ran out is an error.
-  log(m_loadDate == 0 ? KEMBUtil::LOG_TYPE_INFO : KEMBUtil::LOG_TYPE_ERROR, " CacheTime touch, reload");
+  // One reload per expiry: the line and the reload come once, later checks answer false quietly
+  // until the network answers. An ad reaching its lifetime is the normal course of things, not a
+  // fault, so the line is information.
+  if (m_expiryHandled)
+    return false;
+  m_expiryHandled = true;
+  log(KEMBUtil::LOG_TYPE_INFO, " CacheTime touch, reload");
   load(m_gameObject.get(), m_listener);
   return false;
 }
@@ -117,6 +121,7 @@ void AdvertBaseController::report(const char* eventName, const std::optional<std
   if (value && *value)
     param.add(EVENT_TAG_VALUE, *value);
   KEMBReport::reportEvent(EventTagName(), param);
+  ++m_reportCounts[eventName];
 }
 
 void AdvertBaseController::baseOnRequest() {
@@ -129,6 +134,7 @@ void AdvertBaseController::baseOnLoaded() {
   m_loadDate = nowTicks();
   m_showTimes = 0;
   m_state = STATE_LOADED;
+  m_expiryHandled = false;
   if (m_listener)
     m_listener->onAdLoaded(this);
   report("onAdReady", nullptr);

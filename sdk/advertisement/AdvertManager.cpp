@@ -12,6 +12,7 @@
 #include "engine/WebRequest.h"
 #include "sdk/KEMBConfigSchema.h"
 #include "sdk/KEMBJson.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/KEMBUtil.h"
 
 namespace Kemb {
@@ -48,18 +49,21 @@ void AdvertManager::log(int type, const std::string& msg) const {
   KEMBUtil::KEMBLog(type, TAG, msg);
 }
 
+void AdvertManager::log(int type, const std::string& msg, std::size_t maxBytes) const {
+  KEMBUtil::KEMBLog(type, TAG, msg, maxBytes);
+}
+
 AdvertManager* AdvertManager::getInstance(const std::optional<std::string>& appName,
                                           const std::optional<std::string>& appDesc, bool ifDebug,
                                           const std::optional<std::string>& channel) {
-  AdvertManager* manager = m_Instance.load();
+  KEMBRuntime& runtime = KEMBRuntime::current();
+  AdvertManager* manager = runtime.adManager();
   if (!manager) {
     std::lock_guard<std::mutex> lock(m_instanceLock);
-    manager = m_Instance.load();
-    if (!manager) {
-      m_owned.reset(new AdvertManager(appName, appDesc, ifDebug));
-      manager = m_owned.get();
-      m_Instance.store(manager);
-    }
+    manager = runtime.adManager();
+    if (!manager)
+      manager = runtime.adoptAdManager(
+          std::unique_ptr<AdvertManager>(new AdvertManager(appName, appDesc, ifDebug)));
   }
   if (appName)
     manager->m_appName = appName;
@@ -77,22 +81,21 @@ AdvertManager* AdvertManager::getInstance(const std::optional<std::string>& appN
       return manager;
     }
   }
-  manager->log(KEMBUtil::LOG_TYPE_DEBUG, "Init config by " + KEMBUtil::logDocument(*text));
+  manager->log(KEMBUtil::LOG_TYPE_DEBUG, "Init config by " + KEMBUtil::logDocument(*text),
+               KEMBUtil::kMaxDocumentLineBytes);
   manager->libInitByJConfigText(*text);
   return manager;
 }
 
+AdvertManager* AdvertManager::existing() {
+  return KEMBRuntime::current().adManager();
+}
+
 AdvertManager* AdvertManager::Instance() {
-  AdvertManager* manager = m_Instance.load();
+  AdvertManager* manager = existing();
   if (!manager)
     KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, TAG, "getInstance return null");
   return manager;
-}
-
-void AdvertManager::destroyInstanceForTests() {
-  std::lock_guard<std::mutex> lock(m_instanceLock);
-  m_Instance.store(nullptr);
-  m_owned.reset();
 }
 
 std::string AdvertManager::getAdTtypeString(int32_t adtype) {
@@ -404,7 +407,8 @@ engine::Routine AdvertManager::updateRemoteConfig(std::optional<std::string> cha
     log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config same with local");
     co_return;
   }
-  log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text));
+  log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text),
+      KEMBUtil::kMaxDocumentLineBytes);
   bool applied = false;
   try {
     applied = libInitByJConfigText(*text);

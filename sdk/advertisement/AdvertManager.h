@@ -50,7 +50,7 @@ class AdvertManager : public AdvertConstants {
   // The singleton, or none (with an error line) before getInstance.
   static AdvertManager* Instance();
   // The singleton or none, without a log line (tools that only look).
-  static AdvertManager* existing() { return m_Instance.load(); }
+  static AdvertManager* existing();
   // The name of an ad type ("UnknowType" for 4 and unknown values).
   static std::string getAdTtypeString(int32_t adtype);
 
@@ -103,14 +103,15 @@ class AdvertManager : public AdvertConstants {
   }
   const PlacementTable& placementList() const { return m_placementList; }
   bool hasBackupPlacementList() const { return m_bkplacementList.has_value(); }
+  // The placement table a later document replaced, or null.
+  const PlacementTable* backupPlacementList() const {
+    return m_bkplacementList ? &*m_bkplacementList : nullptr;
+  }
   bool ifDebug() const { return m_ifDebug; }
   // The distribution channel handed to the networks that take one (TopOn) at their next start.
   void setChannel(const std::optional<std::string>& channel) { m_channel = channel; }
   const std::optional<std::string>& channel() const { return m_channel; }
   const std::filesystem::path& localPath() const { return m_localPath; }
-
-  // Drops the singleton so a test can start from scratch (tests only; the SDK never clears it).
-  static void destroyInstanceForTests();
 
  private:
   AdvertManager(const std::optional<std::string>& appName, const std::optional<std::string>& appDesc,
@@ -125,6 +126,8 @@ class AdvertManager : public AdvertConstants {
   static int32_t getPlayModelByConfig(const std::optional<std::string>& model);
   void applyPlacements(const nlohmann::json& list);
   void log(int type, const std::string& msg) const;
+  // A line cut at `maxBytes` rather than the usual limit (the lines that carry a document).
+  void log(int type, const std::string& msg, std::size_t maxBytes) const;
 
   std::filesystem::path m_localPath;
   std::optional<std::string> m_appName;
@@ -137,8 +140,8 @@ class AdvertManager : public AdvertConstants {
   std::unordered_map<std::string, AdvertPlacement*> m_placementIndex;
   std::optional<PlacementTable> m_bkplacementList;
 
-  static inline std::atomic<AdvertManager*> m_Instance{nullptr};
-  static inline std::unique_ptr<AdvertManager> m_owned;  // keeps the singleton for the process
+  // The singleton itself is held by the SDK runtime in force (KEMBRuntime); this lock guards its
+  // creation.
   static inline std::mutex m_instanceLock;
 };
 

@@ -10,6 +10,7 @@
 #include "adclients/AdMobBannerView.h"
 #include "adclients/AdMobClient.h"
 #include "adclients/AdMobInterstitialAd.h"
+#include "adclients/AdNetworks.h"
 #include "adclients/AdSimulator.h"
 #include "adclients/TopOnClient.h"
 #include "adclients/UnityAdsClient.h"
@@ -76,19 +77,7 @@ class AdClientsTest : public ::testing::Test {
     s.latencySeconds = 0.0;
     s.showSeconds = 0.0;
     AdSimulator::configure(s);
-    AdSimulator::instance().setMode(AdSimMode::Threaded);
-    resetClients();
     startClients();
-  }
-  ~AdClientsTest() override {
-    AdSimulator::instance().setMode(AdSimMode::Manual);
-    resetClients();
-    AdSimulator::configure(AdSimSettings{});
-  }
-  static void resetClients() {
-    AdMobClient::instance().reset();
-    TopOnClient::instance().reset();
-    UnityAdsClient::instance().reset();
   }
   // AdMob and TopOn started (Unity is started by the tests that use it); then a clean record.
   static void startClients() {
@@ -107,6 +96,7 @@ class AdClientsTest : public ::testing::Test {
     return done();
   }
   testsupport::TestPlatform platform_;
+  AdNetworks::Scope networks_{AdSimMode::Threaded};  // fresh for each test, ended before the platform
   Recorder rec_;
 };
 
@@ -208,25 +198,27 @@ TEST_F(AdClientsTest, AdMobInterstitialLoadedOnlyUntilShown) {
   EXPECT_EQ(ev, (std::vector<std::string>{"loaded", "opening", "closed"}));
 }
 
-TEST_F(AdClientsTest, UnityPreparesItsPlacementsByItselfAndTellsEveryListener) {
-  AdSimSettings settings = AdSimulator::instance().settings();
-  settings.unityPlacements = {"video"};  // the game's dashboard
-  AdSimulator::configure(settings);
+TEST_F(AdClientsTest, UnityPreparesALoadedPlacementAndTellsEveryListener) {
   Recorder second;
   UnityAdsClient& u = UnityAdsClient::instance();
   u.AddListener(&rec_);
   u.AddListener(&second);
-  EXPECT_FALSE(u.IsReady("bonus"));  // asked before start-up: prepared once started
+  EXPECT_FALSE(u.Load("bonus"));  // before start-up: a client-wide error, nothing prepared
+  EXPECT_EQ(rec_.events.size(), 1u);
+  rec_.events.clear();
+  second.events.clear();
   u.Initialize("1486550", true);
-  ASSERT_TRUE(pumpUntil([&] { return u.IsReady("video") && u.IsReady("bonus"); }));
-  // Nobody asked about "video" before: the client prepares its dashboard by itself.
-  EXPECT_EQ(rec_.events, (std::vector<std::string>{"ready bonus", "ready video"}));
+  EXPECT_TRUE(u.Load("video"));
+  EXPECT_FALSE(u.Load("video"));  // one preparation at a time
+  ASSERT_TRUE(pumpUntil([&] { return u.IsReady("video"); }));
+  EXPECT_FALSE(u.IsReady("bonus"));  // nobody loaded it
+  EXPECT_EQ(rec_.events, (std::vector<std::string>{"ready video"}));
   EXPECT_EQ(second.events, rec_.events);
   rec_.events.clear();
   u.Show("video");
-  ASSERT_TRUE(pumpUntil([&] { return rec_.events.size() >= 3; }));
-  EXPECT_EQ(rec_.events, (std::vector<std::string>{"start video", "finish video 2", "ready video"}))
-      << "prepared again by itself after a show";
+  ASSERT_TRUE(pumpUntil([&] { return rec_.events.size() >= 2; }));
+  EXPECT_EQ(rec_.events, (std::vector<std::string>{"start video", "finish video 2"}));
+  EXPECT_FALSE(u.IsReady("video")) << "a shown placement is loaded again by the app";
   u.RemoveListener(&second);
 }
 
@@ -275,6 +267,7 @@ TEST_F(AdClientsTest, ResetDropsAnswersAlreadyPosted) {
 
 TEST(AdSimSettingsTest, ReadFromTheSettingsAndRangeChecked) {
   testsupport::TestPlatform platform;
+  AdNetworks::Scope networks;
   engine::Settings settings;
   settings.set("ad_fill_rate", "1.7");
   settings.set("ad_latency_seconds", "0.25");
@@ -309,7 +302,6 @@ TEST(AdSimSettingsTest, ReadFromTheSettingsAndRangeChecked) {
   EXPECT_EQ(AdSimSettings::FromSettings(engine::Settings{}).fillRate, AdSimSettings{}.fillRate);
   AdSimulator::setFillRate(-3);
   EXPECT_EQ(AdSimulator::instance().settings().fillRate, 0.0);
-  AdSimulator::configure(AdSimSettings{});
 }
 
 }  // namespace
@@ -320,13 +312,12 @@ using namespace engine::adclients;
 
 TEST(AdFrameClockTest, AnswersFollowTheFrameClock) {
   testsupport::TestPlatform platform;
+  AdNetworks::Scope networks(AdSimMode::Threaded);
   AdSimSettings s;
   s.fillRate = 1.0;
   s.latencySeconds = 0.5;
   s.showSeconds = 2.0;
   AdSimulator::configure(s);
-  AdSimulator::instance().setMode(AdSimMode::Threaded);
-  TopOnClient::instance().reset();
   TopOnClient::instance().start("a1", "k1");
   Recorder rec;
   TopOnInterstitialService& svc = TopOnClient::instance().interstitial();
@@ -350,10 +341,6 @@ TEST(AdFrameClockTest, AnswersFollowTheFrameClock) {
   EXPECT_EQ(rec.events.back(), "show it");
   frame(12.52);
   EXPECT_EQ(rec.events.back(), "close it");
-  AdSimulator::instance().useRealTime();
-  AdSimulator::instance().setMode(AdSimMode::Manual);
-  TopOnClient::instance().reset();
-  AdSimulator::configure(AdSimSettings{});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "adclients/AdMobBannerView.h"
 #include "adclients/AdMobClient.h"
 #include "adclients/AdMobInterstitialAd.h"
+#include "adclients/AdNetworks.h"
 #include "adclients/AdSimulator.h"
 #include "adclients/TopOnClient.h"
 #include "adclients/UnityAdsClient.h"
@@ -81,22 +82,10 @@ class NetworkBehaviour : public ::testing::Test {
     settings_.bannerRefreshSeconds = 30.0;
     settings_.unityPlacements = {"video"};
     apply();
-    AdSimulator::instance().setMode(AdSimMode::Threaded);
-    AdMobClient::instance().reset();
-    TopOnClient::instance().reset();
-    UnityAdsClient::instance().reset();
     TopOnClient::instance().banner().setListener(&heard_);
     TopOnClient::instance().interstitial().setListener(&heard_);
     UnityAdsClient::instance().AddListener(&heard_);
     at(100.0);
-  }
-  ~NetworkBehaviour() override {
-    AdSimulator::instance().useRealTime();
-    AdSimulator::instance().setMode(AdSimMode::Manual);
-    AdMobClient::instance().reset();
-    TopOnClient::instance().reset();
-    UnityAdsClient::instance().reset();
-    AdSimulator::configure(AdSimSettings{});
   }
   void apply() { AdSimulator::configure(settings_); }
   // Moves the frame clock to `t` seconds and runs what became due.
@@ -108,8 +97,9 @@ class NetworkBehaviour : public ::testing::Test {
   void later(double seconds) { at(now_ + seconds); }
 
   testsupport::TestPlatform platform_;
-  AdSimSettings settings_;
   Heard heard_;
+  AdNetworks::Scope networks_{AdSimMode::Threaded};  // fresh for each test, ended before the platform
+  AdSimSettings settings_;
   double now_ = 0;
 };
 
@@ -127,7 +117,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 class FailureKinds : public NetworkBehaviour, public ::testing::WithParamInterface<FailureCase> {};
 
 // Each kind, chosen by the settings, comes with the network's code and text; a time-out is
-// answered only after the time-out.
+// answered only after the time-out. Unity reports none: its placement is just not ready.
 TEST_P(FailureKinds, UnfilledLoadFailsWithTheNetworksCodeAndText) {
   const FailureCase c = GetParam();
   settings_.fillRate = 0.0;
@@ -149,18 +139,23 @@ TEST_P(FailureKinds, UnfilledLoadFailsWithTheNetworksCodeAndText) {
     TopOnClient::instance().interstitial().loadInterstitialAd("unit", {});
   } else {
     UnityAdsClient::instance().Initialize("g", false);
+    UnityAdsClient::instance().Load("video");
   }
   later(wait - 0.1);
   EXPECT_TRUE(heard_.events.empty() && text.empty()) << "answered before its time";
+  EXPECT_TRUE(AdSimulator::instance().calls("Unity", "nofill").empty()) << "answered before its time";
   later(0.1);
+  if (std::string(c.network) == "Unity") {
+    EXPECT_TRUE(heard_.events.empty()) << "no error callback for a placement's no-fill";
+    EXPECT_FALSE(UnityAdsClient::instance().IsReady("video"));
+    EXPECT_EQ(AdSimulator::instance().calls("Unity", "nofill").size(), 1u);
+    EXPECT_EQ(AdSimulator::instance().counters("Unity").failures, 1u);
+    return;
+  }
   if (std::string(c.network) == "TopOn") {
     ASSERT_EQ(heard_.events.size(), 1u);
     code = heard_.events[0].substr(10, heard_.events[0].find(' ', 10) - 10);
     text = heard_.events[0].substr(heard_.events[0].find(' ', 10) + 1);
-  } else if (std::string(c.network) == "Unity") {
-    ASSERT_FALSE(heard_.events.empty());
-    text = heard_.events[0].substr(6);
-    code = text.substr(0, text.find(':'));
   }
   EXPECT_EQ(code, c.code);
   EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
@@ -214,6 +209,7 @@ TEST_F(NetworkBehaviour, CachedFullScreenAdsExpire) {
   auto ad = AdMobInterstitialAd::Create("unit");
   ad->LoadAd(AdMobRequest::Builder().Build());
   UnityAdsClient::instance().Initialize("g", false);
+  UnityAdsClient::instance().Load("video");
   later(0.5);
   ASSERT_TRUE(ad->IsLoaded());
   ASSERT_TRUE(UnityAdsClient::instance().IsReady("video"));
@@ -223,6 +219,9 @@ TEST_F(NetworkBehaviour, CachedFullScreenAdsExpire) {
   EXPECT_FALSE(ad->IsLoaded());
   heard_.events.clear();
   EXPECT_FALSE(UnityAdsClient::instance().IsReady("video"));
+  later(0.5);
+  EXPECT_TRUE(heard_.events.empty()) << "an expired placement waits for the app's load";
+  EXPECT_TRUE(UnityAdsClient::instance().Load("video"));
   later(0.5);
   EXPECT_EQ(heard_.events, std::vector<std::string>{"ready video"});
   EXPECT_TRUE(UnityAdsClient::instance().IsReady("video"));

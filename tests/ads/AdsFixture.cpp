@@ -1,46 +1,34 @@
 // Shared fixture of the ad mediation tests.
 #include "tests/ads/AdsFixture.h"
 
-#include "adclients/AdMobClient.h"
-#include "adclients/AdSimulator.h"
-#include "adclients/TopOnClient.h"
-#include "adclients/UnityAdsClient.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 
 namespace adstest {
 
-using namespace engine::adclients;
-
-void ResetAdWorld() {
-  Kemb::AdvertManager::destroyInstanceForTests();
-  AdSimulator::instance().setMode(AdSimMode::Manual);
-  AdMobClient::instance().reset();
-  TopOnClient::instance().reset();
-  UnityAdsClient::instance().reset();
-}
-
-void ResetFacadeState() {
-  using Kemb::KEMBManager;
-  KEMBManager::m_state = {};
-}
-
 AdsTest::AdsTest() {
-  ResetAdWorld();
-  ResetFacadeState();
+  sdk_.emplace(Kemb::KEMBRuntime::Networks::Manual);
 }
 
-AdsTest::~AdsTest() {
-  ResetFacadeState();
-  ResetAdWorld();
+AdsTest::~AdsTest() = default;
+
+void AdsTest::freshSdk() {
+  sdk_.reset();
+  sdk_.emplace(Kemb::KEMBRuntime::Networks::Manual);
+}
+
+void AdsTest::nextLaunch() {
+  sdk_.reset();
+  platform_.restart();
+  sdk_.emplace(Kemb::KEMBRuntime::Networks::Manual);
 }
 
 Kemb::AdvertManager* AdsTest::makeManager(const nlohmann::json& doc, bool debug) {
   Kemb::KEMBUtil::setPreferenceString(Kemb::KEMBUtil::PREFERENCE_TAG_ADCONFIG, doc.dump());
   // The facade hands its channel to the ad manager, as at start-up.
   Kemb::AdvertManager* m =
-      Kemb::AdvertManager::getInstance("Mirrorshot", "desc", debug, Kemb::KEMBManager::m_state.m_channel);
-  Kemb::KEMBManager::m_state.m_adManager = m;
+      Kemb::AdvertManager::getInstance("Mirrorshot", "desc", debug, Kemb::KEMBManager::state().m_channel);
+  Kemb::KEMBManager::state().m_adManager = m;
   host_->clear();
   return m;
 }

@@ -1,6 +1,7 @@
 // Shared fixture of the ad mediation tests: a test platform with a fake wall clock, a recording
-// host, the simulated ad clients in manual mode (tests deliver every callback), and a fresh ad
-// manager and SDK facade state for each test.
+// host, and a fresh SDK runtime for each test (KEMBRuntime: the simulated ad clients in manual
+// mode, so tests deliver every callback; no ad manager yet; the facade state and string table as
+// after class construction).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sdk/KEMBRuntime.h"
 #include "sdk/advertisement/AdvertControllerListener.h"
 #include "sdk/advertisement/AdvertListener.h"
 #include "sdk/advertisement/AdvertManager.h"
@@ -19,11 +21,6 @@
 #include "tests/support/TestPlatform.h"
 
 namespace adstest {
-
-// Puts the ad clients in manual mode and forgets everything they and the SDK hold.
-void ResetAdWorld();
-// The SDK facade's class-wide state back to its values after class construction.
-void ResetFacadeState();
 
 // A controller listener that records the events it hears, as "onAdLoaded" etc.
 class RecordingControllerListener : public Kemb::AdvertControllerListener {
@@ -65,6 +62,12 @@ class AdsTest : public ::testing::Test {
   AdsTest();
   ~AdsTest() override;
 
+  // This test's SDK runtime ends and a fresh one begins (the preferences and files stay).
+  void freshSdk();
+  // The next launch of the program: the SDK runtime ends, the platform restarts on the same data
+  // folder, and a fresh runtime begins.
+  void nextLaunch();
+
   // Stores `doc` as the ad configuration and creates the ad manager from it.
   Kemb::AdvertManager* makeManager(const nlohmann::json& doc, bool debug = false);
   // The parameter strings of the events named `name`, in order.
@@ -78,6 +81,8 @@ class AdsTest : public ::testing::Test {
 
   mutable testsupport::TestPlatform platform_;
   testsupport::ScopedRecordingHost host_;
+  // After the platform: the runtime ends before the platform does.
+  std::optional<Kemb::KEMBRuntime::Scope> sdk_;
 };
 
 // One ad entry of the configuration.

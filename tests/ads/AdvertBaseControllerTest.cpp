@@ -96,26 +96,6 @@ TEST_F(ControllerBaseTest, NeverLoadedControllerWithLifetimeStartsALoadWithoutOv
   EXPECT_EQ(loadRequests("it1"), 1u);
 }
 
-// The lifetime line of a unit that never loaded is an expected first load (information); an ad
-// whose lifetime ran out is an error.
-TEST_F(ControllerBaseTest, CacheTimeLineIsInformationBeforeTheFirstLoadAndAnErrorOnExpiry) {
-  const std::string line = "TopOnIntersController adver ID it1 source TopOn CacheTime touch, reload";
-  auto levelOfLast = [&] {
-    std::optional<engine::LogLevel> level;
-    for (const auto& e : platform_.log().entries())
-      if (e.line.find(line) != std::string::npos)
-        level = e.level;
-    return level;
-  };
-  auto ctl = topOnInterstitial(60, 0);
-  EXPECT_FALSE(ctl->Loaded());
-  EXPECT_EQ(levelOfLast(), engine::LogLevel::Info);
-  TopOnClient::instance().interstitial().deliverLoaded("it1");
-  advanceSeconds(61);
-  EXPECT_FALSE(ctl->Loaded());
-  EXPECT_EQ(levelOfLast(), engine::LogLevel::Error);
-}
-
 struct ShowLimitCase {
   int showTimes;
   int shows;

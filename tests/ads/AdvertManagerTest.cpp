@@ -57,8 +57,8 @@ TEST_F(ManagerTest, ShippedFileIsReadWhenNothingIsStored) {
 
 TEST_F(ManagerTest, NoDocumentAnywhereLeavesAnEmptyManager) {
   testsupport::TempDir emptyAssets;
-  ResetAdWorld();
   testsupport::TestPlatform bare(engine::SystemLanguage::English, emptyAssets.path());
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);
   AdvertManager* m = AdvertManager::getInstance(std::nullopt, std::nullopt, false);
   EXPECT_TRUE(bare.log().contains("KEMBMSG AdvertManager Init config can not find config"));
   EXPECT_TRUE(m->placementList().empty());
@@ -224,7 +224,7 @@ TEST_F(ManagerTest, InstanceBeforeCreation) {
 }
 
 TEST_F(ManagerTest, VendorStartAndRecord) {
-  Kemb::KEMBManager::m_state.m_channel = "googleplay";
+  Kemb::KEMBManager::state().m_channel = "googleplay";
   nlohmann::json doc = {{"vendorList",
                          {Vendor("TopOn", "id1|key1|extra"),
                           Vendor("Unity", "g1", true),

@@ -101,8 +101,7 @@ TEST_F(PlacementTest, LastShowOfAProcessIsNotStoredSoTheNextProcessRepeatsIt) {
   p->show(nullptr, nullptr);  // A
   p->show(nullptr, nullptr);  // B, stores 0
   EXPECT_EQ(storedIndex(), 0);
-  ResetAdWorld();
-  platform_.restart();
+  nextLaunch();
   p = build("Rotate", {"A", "B", "C"});
   loadAll(p, {"A", "B", "C"});
   AdSimulator::instance().reset();
@@ -117,7 +116,7 @@ TEST_F(PlacementTest, RandomPolicyPicksEveryIndexAndOneUnitAlwaysZero) {
     one->show(nullptr, nullptr);
   EXPECT_EQ(loggedCount("AdvertPlacement show get show index 0"), 20u);
 
-  ResetAdWorld();
+  freshSdk();
   AdvertPlacement* three = build("Random", {"A", "B", "C"});
   loadAll(three, {"A", "B", "C"});
   AdSimulator::instance().reset();

@@ -47,8 +47,8 @@ class CheckMatchesApply : public AdsTest, public ::testing::WithParamInterface<A
     }
     platform_.log().clear();
     KEMBManager::readGbConfig(std::string(c.text));
-    if (KEMBManager::m_state.m_gbcfgJson)
-      for (const auto& [key, value] : KEMBManager::m_state.m_gbcfgJson->items())
+    if (KEMBManager::state().m_gbcfgJson)
+      for (const auto& [key, value] : KEMBManager::state().m_gbcfgJson->items())
         if (key.rfind(KEMBManager::ADVERTPARAM_PREFIX, 0) == 0)
           KEMBManager::getAdvertIntParam(key);
     for (const auto& e : platform_.log().entries())

@@ -31,11 +31,6 @@ class HeadlessFlow : public AdsTest {
     world_.RegisterScene(
         "Menu", [](engine::World& w) { w.CreateObject("Adcontrol")->AddComponent<Kemb::Adcontrol>(); });
   }
-  ~HeadlessFlow() override {
-    AdSimulator::instance().useRealTime();
-    AdSimulator::instance().setMode(AdSimMode::Manual);
-    AdSimulator::configure(AdSimSettings{});
-  }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {
       world_.Step(0.02f);
@@ -100,21 +95,25 @@ TEST_F(HeadlessFlow, EveryConfiguredNetworkReportsReadyAtFullFill) {
   }
 }
 
-// At fill rate 0, Unity keeps preparing each placement, waiting longer after each failure.
-TEST_F(HeadlessFlow, UnityRetriesWithGrowingDelaysAtNoFill) {
+// At fill rate 0, a game that asks for the level-end ad at every frame gets a Unity preparation
+// only once each back-off has run out, and the back-off doubles after each no-fill.
+TEST_F(HeadlessFlow, UnityBacksOffWithGrowingDelaysAtNoFill) {
   AdSimulator::setFillRate(0.0);
   AdSimulator::instance().setFrameTime(0);
   world_.LoadSceneNow("Menu");
-  frames(50 * 40);  // 40 s
+  for (int i = 0; i < 50 * 40; ++i) {  // 40 s
+    KEMBManager::loadAdvertment("levelend_it", nullptr, nullptr);
+    frames(1);
+  }
   std::vector<std::string> delays;
-  for (const auto& c : AdSimulator::instance().calls("Unity", "retry"))
+  for (const auto& c : AdSimulator::instance().calls("Unity", "nofill"))
     if (c.unitId == "video")
       delays.push_back(c.detail);
-  // Each retry waits twice as long, up to a minute (0.4 s latency per attempt besides).
+  // Each back-off is twice as long, up to a minute (0.4 s latency per attempt besides).
   EXPECT_EQ(delays, (std::vector<std::string>{"2", "4", "8", "16", "32"}));
   EXPECT_EQ(engine::adclients::UnityAdsClient::retryDelay(6), 60.0);
   EXPECT_EQ(engine::adclients::UnityAdsClient::retryDelay(30), 60.0);
-  EXPECT_GE(count("Unity-Interstitial"), 4u);
+  EXPECT_EQ(count("Unity-Interstitial"), delays.size());  // one request per preparation, no failure report
 }
 
 }  // namespace

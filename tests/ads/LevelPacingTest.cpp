@@ -139,7 +139,7 @@ TEST_F(PacingTest, CoolingIsInMemoryOnlySoARestartPassesTheFirstCheck) {
   ASSERT_TRUE(win(0));
   advanceSeconds(5);
   EXPECT_FALSE(win(1));
-  KEMBManager::m_state.m_advertCoolingTimeTable.reset();  // a new launch
+  KEMBManager::state().m_advertCoolingTimeTable.reset();  // a new launch
   EXPECT_TRUE(win(2));
 }
 
@@ -188,7 +188,7 @@ TEST_F(PacingTest, LevelStartLoadsTheLevelEndPlacementWhenNotReady) {
   setUp("{}", false);
   KEMBManager::levelStart(nullptr, std::string("3"), 3, std::string("0"));
   EXPECT_EQ(AdSimulator::instance().calls("TopOn", "interstitial.load").size(), 1u);
-  EXPECT_EQ(KEMBManager::m_state.m_levelNum, 3);
+  EXPECT_EQ(KEMBManager::state().m_levelNum, 3);
 }
 
 TEST_F(PacingTest, SuccessWithoutLevelUsesTheLastStartedLevel) {
@@ -209,8 +209,8 @@ TEST_F(PacingTest, LevelStartTimesStayBoundedOverManyLevels) {
     advanceSeconds(1);  // a second per board
     KEMBManager::levelStart(nullptr, std::to_string(level), level, std::string("0"));
   }
-  ASSERT_TRUE(KEMBManager::m_state.m_levelTimeDic);
-  EXPECT_EQ(KEMBManager::m_state.m_levelTimeDic->size(), Kemb::KEMBManagerState::kMaxLevelStarts);
+  ASSERT_TRUE(KEMBManager::state().m_levelTimeDic);
+  EXPECT_EQ(KEMBManager::state().m_levelTimeDic->size(), Kemb::KEMBManagerState::kMaxLevelStarts);
   advanceSeconds(3);
   EXPECT_EQ(KEMBManager::getLevelDuration("4999"), "3000");
   EXPECT_EQ(KEMBManager::getLevelDuration(std::to_string(5000 - Kemb::KEMBManagerState::kMaxLevelStarts)),
@@ -250,7 +250,7 @@ TEST_F(PacingTest, UnknownPlacementAndNoManager) {
   EXPECT_FALSE(KEMBManager::showOrLoadAdvertment("nowhere", nullptr, nullptr));
   EXPECT_EQ(eventNames(), std::vector<std::string>{"ADSHOW_nowhere_load"});
   EXPECT_GE(loggedCount("can not find placement name nowhere"), 4u);
-  KEMBManager::m_state.m_adManager = nullptr;  // before init: answers false, nothing breaks
+  KEMBManager::state().m_adManager = nullptr;  // before init: answers false, nothing breaks
   EXPECT_FALSE(KEMBManager::loadAdvertment("levelend_it", nullptr, nullptr));
 }
 

@@ -93,9 +93,7 @@ TEST_F(LogLinesTest, StartUpWritesEachLineAtItsLevel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetFacadeState();
-    ResetAdWorld();
-    platform_.restart();
+    nextLaunch();
     if (c.stored)
       KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG, *c.stored);
     take();
@@ -125,12 +123,11 @@ TEST_F(LogLinesTest, AStartUpOnTheShippedFilesWritesNoWarningOrError) {
 }
 
 TEST(LogLinesNoConfiguration, MissingDocumentsAreErrorLines) {
-  ResetAdWorld();
-  ResetFacadeState();
   testsupport::TempDir assets;
   std::ofstream(assets.path() / "settings.json") << "{}";
   testsupport::TestPlatform platform(engine::SystemLanguage::English, assets.path());
   testsupport::ScopedRecordingHost host;
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);
   ASSERT_TRUE(KEMBManager::init());
   std::vector<Line> facade, manager;
   for (const auto& e : platform.log().startingWith(kTag))
@@ -143,8 +140,6 @@ TEST(LogLinesNoConfiguration, MissingDocumentsAreErrorLines) {
                                        {E, "Can not find gbcfg.json"}}));
   EXPECT_EQ(manager, (std::vector<Line>{{D, "getPreferenceString from Resources"},
                                         {E, "Init config can not find config"}}));
-  ResetFacadeState();
-  ResetAdWorld();
 }
 
 class PacingLines : public LogLinesTest {
@@ -213,11 +208,41 @@ TEST_F(PacingLines, CoolingAndPlacementLookUpLines) {
                         {D, "can not find placement name nowhere"},
                         {D, "can not find placement name nowhere"}}));
   KEMBManager::readGbConfig(std::string("{}"));
-  ResetFacadeState();
+  freshSdk();
   makeManager(Doc({Place("levelend_it", "Interstitial", {Ad("TopOn", "it")})}));
   take();
   EXPECT_TRUE(KEMBManager::ifAdvertShowCooled("levelend_it"));
   EXPECT_EQ(take(), (std::vector<Line>{{D, "ifAdvertShowCooled not set return true levelend_it"}}));
+}
+
+// The lines that carry a configuration document are the document: a 5.5 KB ad document (about 18
+// placements) is in its "Init config by" line whole; the other lines keep their cut.
+class DocumentLines : public AdsTest {};
+
+TEST_F(DocumentLines, TheWholeAdDocumentIsInItsLineOtherLinesKeepTheirCut) {
+  std::vector<nlohmann::json> places;
+  for (int i = 0; i < 19; ++i)
+    places.push_back(Place("placement_number_" + std::to_string(i), "Interstitial",
+                           {Ad("Admob", "ca-app-pub-3940256099942544/10331737" + std::to_string(i), 3600, 1),
+                            Ad("Unity", "video" + std::to_string(i), 3600, 1)}));
+  const std::string text = Doc(places).dump();
+  ASSERT_GT(text.size(), 5400u);
+  makeManager(nlohmann::json::parse(text));
+  size_t found = 0;
+  for (const auto& line : platform_.log().lines())
+    if (line.find("Init config by ") != std::string::npos) {
+      ++found;
+      EXPECT_EQ(line.substr(line.find("Init config by ") + 15), text);
+    }
+  EXPECT_EQ(found, 1u);
+
+  const std::string longName(20000, 'n');
+  KEMBManager::isLoadAdvertment(longName);
+  for (const auto& line : platform_.log().lines()) {
+    if (line.find("can not find placement name") != std::string::npos) {
+      EXPECT_LE(line.size(), KEMBUtil::kMaxLogLineBytes + 64) << "an echoed name keeps the usual cut";
+    }
+  }
 }
 
 }  // namespace

@@ -58,26 +58,23 @@ class GameBoxChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(GameBoxChoice, ChoosesByChannel) {
   const ChoiceCase& c = GetParam();
-  ResetAdWorld();
-  ResetFacadeState();
   AssetsFolder assets(c.shipped, kAd);
   testsupport::TestPlatform platform(engine::SystemLanguage::English, assets.path());
   testsupport::ScopedRecordingHost host;
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);
   if (c.stored)
     KEMBUtil::setPreferenceString("gbconfig", *c.stored);
   EXPECT_TRUE(KEMBManager::init());
-  EXPECT_EQ(KEMBManager::m_state.m_appname, c.appname) << c.name;
+  EXPECT_EQ(KEMBManager::state().m_appname, c.appname) << c.name;
   EXPECT_TRUE(platform.log().contains(c.line)) << c.name;
   EXPECT_EQ(KEMBUtil::AppRunCount(), 1);
-  EXPECT_NE(KEMBManager::m_state.m_adManager, nullptr);
+  EXPECT_NE(KEMBManager::state().m_adManager, nullptr);
   if (c.setAside) {
     EXPECT_EQ(KEMBUtil::getPreferenceString("gbconfig"), std::nullopt);
     EXPECT_EQ(KEMBUtil::getPreferenceString("gbconfig_aside"), c.stored);
   } else if (c.stored) {  // a stored copy that lost is kept for the next launch
     EXPECT_EQ(KEMBUtil::getPreferenceString("gbconfig"), c.stored);
   }
-  ResetFacadeState();
-  ResetAdWorld();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,20 +126,20 @@ TEST_F(StartupTest, ConfigurationReadingRules) {
   EXPECT_EQ(KEMBManager::channel(), std::nullopt);
   KEMBManager::readGbConfig(R"({"appname":"B"})");  // absent flags keep their values
   EXPECT_TRUE(KEMBManager::ifDebug());
-  EXPECT_EQ(KEMBManager::m_state.m_appname, "B");
+  EXPECT_EQ(KEMBManager::state().m_appname, "B");
   KEMBManager::readGbConfig(std::string(""));
   KEMBManager::readGbConfig(std::nullopt);
-  EXPECT_EQ(KEMBManager::m_state.m_appname, "B");
+  EXPECT_EQ(KEMBManager::state().m_appname, "B");
   KEMBManager::readGbConfig(std::string("[1,2]"));  // not an object: error line, nothing changes
-  EXPECT_EQ(KEMBManager::m_state.m_appname, "B");
+  EXPECT_EQ(KEMBManager::state().m_appname, "B");
   EXPECT_TRUE(logged("read gbcfg failed"));
 }
 
 TEST_F(StartupTest, DebugDocumentStartsTheAdManagerInDebugMode) {
   KEMBUtil::setPreferenceString("gbconfig", R"({"channel":"googleplay","debug":true})");
   KEMBManager::init();
-  ASSERT_NE(KEMBManager::m_state.m_adManager, nullptr);
-  EXPECT_TRUE(KEMBManager::m_state.m_adManager->ifDebug());
+  ASSERT_NE(KEMBManager::state().m_adManager, nullptr);
+  EXPECT_TRUE(KEMBManager::state().m_adManager->ifDebug());
 }
 
 TEST_F(StartupTest, MalformedAdConfigurationIsAnErrorLineAndStartUpCompletes) {
@@ -150,10 +147,10 @@ TEST_F(StartupTest, MalformedAdConfigurationIsAnErrorLineAndStartUpCompletes) {
                             {{"name", "broken"}, {"type", "Banner"}, {"show", true}}});
   KEMBUtil::setPreferenceString("adconfig", doc.dump());
   EXPECT_TRUE(KEMBManager::init());
-  EXPECT_TRUE(KEMBManager::m_state.m_ifInit);
-  ASSERT_NE(KEMBManager::m_state.m_adManager, nullptr);
-  EXPECT_NE(KEMBManager::m_state.m_adManager->getPlacement(std::string("levelend_it")), nullptr);
-  EXPECT_EQ(KEMBManager::m_state.m_adManager->getPlacement(std::string("broken")), nullptr);
+  EXPECT_TRUE(KEMBManager::state().m_ifInit);
+  ASSERT_NE(KEMBManager::state().m_adManager, nullptr);
+  EXPECT_NE(KEMBManager::state().m_adManager->getPlacement(std::string("levelend_it")), nullptr);
+  EXPECT_EQ(KEMBManager::state().m_adManager->getPlacement(std::string("broken")), nullptr);
   bool errorLine = false;
   for (const auto& e : platform_.log().entries())
     errorLine |=

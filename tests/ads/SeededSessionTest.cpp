@@ -24,11 +24,10 @@ using Kemb::KEMBManager;
 struct Session {
   testsupport::TestPlatform platform;
   testsupport::ScopedRecordingHost host;
+  Kemb::KEMBRuntime::Scope sdk{Kemb::KEMBRuntime::Networks::Threaded};  // after the platform
   engine::World world;
 
   explicit Session(uint64_t seed, double fill) {
-    ResetAdWorld();
-    ResetFacadeState();
     AdSimSettings s;
     s.fillRate = fill;
     s.seed = seed;
@@ -36,18 +35,11 @@ struct Session {
     s.failureKinds["Admob"] = {AdFailure::NoFill, AdFailure::NetworkError, AdFailure::Timeout};
     s.failureKinds["TopOn"] = {AdFailure::NoFill, AdFailure::NetworkError};
     AdSimulator::configure(s);
-    AdSimulator::instance().setMode(AdSimMode::Threaded);
     AdSimulator::instance().setFrameTime(0);
     world.setDispatcher(&platform.platform().dispatcher());
     world.RegisterScene(
         "Menu", [](engine::World& w) { w.CreateObject("Adcontrol")->AddComponent<Kemb::Adcontrol>(); });
     world.LoadSceneNow("Menu");
-  }
-  ~Session() {
-    AdSimulator::instance().useRealTime();
-    ResetAdWorld();
-    ResetFacadeState();
-    AdSimulator::configure(AdSimSettings{});
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {

@@ -62,9 +62,7 @@ TEST_F(StoredDocumentTest, AnUnreadableStoredCopyIsSetAsideAndTheShippedCopyUsed
   for (const char* tag : {KEMBUtil::PREFERENCE_TAG_GBCONFIG, KEMBUtil::PREFERENCE_TAG_ADCONFIG}) {
     for (const BadCopy& c : BadCopies()) {
       SCOPED_TRACE(std::string(tag) + ": " + c.name);
-      adstest::ResetFacadeState();
-      adstest::ResetAdWorld();
-      platform_.restart();
+      nextLaunch();
       platform_.log().clear();
       KEMBUtil::delPreference(std::string(tag) + "_aside");
       KEMBUtil::setPreferenceString(tag, c.text);
@@ -79,14 +77,13 @@ TEST_F(StoredDocumentTest, AnUnreadableStoredCopyIsSetAsideAndTheShippedCopyUsed
       EXPECT_EQ(KEMBUtil::getPreferenceString(std::string(tag) + "_aside"),
                 c.keptAside ? std::optional<std::string>(c.text) : std::nullopt);
       // The shipped copies are in use: its app name, its pacing parameters, its placements.
-      EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Mirrorshot"));
+      EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Mirrorshot"));
       EXPECT_TRUE(logged("showOrLoadAdvertmentByParam advert param lowerlevel 2 levelinterval 2 level 3"));
       EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("levelend_it")), nullptr);
       for (const auto& line : platform_.log().lines())
         EXPECT_LT(line.size(), KEMBUtil::kLogDocumentBytes + 200) << line.substr(0, 200);
       // The next launch starts clean: nothing is set aside again.
-      adstest::ResetFacadeState();
-      adstest::ResetAdWorld();
+      freshSdk();
       platform_.log().clear();
       launchAndWin();
       EXPECT_EQ(errorLines(), "");
@@ -94,14 +91,22 @@ TEST_F(StoredDocumentTest, AnUnreadableStoredCopyIsSetAsideAndTheShippedCopyUsed
   }
 }
 
-TEST_F(StoredDocumentTest, ALargeReadableDocumentIsLoggedAsItsStartAndSize) {
+// The document lines are the document, up to the reader's limit of 1 MB.
+TEST_F(StoredDocumentTest, ALargeReadableDocumentIsLoggedWhole) {
   const std::string doc =
       "{\"channel\":\"googleplay\",\"appname\":\"Big\",\"x\":\"" + std::string(100'000, 'x') + "\"}";
   KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG, doc);
   KEMBManager::init();
-  EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Big"));
-  EXPECT_TRUE(logged("KEMBManager read localCFG " + doc.substr(0, KEMBUtil::kLogDocumentBytes) + "... (" +
-                     std::to_string(doc.size()) + " bytes)"));
+  EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Big"));
+  const std::string prefix = "KEMBManager read localCFG ";
+  bool found = false;
+  for (const auto& line : platform_.log().lines())
+    if (line.find(prefix) != std::string::npos) {
+      found = true;
+      EXPECT_EQ(line.substr(line.find(prefix) + prefix.size()), doc)
+          << "the whole document, nothing after it";
+    }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

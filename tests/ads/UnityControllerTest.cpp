@@ -1,9 +1,11 @@
-// Unity Ads controllers: readiness asked of the client, callbacks filtered by placement id, the
-// finish results, errors reaching every listener, and the banner's options and position.
+// Unity Ads controllers: a load asks the client to prepare the placement and reports the request,
+// readiness asked of the client, callbacks filtered by placement id, the finish results,
+// client-wide errors reaching every listener, and the banner's options and position.
 #include <gtest/gtest.h>
 
 #include "adclients/AdSimulator.h"
 #include "adclients/UnityAdsClient.h"
+#include "engine/Platform.h"
 #include "sdk/advertisement/unity/AdvertUnityBannerController.h"
 #include "sdk/advertisement/unity/AdvertUnityInterstitialController.h"
 #include "sdk/advertisement/unity/AdvertUnityRewardedVideoController.h"
@@ -19,15 +21,26 @@ using Kemb::AdvertBaseController;
 
 class UnityTest : public AdsTest {
  protected:
+  UnityTest() { client().Initialize("g", false); }
   UnityAdsClient& client() { return UnityAdsClient::instance(); }
+  // The reports other than the requests, as "name param".
+  std::vector<std::string> reportsButRequests() const {
+    std::vector<std::string> out;
+    for (const auto& e : host_->events())
+      if (e.param.find("event-name,request") == std::string::npos)
+        out.push_back(e.name.value_or("") + " " + e.param);
+    return out;
+  }
   RecordingControllerListener listener_;
 };
 
-TEST_F(UnityTest, LoadRequestsNothingAndReadinessComesFromTheClient) {
+TEST_F(UnityTest, LoadAsksTheClientAndReportsTheRequestReadinessComesFromTheClient) {
   AdvertUnityInterstitialController ctl(Ad("Unity", "video"), "app", "desc", false);
   EXPECT_TRUE(ctl.load(nullptr, &listener_));
-  EXPECT_EQ(ctl.state(), AdvertBaseController::STATE_LOADED);
-  EXPECT_TRUE(host_->events().empty());
+  EXPECT_EQ(ctl.state(), AdvertBaseController::STATE_LOADING);
+  EXPECT_EQ(AdSimulator::instance().calls("Unity", "load").size(), 1u);
+  EXPECT_EQ(params("Unity-Interstitial"),
+            std::vector<std::string>{"reporter,unity|ad-id,video|event-name,request"});
   EXPECT_TRUE(listener_.events.empty());
   EXPECT_FALSE(ctl.Loaded());
   EXPECT_FALSE(ctl.show(nullptr, nullptr));
@@ -36,9 +49,47 @@ TEST_F(UnityTest, LoadRequestsNothingAndReadinessComesFromTheClient) {
   EXPECT_TRUE(listener_.events.empty());
   client().deliverReady("video");
   EXPECT_EQ(listener_.events, std::vector<std::string>{"onAdLoaded"});
-  EXPECT_EQ(params("Unity-Interstitial"),
-            std::vector<std::string>{"reporter,unity|ad-id,video|event-name,onAdReady"});
+  EXPECT_EQ(params("Unity-Interstitial").back(), "reporter,unity|ad-id,video|event-name,onAdReady");
   EXPECT_TRUE(ctl.show(nullptr, nullptr));
+}
+
+// The network reports no fill by not becoming ready: no error reaches any controller, the
+// placement stays not ready, and the next load is taken only after the back-off.
+TEST_F(UnityTest, NoFillIsSilentAndTheNextLoadWaitsForTheBackOff) {
+  AdSimulator::instance().setMode(AdSimMode::Threaded);
+  engine::adclients::AdSimSettings s;
+  s.fillRate = 0;
+  s.latencySeconds = 0;
+  s.latencyJitter = 0;
+  AdSimulator::configure(s);
+  AdSimulator::instance().setFrameTime(0);
+  RecordingControllerListener other;
+  AdvertUnityInterstitialController i(Ad("Unity", "video"), "app", "desc", false);
+  AdvertUnityRewardedVideoController r(Ad("Unity", "rewardedVideo"), "app", "desc", false);
+  r.load(nullptr, &other);
+  i.load(nullptr, &listener_);
+  AdSimulator::instance().setFrameTime(0.1);
+  engine::Platform::get().dispatcher().runPending();
+  EXPECT_TRUE(listener_.events.empty());
+  EXPECT_TRUE(other.events.empty());
+  EXPECT_FALSE(i.Loaded());
+  EXPECT_EQ(client().failuresInARow("video"), 1);
+  i.load(nullptr, &listener_);  // inside the 2 s back-off: not taken
+  EXPECT_EQ(AdSimulator::instance().counters("Unity").requests, 2u);
+  AdSimulator::instance().setFrameTime(2.5);
+  i.load(nullptr, &listener_);
+  EXPECT_EQ(AdSimulator::instance().counters("Unity").requests, 3u);
+  EXPECT_EQ(params("Unity-Interstitial").size(), 2u);  // two requests, nothing else
+  AdSimulator::instance().setMode(AdSimMode::Manual);
+}
+
+TEST_F(UnityTest, ALoadBeforeInitialisationIsAClientWideError) {
+  client().reset();
+  AdvertUnityInterstitialController i(Ad("Unity", "video"), "app", "desc", false);
+  i.load(nullptr, &listener_);
+  EXPECT_EQ(i.state(), AdvertBaseController::STATE_ERROR);
+  EXPECT_EQ(listener_.events.size(), 1u);
+  EXPECT_EQ(listener_.events[0].rfind("onAdError NOT_INITIALIZED", 0), 0u);
 }
 
 TEST_F(UnityTest, PlacementReadyBeforeTheControllerCountsAsExpiredWithALifetime) {
@@ -89,10 +140,7 @@ TEST_P(FinishResults, MapToCloseRewardOrError) {
   client().deliverFinish("other", c.result);  // another placement id: ignored
   client().deliverFinish("p", c.result);
   EXPECT_EQ(listener_.events, c.relays);
-  std::vector<std::string> reports;
-  for (const auto& e : host_->events())
-    reports.push_back(e.name.value_or("") + " " + e.param);
-  EXPECT_EQ(reports, c.reports);
+  EXPECT_EQ(reportsButRequests(), c.reports);
   EXPECT_FALSE(ctl->loadAndShowPending());
 }
 

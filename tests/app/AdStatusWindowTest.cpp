@@ -9,31 +9,21 @@
 #include "game/BoardLoader.h"
 #include "game/GameConstants.h"
 #include "game/GameScenes.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
+#include "tests/app/WindowFixture.h"
 #include "tests/support/RecordingHost.h"
-#include "tests/support/TestPlatform.h"
-#include "tests/support/VirtualDisplay.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
 using apptest::PixelAt;
 using apptest::Rgb;
 
-TEST(InspectorWindow, F2ShowsTheReportOverTheGameAndF2HidesIt) {
-  testsupport::VirtualDisplay display;
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform;
+class InspectorWindow : public apptest::WindowFixture {};
+
+TEST_F(InspectorWindow, F2ShowsTheReportOverTheGameAndF2HidesIt) {
   testsupport::ScopedRecordingHost host;
-  testsupport::TempDir out;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
-  engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
   auto world = std::make_unique<engine::World>();
   game::RegisterScenes(*world, game::GameContent::FromSettings(
                                    game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards"),

@@ -56,54 +56,24 @@ std::vector<fs::path> AsideCopies(const fs::path& dir) {
   return out;
 }
 
-void FilesStopGrowing() {
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{0, RLIM_INFINITY};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-void FilesGrowAgain() {
-  rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-  setrlimit(RLIMIT_FSIZE, &unlimited);
-}
-
-struct Fault {
-  const char* name;
-  // In the parent, once "a b c" are stored: make the fault (the guard undoes it).
-  std::function<std::shared_ptr<void>(const fs::path& dir, const fs::path& file)> make;
-  std::function<void()> beforeOpen;  // in the child
-  std::function<void()> afterOpen;   // in the child
-  std::function<void()> heal;        // in the child before the store closes; none: the fault stays
-  bool okAtOpen;                     // whether the store had its file open for writing
-  const char* finalListing;          // what the file lists afterwards
-  bool smallFilesystem = false;
+// What the analytics store does under each fault of the shared table.
+struct Outcome {
+  bool okAtOpen;             // whether the store had its file open for writing
+  const char* finalListing;  // what the file lists afterwards
 };
 
-std::shared_ptr<void> NoGuard(const fs::path&, const fs::path&) {
-  return nullptr;
+struct Fault : testsupport::FileFault, Outcome {};
+
+std::vector<Fault> Faults() {
+  return testsupport::WithOutcomes<Fault, Outcome>({
+      {"file size limit while running", {true, "a b c d e f"}},
+      {"file size limit from the start", {false, "a b c d e f"}},
+      {"file size limit that stays", {true, "a b c"}},
+      {"full filesystem", {false, "a b c d e f"}},
+      {"read-only file", {false, "a b c"}},
+      {"read-only folder", {false, "a b c"}},
+  });
 }
-
-void Nothing() {}
-
-const Fault kFaults[] = {
-    {"file size limit while running", NoGuard, Nothing, FilesStopGrowing, FilesGrowAgain, true,
-     "a b c d e f"},
-    {"file size limit from the start", NoGuard, FilesStopGrowing, Nothing, FilesGrowAgain, false,
-     "a b c d e f"},
-    {"file size limit that stays", NoGuard, Nothing, FilesStopGrowing, nullptr, true, "a b c"},
-    {"full filesystem", NoGuard, Nothing, Nothing, nullptr, false, "a b c d e f", true},
-    {"read-only file",
-     [](const fs::path& dir, const fs::path& file) {
-       fs::permissions(dir, fs::perms::all);
-       return std::shared_ptr<void>(std::make_shared<testsupport::ReadOnly>(file));
-     },
-     testsupport::GiveUpRoot, Nothing, nullptr, false, "a b c"},
-    {"read-only folder",
-     [](const fs::path& dir, const fs::path&) {
-       return std::shared_ptr<void>(std::make_shared<testsupport::ReadOnly>(dir));
-     },
-     testsupport::GiveUpRoot, Nothing, nullptr, false, "a b c"},
-};
 
 void PrintTo(const Fault& f, std::ostream* os) {
   *os << f.name;
@@ -175,7 +145,7 @@ TEST_P(AnalyticsFault, EarlierEventsStayAndTheRunsEventsAreKeptUntilTheFileTakes
   (void)bytesBefore;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, AnalyticsFault, ::testing::ValuesIn(kFaults), testsupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(Faults, AnalyticsFault, ::testing::ValuesIn(Faults()), testsupport::PrintedName());
 
 // Writes `n` events named e0, e1, ... and closes the store.
 void Fill(const fs::path& file, int n) {

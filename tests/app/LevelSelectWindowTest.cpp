@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,29 +33,16 @@
 #include "game/LevelSelect.h"
 #include "game/Solver.h"
 #include "sdk/KEMBManager.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "tests/app/WindowDriver.h"
+#include "tests/app/WindowFixture.h"
 #include "tests/support/GamePrinters.h"
 #include "tests/support/RecordingHost.h"
-#include "tests/support/TestPlatform.h"
-#include "tests/support/VirtualDisplay.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
 using engine::adclients::AdSimulator;
-
-void FreshSdk() {
-  Kemb::AdvertManager::destroyInstanceForTests();
-  AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
-  engine::adclients::AdMobClient::instance().reset();
-  engine::adclients::TopOnClient::instance().reset();
-  engine::adclients::UnityAdsClient::instance().reset();
-  Kemb::KEMBManager::m_state = {};
-}
 
 bool Greenish(const SDL_Surface* s, int x, int y) {
   const apptest::Rgb c = apptest::PixelAt(s, x, y);
@@ -63,23 +51,16 @@ bool Greenish(const SDL_Surface* s, int x, int y) {
 
 }  // namespace
 
-TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoAndNoneAfterAClosedOne) {
-  testsupport::VirtualDisplay display;
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform;
+class LevelSelectWindow : public apptest::WindowFixture {};
+
+TEST_F(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoAndNoneAfterAClosedOne) {
   testsupport::ScopedRecordingHost host;
-  testsupport::TempDir out;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
-  FreshSdk();
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Threaded);  // after the platform
   engine::adclients::AdSimSettings sim;
   sim.fillRate = 1;
   sim.latencySeconds = 0.1;
   sim.showSeconds = 1.0;
   AdSimulator::configure(sim);
-  AdSimulator::instance().setMode(engine::adclients::AdSimMode::Threaded);
   AdSimulator::instance().setFrameTime(0);
 
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
@@ -95,7 +76,9 @@ TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoA
   fo.windowStateFile = platform.dataDir() / "window.txt";
   fo.fixedStep = true;
   fo.maxFps = 0;
-  fo.maxFrames = 4000;
+  // Loads, shows and the hint's search answer from threads: the script is bounded by the wall
+  // clock, never by a number of frames the threads would have to beat.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   std::function<void()> driver;
   fo.beforeFrame = [&](engine::World& w) {
     AdSimulator::instance().setFrameTime(w.time().time);
@@ -158,8 +141,8 @@ TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoA
                       frontend.requestScreenshot(listShot);
                       return true;
                     }});
-  // Up twice and left once: board 5 on the first page; Enter plays it.
-  for (SDL_Keycode k : {SDLK_UP, SDLK_UP, SDLK_LEFT}) {
+  // Up four times, a row of two each: board 5 on the first page; Enter plays it.
+  for (SDL_Keycode k : {SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP}) {
     script.push_back({"arrow", [&, k] {
                         key(k);
                         return true;
@@ -199,8 +182,13 @@ TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoA
                       return true;
                     }});
   script.push_back({"video up", videoShowing});
-  script.push_back(
-      {"watched to the end: hint", [&] { return hint()->state() == game::HintButton::State::Hinted; }});
+  script.push_back({"watched to the end: hint", [&] {
+                      // Rewarded: the solver searches on its thread; wait for its answer (the next
+                      // frame shows it) instead of stepping frames against it.
+                      if (hint()->state() == game::HintButton::State::Solving)
+                        AwaitPosted(platform.platform().dispatcher(), deadline);
+                      return hint()->state() == game::HintButton::State::Hinted;
+                    }});
   script.push_back({"outline settles", waitFrames(10)});
   script.push_back({"hint screenshot", [&] {
                       EXPECT_EQ(hint()->hintedMirror(), expected);
@@ -269,16 +257,16 @@ TEST(LevelSelectWindow, PickAnEarlierBoardByKeyboardThenAHintAfterAWatchedVideoA
                       return true;
                     }});
 
+  bool late = false;
   driver = [&] {
     if (at < script.size() && script[at].run())
       ++at;
-    if (at == script.size())
+    late = at < script.size() && std::chrono::steady_clock::now() >= deadline;
+    if (at == script.size() || late)
       world->RequestQuit();
   };
   frontend.run();
-  ASSERT_EQ(at, script.size()) << "stuck at: " << (at < script.size() ? script[at].what : "");
+  ASSERT_EQ(at, script.size()) << "stuck at: " << (at < script.size() ? script[at].what : "")
+                               << (late ? " (still waiting after 120 s)" : "");
   world.reset();
-  AdSimulator::instance().useRealTime();
-  AdSimulator::configure(engine::adclients::AdSimSettings{});
-  FreshSdk();
 }

@@ -29,14 +29,10 @@
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
+#include "tests/app/WindowFixture.h"
 #include "tests/support/RecordingHost.h"
-#include "tests/support/TestPlatform.h"
-#include "tests/support/VirtualDisplay.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -45,17 +41,9 @@ using apptest::Rgb;
 
 }  // namespace
 
-TEST(DesktopWindow, DrawsMeshesAndUiWhereTheyAreAndClicksButtons) {
-  testsupport::VirtualDisplay display;
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform;
-  testsupport::TempDir out;
-#if defined(__SANITIZE_ADDRESS__)
-  // The X11 and D-Bus libraries under SDL keep allocations for the life of the process.
-  __lsan::ScopedDisabler systemLibraries;
-#endif
+class DesktopWindow : public apptest::WindowFixture {};
 
+TEST_F(DesktopWindow, DrawsMeshesAndUiWhereTheyAreAndClicksButtons) {
   engine::World world;
   engine::GameObject* cam = world.CreateObject("Camera");
   cam->setTag("MainCamera");
@@ -180,17 +168,9 @@ game::Board WindowBoard() {
 
 }  // namespace
 
-TEST(DesktopWindow, AFreshPlayerPlaysTheGameInALetterboxedWindow) {
-  testsupport::VirtualDisplay display;
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform;
+TEST_F(DesktopWindow, AFreshPlayerPlaysTheGameInALetterboxedWindow) {
   testsupport::ScopedRecordingHost host;
-  testsupport::TempDir out;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
-  engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
 
   auto world = std::make_unique<engine::World>();
   game::RegisterScenes(*world,
@@ -451,14 +431,7 @@ class InterstitialOverlay : public app::AdOverlay {
   std::vector<int> presses;
 };
 
-TEST(DesktopWindow, PressesOnAFullScreenAdGoToTheAdNeverToTheSceneBeneath) {
-  testsupport::VirtualDisplay display;
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
+TEST_F(DesktopWindow, PressesOnAFullScreenAdGoToTheAdNeverToTheSceneBeneath) {
   engine::World world;
   int clicks = 0;
   auto* b = world.CreateObject("Button")->AddComponent<engine::UIButton>();
@@ -495,14 +468,7 @@ TEST(DesktopWindow, PressesOnAFullScreenAdGoToTheAdNeverToTheSceneBeneath) {
   EXPECT_EQ(clicks, 1);
 }
 
-TEST(DesktopWindow, ASharePutsTheTextOnTheClipboard) {
-  testsupport::VirtualDisplay display;
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
+TEST_F(DesktopWindow, ASharePutsTheTextOnTheClipboard) {
   engine::World world;
   app::FrontendOptions fo;
   fo.maxFps = 0;
@@ -518,14 +484,7 @@ TEST(DesktopWindow, ASharePutsTheTextOnTheClipboard) {
   frontend.run();
 }
 
-TEST(DesktopWindow, TheWindowRemembersItsSizeAndModeBetweenRuns) {
-  testsupport::VirtualDisplay display;
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
+TEST_F(DesktopWindow, TheWindowRemembersItsSizeAndModeBetweenRuns) {
   const auto state = platform.dataDir() / "window.txt";
   engine::World world;
   int firstW = 0, firstH = 0;

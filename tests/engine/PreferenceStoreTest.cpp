@@ -361,38 +361,6 @@ TEST_F(PreferenceStoreTest, EveryReportedWriteSurvivesAKilledWriter) {
 
 namespace fs = std::filesystem;
 
-struct Fault {
-  const char* name;
-  // In the parent, after Level 5 is stored: make the fault (the returned guard undoes it).
-  std::function<std::shared_ptr<void>(const fs::path& dir, const fs::path& file)> make;
-  // In the child, before the store opens, and after it opened.
-  std::function<void()> beforeOpen = [] {};
-  std::function<void()> afterOpen = [] {};
-  // In the child, after the win and before the store closes (the fault goes away), if any.
-  std::function<void()> heal;
-  const char* mode;              // the store's mode once open
-  const char* levelAtOpen;       // Level read at open ("none" when absent)
-  int levelInFileAfter;          // what the file holds after the child closed the store
-  size_t waitingAfterHeal;       // changes still in memory after one more write once healed
-  bool smallFilesystem = false;  // the data folder lies on a small tmpfs that gets filled
-};
-
-std::shared_ptr<void> NoGuard(const fs::path&, const fs::path&) {
-  return nullptr;
-}
-
-void NoFileSizeLimit() {
-  rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-  setrlimit(RLIMIT_FSIZE, &unlimited);
-}
-
-// Writes fail with EFBIG from here on (soft limit only, so heal() can lift it again).
-void FilesStopGrowing() {
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{0, RLIM_INFINITY};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
 const char* ModeName(PreferenceStore::Mode m) {
   switch (m) {
     case PreferenceStore::Mode::ReadWrite:
@@ -409,28 +377,29 @@ std::string LevelText(const std::optional<int32_t>& v) {
   return v ? std::to_string(*v) : "none";
 }
 
-const Fault kFaults[] = {
-    // Retried with the next write once the limit is gone.
-    {"file size limit while running", NoGuard, [] {}, FilesStopGrowing, NoFileSizeLimit, "read-write", "5", 6,
-     0},
-    // A store that opened read-only tries the file again only every few seconds, and at close.
-    {"file size limit from the start", NoGuard, FilesStopGrowing, [] {}, NoFileSizeLimit, "read-only", "5", 6,
-     2},
-    {"file size limit that stays", NoGuard, [] {}, FilesStopGrowing, nullptr, "read-write", "5", 5, 2},
-    // The filled disk has no room for the -wal: the store reads the file and keeps the win.
-    {"full filesystem", NoGuard, [] {}, [] {}, nullptr, "read-only", "5", 6, 2, true},
-    {"read-only file",
-     [](const fs::path& dir, const fs::path& file) {
-       fs::permissions(dir, fs::perms::all);  // the folder stays writable, even for another user
-       return std::shared_ptr<void>(std::make_shared<testsupport::ReadOnly>(file));
-     },
-     testsupport::GiveUpRoot, [] {}, nullptr, "read-only", "5", 5, 2},
-    {"read-only folder",
-     [](const fs::path& dir, const fs::path&) {
-       return std::shared_ptr<void>(std::make_shared<testsupport::ReadOnly>(dir));
-     },
-     testsupport::GiveUpRoot, [] {}, nullptr, "read-only", "5", 5, 2},
+// What the preference store does under each fault of the shared table.
+struct Outcome {
+  const char* mode;         // the store's mode once open
+  const char* levelAtOpen;  // Level read at open ("none" when absent)
+  int levelInFileAfter;     // what the file holds after the child closed the store
+  size_t waitingAfterHeal;  // changes still in memory after one more write once healed
 };
+
+struct Fault : testsupport::FileFault, Outcome {};
+
+std::vector<Fault> Faults() {
+  return testsupport::WithOutcomes<Fault, Outcome>({
+      // Retried with the next write once the limit is gone.
+      {"file size limit while running", {"read-write", "5", 6, 0}},
+      // A store that opened read-only tries the file again only every few seconds, and at close.
+      {"file size limit from the start", {"read-only", "5", 6, 2}},
+      {"file size limit that stays", {"read-write", "5", 5, 2}},
+      // The filled disk has no room for the -wal: the store reads the file and keeps the win.
+      {"full filesystem", {"read-only", "5", 6, 2}},
+      {"read-only file", {"read-only", "5", 5, 2}},
+      {"read-only folder", {"read-only", "5", 5, 2}},
+  });
+}
 
 void PrintTo(const Fault& f, std::ostream* os) {
   *os << f.name;
@@ -503,7 +472,7 @@ TEST_P(StoreFaultTest, TheSessionKeepsItsProgressAndTheFileIsNeverSetAside) {
   EXPECT_EQ(errorCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(kFaults), testsupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest, ::testing::ValuesIn(Faults()), testsupport::PrintedName());
 
 // A damaged file that cannot be moved (its folder is read-only) stays where it is, the log says
 // so instead of claiming a move, and the run goes on in memory.

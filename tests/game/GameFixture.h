@@ -20,6 +20,7 @@
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 #include "sdk/KEMBLocalization.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/support/GamePrinters.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
@@ -52,18 +53,13 @@ inline void KillByHand(engine::GameObject& enemy) {
 
 class GameFixture : public ::testing::Test {
  protected:
-  // The simulated ad networks answer nothing by themselves here, and nothing of theirs outlives
-  // the test's platform.
+  // A fresh SDK runtime for each test, whose simulated ad networks answer nothing by themselves
+  // (a test may switch them to Threaded); the world goes first, then the runtime, then the platform.
   GameFixture() {
-    engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
     world = std::make_unique<engine::World>();
     world->setScreenSize(720, 1280);
   }
-  ~GameFixture() override {
-    world.reset();
-    engine::adclients::AdSimulator::instance().reset();
-    engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Threaded);
-  }
+  ~GameFixture() override { world.reset(); }
 
   void Register(std::vector<game::Board> boards) {
     game::RegisterScenes(*world,
@@ -91,6 +87,7 @@ class GameFixture : public ::testing::Test {
 
   testsupport::TestPlatform platform;
   testsupport::ScopedRecordingHost host;
+  Kemb::KEMBRuntime::Scope sdk{Kemb::KEMBRuntime::Networks::Manual};
   std::unique_ptr<engine::World> world;
 };
 

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "adclients/AdMobClient.h"
 #include "adclients/TopOnClient.h"
 #include "adclients/UnityAdsClient.h"
 #include "engine/LineRenderer.h"
 #include "engine/Tween.h"
+#include "engine/UIButton.h"
 #include "engine/UIText.h"
 #include "game/BoardFrame.h"
 #include "game/BoardPrefab.h"
@@ -99,6 +103,29 @@ TEST_F(LevelSelectFlow, ListsTheBoardsReachedWithWhetherEachWasWon) {
   }
 }
 
+TEST_F(LevelSelectFlow, EntriesShowTheBestStarsAndTheMenuTheirTotal) {
+  Register(NamedBoards(4));
+  platform.platform().prefs().setInt(game::kPrefLevel, 3);
+  OpenFromMenu();
+  const int best[] = {3, 0, 1, 0};  // board 2 won before stars were counted; board 4 not won
+  game::LevelSelect* select = Select();
+  select->bestStars = [&best](size_t i) { return i < 4 ? best[i] : 0; };
+  select->Refresh();
+  EXPECT_EQ(MarkText(0), "★★★");
+  EXPECT_EQ(MarkText(1), Text("won"));
+  EXPECT_EQ(MarkText(2), "★☆☆");
+  EXPECT_EQ(MarkText(3), Text("notwon"));
+
+  auto* menu = world->FindObjectOfType<game::MenuManager>();
+  menu->starsTotal = [] { return 0; };
+  menu->starsMax = 12;
+  menu->Relabel();
+  EXPECT_EQ(menu->starsText->text, "") << "no line before the first star";
+  menu->starsTotal = [&best] { return best[0] + best[1] + best[2] + best[3]; };
+  menu->Relabel();
+  EXPECT_EQ(menu->starsText->text, Text("stars") + ": ★ 4 / 12");
+}
+
 TEST_F(LevelSelectFlow, PickingAnEarlierBoardPlaysItAndKeepsTheFurthestReached) {
   Register(NamedBoards(20));
   platform.platform().prefs().setInt(game::kPrefLevel, 7);
@@ -138,7 +165,7 @@ TEST_F(LevelSelectFlow, PickingAnEarlierBoardPlaysItAndKeepsTheFurthestReached) 
   EXPECT_EQ(Reached(), 9);
 }
 
-TEST_F(LevelSelectFlow, ArrowsMoveTheSelectionAcrossColumnsAndPagesAndEnterPlaysIt) {
+TEST_F(LevelSelectFlow, ArrowsMoveTheSelectionAlongRowsAndPagesAndEnterPlaysIt) {
   Register(NamedBoards(20));
   platform.platform().prefs().setInt(game::kPrefLevel, 19);
   OpenFromMenu();
@@ -149,13 +176,14 @@ TEST_F(LevelSelectFlow, ArrowsMoveTheSelectionAcrossColumnsAndPagesAndEnterPlays
     engine::KeyCode key;
     size_t selected;
   };
+  // Entries run row by row, two to a row: Left and Right move by one, Up and Down by a row.
   const Move steps[] = {
-      {engine::KeyCode::Down, 19},                                // the last board: no further
-      {engine::KeyCode::Up, 18},    {engine::KeyCode::Left, 12},  // one column left
-      {engine::KeyCode::Left, 6},                                 // onto the first page
-      {engine::KeyCode::Up, 5},     {engine::KeyCode::Left, 0},   // clamped at the first board
-      {engine::KeyCode::Right, 6},  {engine::KeyCode::Right, 12},
-      {engine::KeyCode::Right, 18}, {engine::KeyCode::Right, 19},  // clamped at the last board reached
+      {engine::KeyCode::Down, 19},                                 // the last board: no further
+      {engine::KeyCode::Up, 17},    {engine::KeyCode::Left, 16},   // a row up, then its left entry
+      {engine::KeyCode::Right, 17}, {engine::KeyCode::Right, 18},  // on into the next row
+      {engine::KeyCode::Up, 16},    {engine::KeyCode::Up, 14},
+      {engine::KeyCode::Up, 12},    {engine::KeyCode::Up, 10},     // onto the first page
+      {engine::KeyCode::Right, 11}, {engine::KeyCode::Right, 12},  // and back onto the second
   };
   for (const Move& s : steps) {
     Key(s.key);
@@ -164,13 +192,16 @@ TEST_F(LevelSelectFlow, ArrowsMoveTheSelectionAcrossColumnsAndPagesAndEnterPlays
   }
   // The page buttons keep the place on the page; Previous is off on the first page.
   PressButton(game::names::kLevelPrevButton);
-  EXPECT_EQ(select->selected(), 7u);
+  EXPECT_EQ(select->selected(), 0u);
   EXPECT_FALSE(Find(game::names::kLevelPrevButton)->GetComponent<engine::UIButton>()->interactable);
+  Key(engine::KeyCode::Up);
+  Key(engine::KeyCode::Left);
+  EXPECT_EQ(select->selected(), 0u) << "clamped at the first board";
   Key(engine::KeyCode::Down);
   Key(engine::KeyCode::Return);
   Step(2);
   ASSERT_EQ(world->activeScene(), game::kSceneGame);
-  EXPECT_EQ(Manager()->CurrentLevel, 8);
+  EXPECT_EQ(Manager()->CurrentLevel, 2);
   EXPECT_EQ(Reached(), 19);
 }
 
@@ -216,18 +247,8 @@ TEST_F(LevelSelectFlow, AfterTheLastBoardAScreenSaysEveryBoardIsClearedThenPlayG
 // Hints: the SDK started from the menu, the simulated networks answering on the frame clock.
 class Hints : public GameFixture {
  protected:
-  // A fresh SDK and fresh ad clients for each test: the facade and the ad manager live for the
-  // process.
-  static void FreshSdk() {
-    Kemb::AdvertManager::destroyInstanceForTests();
-    engine::adclients::AdSimulator::instance().setMode(engine::adclients::AdSimMode::Manual);
-    engine::adclients::AdMobClient::instance().reset();
-    engine::adclients::TopOnClient::instance().reset();
-    engine::adclients::UnityAdsClient::instance().reset();
-    Kemb::KEMBManager::m_state = {};
-  }
+  // The fixture's fresh SDK runtime, its networks answering on the frame clock.
   void SetUp() override {
-    FreshSdk();
     auto& sim = engine::adclients::AdSimulator::instance();
     engine::adclients::AdSimSettings s;
     s.fillRate = 1;
@@ -238,38 +259,55 @@ class Hints : public GameFixture {
     sim.setFrameTime(0);
     world->setDispatcher(&platform.platform().dispatcher());
   }
-  void TearDown() override {
-    world.reset();
-    engine::adclients::AdSimulator::instance().useRealTime();
-    engine::adclients::AdSimulator::configure(engine::adclients::AdSimSettings{});
-    FreshSdk();
-  }
+  void TearDown() override { world.reset(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       world->Step(kFrame);
       engine::adclients::AdSimulator::instance().setFrameTime(world->time().time);
     }
   }
-  // Menu (the SDK starts and loads the rewarded placement), then the board.
-  void StartBoard(const game::Board& board) {
+  // Steps frames until `done` holds: the simulated networks and the solver answer from their own
+  // threads, so the wait is for their work, bounded in wall time rather than in frames.
+  template <class Done>
+  bool FramesUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      Frames(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));  // poll, leaving the workers the core
+    }
+    return true;
+  }
+  // Menu (the SDK starts and loads the rewarded placement), then the board; with `loaded`, waits
+  // for the rewarded video to be loaded.
+  void StartBoard(const game::Board& board, bool loaded = true) {
     Register({board});
     world->LoadSceneNow(game::kSceneMenu);
     Frames(30);
     PressButton(game::names::kStartButton);
     Frames(30);
     ASSERT_TRUE(Manager());
+    if (loaded) {
+      ASSERT_TRUE(FramesUntil([] { return Kemb::KEMBManager::isLoadAdvertment("gethint_rv"); }))
+          << "the rewarded video never loaded";
+    }
+  }
+  bool VideoShowing() {
+    const auto showing = engine::adclients::AdSimulator::instance().showing();
+    return std::any_of(showing.begin(), showing.end(), [](const auto& a) { return a.type != "Banner"; });
   }
   game::HintButton* Hint() { return Find(game::names::kHintButton)->GetComponent<game::HintButton>(); }
   std::string HintLabel() {
     return Find(game::names::kHintButton + std::string("Text"))->GetComponent<engine::UIText>()->text;
   }
   game::HintMarker* Marker() { return Find(game::names::kHintMarker)->GetComponent<game::HintMarker>(); }
-  // Waits until the hint settles (or a bound of frames).
+  // Waits until the hint settles: the video over and the solver's answer in.
   void Settle() {
-    for (int i = 0; i < 400 && (Hint()->state() == game::HintButton::State::Watching ||
-                                Hint()->state() == game::HintButton::State::Solving);
-         ++i)
-      Frames(1);
+    ASSERT_TRUE(FramesUntil([this] {
+      return Hint()->state() != game::HintButton::State::Watching &&
+             Hint()->state() != game::HintButton::State::Solving;
+    })) << "the hint never settled";
   }
 };
 
@@ -292,6 +330,9 @@ TEST_F(Hints, AWatchedVideoMarksTheMirrorTheSolverNamesForTheMirrorsAsTheyStand)
   PressButton(game::names::kHintButton);
   EXPECT_EQ(Hint()->state(), game::HintButton::State::Watching);
   EXPECT_EQ(HintLabel(), Text("hintwatching"));
+  Frames(1);
+  EXPECT_FALSE(Find(game::names::kHintButton)->GetComponent<engine::UIButton>()->interactable)
+      << "offered while its video plays";
   Settle();
   ASSERT_EQ(Hint()->state(), game::HintButton::State::Hinted);
   EXPECT_EQ(Hint()->hintedMirror(), expected);
@@ -330,13 +371,13 @@ TEST_F(Hints, AVideoClosedEarlyGivesNoHint) {
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
   StartBoard(boards[12]);
   PressButton(game::names::kHintButton);
-  Frames(10);
+  ASSERT_TRUE(FramesUntil([this] { return VideoShowing(); })) << "the video never opened";
   auto& sim = engine::adclients::AdSimulator::instance();
   const auto showing = sim.showing();
   auto video = std::find_if(showing.begin(), showing.end(), [](const auto& a) { return a.type != "Banner"; });
   ASSERT_NE(video, showing.end());
   EXPECT_TRUE(sim.closeShown(video->token));
-  Frames(100);
+  ASSERT_TRUE(FramesUntil([this] { return Hint()->state() != game::HintButton::State::Watching; }));
   EXPECT_EQ(Hint()->state(), game::HintButton::State::NoHint);
   EXPECT_EQ(Hint()->hintedMirror(), std::nullopt);
   EXPECT_EQ(Marker()->marked(), -1);
@@ -350,7 +391,7 @@ TEST_F(Hints, AVideoClosedEarlyGivesNoHint) {
 TEST_F(Hints, WithoutALoadedVideoTheButtonSaysSoAndAsksForOne) {
   engine::adclients::AdSimulator::setFillRate(0);
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
-  StartBoard(boards[12]);
+  StartBoard(boards[12], false);
   ASSERT_FALSE(Kemb::KEMBManager::isLoadAdvertment("gethint_rv"));
   const size_t loadsBefore = platform.log().count("load called");
   PressButton(game::names::kHintButton);
@@ -359,6 +400,72 @@ TEST_F(Hints, WithoutALoadedVideoTheButtonSaysSoAndAsksForOne) {
   // The placement was asked to load (its units log each load they hear).
   EXPECT_GT(platform.log().count("load called"), loadsBefore);
   EXPECT_FALSE(Find(game::names::kHintMarker)->GetComponent<game::HintMarker>()->marked() >= 0);
+}
+
+TEST_F(Hints, UnderTheWinPanelOrWithTheShootButtonUpNoVideoIsSpent) {
+  StartBoard(StraightBoard());
+  // The line rests on the enemy straight ahead: the shoot button comes up, and Hint says to
+  // shoot without a video.
+  ASSERT_TRUE(FramesUntil([this] { return Manager()->ShootBtn->activeSelf(); }));
+  PressButton(game::names::kHintButton);
+  EXPECT_EQ(HintLabel(), Text("hintaimed"));
+  EXPECT_FALSE(VideoShowing());
+  EXPECT_TRUE(Kemb::KEMBManager::isLoadAdvertment("gethint_rv")) << "the video was spent";
+  // Won: the button is not offered and a press does nothing.
+  for (auto* e : world->FindGameObjectsWithTag(game::kTagEnemy))
+    KillByHand(*e);
+  Frames(60);
+  ASSERT_TRUE(Find(game::names::kWinPanel) && Find(game::names::kWinPanel)->activeSelf());
+  EXPECT_FALSE(Find(game::names::kHintButton)->GetComponent<engine::UIButton>()->interactable);
+  Hint()->Press();
+  Frames(5);
+  EXPECT_NE(Hint()->state(), game::HintButton::State::Watching);
+  EXPECT_FALSE(VideoShowing());
+  EXPECT_EQ(Marker()->marked(), -1);
+}
+
+// A board whose search spends its whole budget (about 30 s in a debug build): 48 mirrors, eight
+// enemies.
+game::Board HeavyBoard() {
+  return MapBoard(
+      {"7.7.L.J.FEL.", "EF.L.7.J.F.J", "L.F.L.F.J.7.", ".F.J.FEL.F.J", "F.F.L.L.F.F.", ".F.F.7.7.F.E",
+       "F.F.J.7.L.7.", ".J.F.F.7EL.7", "7.L.7.L.7.7.", ".7.E.7.F.J.J", "F.L.7.L.7.J.", "EL.J.7.J.L.J",
+       "L.F.F.L.F.E.", ".7.7.7.J.L.7", "7.L.J.L.F.7.", "......^....."},
+      "heavy.json", 20, 400);
+}
+
+TEST(HintSearch, AStopFlagEndsTheSearchAtItsNextStepUnsolved) {
+  const game::Board board = HeavyBoard();
+  std::atomic<bool> stop{true};
+  game::Solver::Options options;
+  options.cancel = &stop;
+  const game::SolveResult early = game::Solver::Search(board, game::BoardState::Initial(board), options);
+  EXPECT_TRUE(early.cancelled);
+  EXPECT_FALSE(early.solved);
+  EXPECT_LE(early.traces, 1);
+  EXPECT_NE(early.error.find("cancelled"), std::string::npos) << early.error;
+  // Set from another thread while the search runs: it stops, well short of its budget.
+  stop = false;
+  game::SolveResult late;
+  std::thread worker([&] { late = game::Solver::Search(board, game::BoardState::Initial(board), options); });
+  stop = true;
+  worker.join();
+  EXPECT_TRUE(late.cancelled);
+  EXPECT_LT(late.traces, options.maxTraces);
+}
+
+TEST_F(Hints, LeavingTheBoardWhileTheHintThinksStopsTheSearch) {
+  StartBoard(HeavyBoard());
+  PressButton(game::names::kHintButton);
+  ASSERT_TRUE(FramesUntil([this] { return Hint()->state() == game::HintButton::State::Solving; }));
+  Frames(2);  // the search starts on its worker once no mirror turns
+  ASSERT_EQ(Hint()->state(), game::HintButton::State::Solving);
+  // The menu replaces the board and its button, which stops the search instead of waiting out its
+  // budget (before, this load took the search's whole run).
+  world->LoadSceneNow(game::kSceneMenu);
+  Frames(2);
+  EXPECT_EQ(world->activeScene(), game::kSceneMenu);
+  EXPECT_EQ(Manager(), nullptr);
 }
 
 }  // namespace

@@ -112,4 +112,39 @@ void SmallFilesystem::fill() {
   close(fd);
 }
 
+void FilesStopGrowing() {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{0, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void FilesGrowAgain() {
+  rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+}
+
+const std::vector<FileFault>& FileFaults() {
+  namespace fs = std::filesystem;
+  static const auto noGuard = [](const fs::path&, const fs::path&) { return std::shared_ptr<void>(); };
+  static const auto nothing = [] {};
+  static const std::vector<FileFault> faults = {
+      {"file size limit while running", noGuard, nothing, FilesStopGrowing, FilesGrowAgain},
+      {"file size limit from the start", noGuard, FilesStopGrowing, nothing, FilesGrowAgain},
+      {"file size limit that stays", noGuard, nothing, FilesStopGrowing, nullptr},
+      {"full filesystem", noGuard, nothing, nothing, nullptr, true},
+      {"read-only file",
+       [](const fs::path& dir, const fs::path& file) {
+         fs::permissions(dir, fs::perms::all);  // the folder stays writable, even for another user
+         return std::shared_ptr<void>(std::make_shared<ReadOnly>(file));
+       },
+       GiveUpRoot, nothing, nullptr},
+      {"read-only folder",
+       [](const fs::path& dir, const fs::path&) {
+         return std::shared_ptr<void>(std::make_shared<ReadOnly>(dir));
+       },
+       GiveUpRoot, nothing, nullptr},
+  };
+  return faults;
+}
+
 }  // namespace testsupport

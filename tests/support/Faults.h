@@ -6,7 +6,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -64,5 +68,44 @@ class SmallFilesystem {
   bool mounted_ = false;
   std::string why_;
 };
+
+// One way the file of a store can stop taking writes. The same table serves the fault test of every
+// store (preferences, analytics events); each test pairs every fault with what its store does.
+struct FileFault {
+  const char* name;
+  // In the parent, once the store's file holds data: makes the fault (the returned guard undoes it).
+  std::function<std::shared_ptr<void>(const std::filesystem::path& dir, const std::filesystem::path& file)>
+      make;
+  std::function<void()> beforeOpen;  // in the child, before the store opens
+  std::function<void()> afterOpen;   // in the child, once it is open
+  std::function<void()> heal;        // in the child, before the store closes; none: the fault stays
+  bool smallFilesystem = false;      // the data folder lies on a small tmpfs that gets filled
+};
+
+// Every fault: file-size limits (while running, from the start, for good), a full filesystem, a
+// read-only file and a read-only folder.
+const std::vector<FileFault>& FileFaults();
+
+// In a child: writes fail with EFBIG from here on (soft limit only, so it can be lifted again).
+void FilesStopGrowing();
+// In a child: lifts the file-size limit.
+void FilesGrowAgain();
+
+// A store's fault cases: each fault of FileFaults() with the outcome `outcomes` gives for its name,
+// as a Case deriving from FileFault and Outcome. A fault without an outcome, or an outcome of no
+// fault, stops the test program, so a fault added to the table cannot go untested.
+template <class Case, class Outcome>
+std::vector<Case> WithOutcomes(const std::map<std::string, Outcome>& outcomes) {
+  std::vector<Case> out;
+  for (const FileFault& f : FileFaults()) {
+    const auto it = outcomes.find(f.name);
+    if (it == outcomes.end())
+      throw std::logic_error(std::string("no outcome for the fault \"") + f.name + "\"");
+    out.push_back(Case{f, it->second});
+  }
+  if (out.size() != outcomes.size())
+    throw std::logic_error("an outcome names no fault of the table");
+  return out;
+}
 
 }  // namespace testsupport

@@ -90,8 +90,8 @@ inline void PrintTo(SystemLanguage v, std::ostream* os) {
 }
 
 inline void PrintTo(KeyCode v, std::ostream* os) {
-  static const char* const names[] = {"Escape", "Space", "Return", "Backspace", "R",    "M",
-                                      "S",      "F1",    "Up",     "Down",      "Left", "Right"};
+  static const char* const names[] = {"Escape", "Space", "Return", "Backspace", "R",     "M", "S",
+                                      "F1",     "Up",    "Down",   "Left",      "Right", "Z", "Control"};
   const auto i = static_cast<size_t>(v);
   // Key codes are added at the end; a newer one prints as its number until it is named here.
   testsupport::PrintEnum(os, "KeyCode", v, i < std::size(names) ? names[i] : nullptr);

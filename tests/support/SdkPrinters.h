@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "sdk/KEMBConfigSchema.h"
+#include "sdk/KEMBConsent.h"
 #include "tests/support/Printers.h"
 
 namespace Kemb {
@@ -19,6 +20,12 @@ inline void PrintTo(KEMBConfigKind v, std::ostream* os) {
 inline void PrintTo(KEMBConfigFinding::Severity v, std::ostream* os) {
   using S = KEMBConfigFinding::Severity;
   testsupport::PrintEnum(os, "Severity", v, v == S::Error ? "Error" : v == S::Warning ? "Warning" : nullptr);
+}
+
+inline void PrintTo(KEMBConsent::Choice v, std::ostream* os) {
+  using C = KEMBConsent::Choice;
+  const char* n = v == C::NotAsked ? "NotAsked" : v == C::On ? "On" : v == C::Off ? "Off" : nullptr;
+  testsupport::PrintEnum(os, "KEMBConsent::Choice", v, n);
 }
 
 }  // namespace Kemb

@@ -17,13 +17,13 @@ namespace testsupport {
 
 // Xvfb picks a free display number itself and writes it to the pipe once it accepts clients
 // (-displayfd), so window tests running side by side never share or race for a display.
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::string& screenSize) {
   int fds[2];
   if (pipe(fds) != 0)
     return;
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   std::string prog = "Xvfb", displayFd = "-displayfd", fd = std::to_string(fds[1]);
-  std::string screen = "-screen", geom = "0", size = "800x1400x24", nolisten = "-nolisten", tcp = "tcp";
+  std::string screen = "-screen", geom = "0", size = screenSize, nolisten = "-nolisten", tcp = "tcp";
   char* argv[] = {prog.data(), displayFd.data(), fd.data(),  screen.data(), geom.data(),
                   size.data(), nolisten.data(),  tcp.data(), nullptr};
   posix_spawn_file_actions_t fa;

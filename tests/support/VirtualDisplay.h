@@ -9,7 +9,8 @@ namespace testsupport {
 
 class VirtualDisplay {
  public:
-  VirtualDisplay();
+  // `screenSize` is Xvfb's "WxHxDEPTH" of its one screen.
+  explicit VirtualDisplay(const std::string& screenSize = "800x1400x24");
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -25,7 +25,7 @@ std::string ReadAll(const std::filesystem::path& p) {
 
 class KEMBUtilWeb : public ::testing::Test {
  protected:
-  void TearDown() override { Kemb::KEMBManager::m_state.m_gbcfgJson.reset(); }
+  void TearDown() override { Kemb::KEMBManager::state().m_gbcfgJson.reset(); }
   testsupport::TestPlatform platform;
   webtest::TestServer server;
   engine::World world;
@@ -41,7 +41,7 @@ TEST_F(KEMBUtilWeb, FormCarriesDeviceBasePackageChannelAndOs) {
   EXPECT_TRUE(platform.log().contains("KEMBMSG KEMBUtil getWebRequestParam did " + did + " package_name " +
                                       own + " channel google"));
 
-  Kemb::KEMBManager::m_state.m_gbcfgJson =
+  Kemb::KEMBManager::state().m_gbcfgJson =
       nlohmann::json{{"channel", "x"}, {"base_application_id", "com.studio.base"}};
   EXPECT_EQ(KEMBUtil::getWebRequestParam(std::nullopt).fields(),
             (Fields{{"did", did}, {"package_name", "com.studio.base"}, {"channel", ""}, {"os", "Android"}}));

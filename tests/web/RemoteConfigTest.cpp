@@ -369,10 +369,10 @@ TEST_F(RemoteConfigTest, FramesKeepRunningWhileASlowServerAnswers) {
     world.Step(0.02f);
   EXPECT_GE(counter->frames, 25);
   EXPECT_EQ(world.routineCount(), 1u);
-  EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Mirrorshot"));
+  EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Mirrorshot"));
   gate.open();
   ASSERT_TRUE(webtest::StepUntil(world, [&] { return world.routineCount() == 0; }));
-  EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Slow"));
+  EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Slow"));
   EXPECT_EQ(stored("gbconfig"), std::optional<std::string>(R"({"channel":"googleplay","appname":"Slow"})"));
 }
 
@@ -381,9 +381,7 @@ TEST_F(RemoteConfigTest, FramesKeepRunningWhileASlowServerAnswers) {
 class RemoteConfigNextLaunch : public RemoteConfigTest {
  protected:
   void relaunch() {
-    adstest::ResetFacadeState();
-    adstest::ResetAdWorld();
-    platform_.restart();
+    nextLaunch();
     launch();
   }
 };
@@ -395,7 +393,7 @@ TEST_F(RemoteConfigNextLaunch, StoredCopiesOfTheSameChannelWin) {
   launch();
   refresh();
   relaunch();
-  EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Remote"));
+  EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Remote"));
   EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("remote_it")), nullptr);
   EXPECT_EQ(AdvertManager::Instance()->getPlacement(std::string("levelend_it")), nullptr);
 }
@@ -410,7 +408,7 @@ TEST_F(RemoteConfigNextLaunch, StoredGameBoxCopyOfAnotherChannelLosesButTheAdCop
   relaunch();
   EXPECT_TRUE(logged("KEMBMSG KEMBManager adver Init with diff channel local huawei assets googleplay"));
   EXPECT_EQ(KEMBManager::channel(), std::optional<std::string>(kShippedChannel));
-  EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Mirrorshot"));
+  EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Mirrorshot"));
   EXPECT_EQ(stored("gbconfig"), std::optional<std::string>(R"({"channel":"huawei","appname":"Remote"})"))
       << "the stored copy is kept for later launches";
   EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("huawei_it")), nullptr);
@@ -457,7 +455,7 @@ TEST_F(RemoteConfigNextLaunch, ADeepOrHugeAnswerIsRefusedAndTheNextLaunchAndLeve
       EXPECT_LT(line.size(), KEMBUtil::kLogDocumentBytes + 200) << line.substr(0, 200);
 
     relaunch();
-    EXPECT_EQ(KEMBManager::m_state.m_appname, std::optional<std::string>("Mirrorshot"));
+    EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Mirrorshot"));
     KEMBManager::levelStart(nullptr, std::string("3"), 3, std::string("0"));
     KEMBManager::levelSuccess(nullptr, std::string("3"), 3, std::nullopt, std::string("0"), true);
     EXPECT_TRUE(logged("showOrLoadAdvertmentByParam advert param lowerlevel 2 levelinterval 2 level 3"));

@@ -42,16 +42,10 @@ s.close()'
 secret() { openssl rand -hex 24; }
 sha256() { printf '%s' "$1" | sha256sum | cut -d' ' -f1; }
 
-# The user ClickHouse runs as: root may not be wanted by the server, so as root it runs as
-# `nobody` with the folder handed over to it.
-run_user() {
-  if [ "$(id -u)" -eq 0 ] && [ -n "${COLLECTOR_AS_NOBODY:-}" ]; then echo nobody; else id -un; fi
-}
-
 setup() {
   mkdir -p "$dir"
   dir="$(cd "$dir" && pwd)"
-  chmod 711 "$dir"
+  chmod 700 "$dir"
   mkdir -p "$dir/clickhouse/data" "$dir/clickhouse/tmp" "$dir/clickhouse/log" "$dir/nginx/tmp"
   local ch_http ch_tcp port insert_pw report_pw admin_pw
   ch_http="$(free_port)"
@@ -193,12 +187,7 @@ CH_TCP=$ch_tcp
 CH_HTTP=$ch_http
 EOF
   chmod 600 "$dir/collector.env" "$dir/admin.env"
-  local user
-  user="$(run_user)"
-  if [ "$user" != "$(id -un)" ]; then
-    chown -R "$user" "$dir/clickhouse"
-    chmod 700 "$dir/clickhouse"
-  fi
+  chmod 700 "$dir/clickhouse"
   touch "$dir/.new"
 }
 
@@ -209,14 +198,9 @@ start() {
   dir="$(cd "$dir" && pwd)"
   # shellcheck disable=SC1091
   . "$dir/admin.env"
-  local user
-  user="$(run_user)"
+  # ClickHouse runs as whoever starts it (this version takes root too, as in CI).
   if ! alive "$dir/clickhouse.pid"; then
-    local run=()
-    if [ "$user" != "$(id -un)" ]; then
-      run=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
-    fi
-    (cd "$dir/clickhouse" && exec "${run[@]}" "$ch_bin" --config-file="$dir/clickhouse/config.xml" \
+    (cd "$dir/clickhouse" && exec "$ch_bin" --config-file="$dir/clickhouse/config.xml" \
       >"$dir/clickhouse/log/stdout.log" 2>&1 </dev/null) &
     echo $! >"$dir/clickhouse.pid"
   fi

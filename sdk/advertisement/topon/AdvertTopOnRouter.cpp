@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "adclients/TopOnClient.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/advertisement/topon/AdvertTopOnBannerController.h"
 #include "sdk/advertisement/topon/AdvertTopOnInterstitialController.h"
 #include "sdk/advertisement/topon/AdvertTopOnRewardedVideoController.h"
@@ -13,10 +14,7 @@ namespace Kemb::advertisement::TopOn {
 using engine::adclients::TopOnClient;
 
 AdvertTopOnRouter& AdvertTopOnRouter::instance() {
-  // Never destroyed: controllers owned by the ad manager singleton detach from it during exit,
-  // after function-local statics may already be gone.
-  static AdvertTopOnRouter* router = new AdvertTopOnRouter();
-  return *router;
+  return KEMBRuntime::current().topOnRouter();
 }
 
 template <class C>

@@ -12,6 +12,10 @@
 
 #include "adclients/TopOnListeners.h"
 
+namespace Kemb {
+class KEMBRuntime;
+}
+
 namespace Kemb::advertisement::TopOn {
 
 class AdvertTopOnBannerController;
@@ -22,7 +26,7 @@ class AdvertTopOnRouter : public engine::adclients::TopOnBannerListener,
                           public engine::adclients::TopOnInterstitialListener,
                           public engine::adclients::TopOnRewardedVideoListener {
  public:
-  // The process-wide router.
+  // The router of the SDK runtime in force (KEMBRuntime).
   static AdvertTopOnRouter& instance();
 
   // Registers a controller under its unit id and (re)sets the router as the listener of its service.
@@ -71,6 +75,7 @@ class AdvertTopOnRouter : public engine::adclients::TopOnBannerListener,
   void onReward(const std::string& unitId, const CallbackInfo& info) override;
 
  private:
+  friend class Kemb::KEMBRuntime;  // the one owner
   AdvertTopOnRouter() = default;
   // Controllers of one service by unit id (several placements may use one unit).
   template <class C>

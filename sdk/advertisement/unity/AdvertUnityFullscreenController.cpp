@@ -31,8 +31,15 @@ void AdvertUnityFullscreenController::retire() {
 
 bool AdvertUnityFullscreenController::load(engine::GameObject* gameObject,
                                            AdvertControllerListener* listener) {
-  m_state = STATE_LOADED;
-  AdvertBaseController::load(gameObject, listener);
+  AdvertBaseController::load(gameObject, listener);  // the log line; it remembers the arguments
+  const int32_t before = m_state;
+  m_state = STATE_LOADING;
+  if (!UnityAdsClient::instance().Load(std::string(KEMBUtil::orEmpty(ID())))) {
+    if (m_state == STATE_LOADING)
+      m_state = before;  // no request went out (one is outstanding, or the back-off runs)
+    return true;
+  }
+  baseOnRequest();
   return true;
 }
 

@@ -1,8 +1,9 @@
 // AdvertUnityFullscreenController: what a Unity Ads interstitial and a rewarded video placement
-// share. It requests nothing: the client prepares its placements by itself; the controller asks
-// whether its placement is ready, shows it and listens to the client's callbacks for its
-// placement id. The two kinds differ only in their type, their tag and whether a view watched to
-// the end is rewarded.
+// share. A load asks the client to prepare the placement (reported as a request when the client
+// took it; it does not while a preparation or its back-off runs); the controller asks whether its
+// placement is ready, shows it and listens to the client's callbacks for its placement id. A
+// placement without fill is simply never ready. The two kinds differ only in their type, their tag and
+// whether a view watched to the end is rewarded.
 #pragma once
 
 #include "adclients/UnityAdsClient.h"
@@ -26,7 +27,7 @@ class AdvertUnityFullscreenController : public AdvertBaseController,
                            engine::adclients::UnityShowResult showResult) override;
 
  protected:
-  // It requests nothing (the client prepares its placements): readiness is the client's.
+  // Readiness is the client's.
   bool networkReady() override;
   void presentAd() override;
 
