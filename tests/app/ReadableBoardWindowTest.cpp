@@ -40,13 +40,9 @@
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
+#include "tests/app/WindowFixture.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
-#include "tests/support/VirtualDisplay.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -104,22 +100,21 @@ class Picture {
   SDL_Surface* s_;
 };
 
-class ReadableBoardWindow : public ::testing::TestWithParam<Look> {};
+engine::SystemLanguage LanguageOf(const Look& look) {
+  return look.language == std::string("zh") ? engine::SystemLanguage::ChineseSimplified
+                                            : engine::SystemLanguage::English;
+}
+
+// A tall screen, so that every window size of the table fits; the platform in the look's language.
+class ReadableBoardWindow : public ::testing::WithParamInterface<Look>, public apptest::WindowFixture {
+ protected:
+  ReadableBoardWindow() : WindowFixture("1200x2000x24", LanguageOf(GetParam())) {}
+};
 
 TEST_P(ReadableBoardWindow, PanelsToastsGridMirrorsAndTheWinPanelReadAtAGlance) {
   const Look look = GetParam();
-  testsupport::VirtualDisplay display("1200x2000x24");
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform(look.language == std::string("zh")
-                                         ? engine::SystemLanguage::ChineseSimplified
-                                         : engine::SystemLanguage::English);
   Kemb::KEMBLocalization::reset();
   testsupport::ScopedRecordingHost host;
-  testsupport::TempDir out;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
   Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
 
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
@@ -426,24 +421,17 @@ TEST_P(ReadableBoardWindow, PanelsToastsGridMirrorsAndTheWinPanelReadAtAGlance) 
   Kemb::KEMBLocalization::reset();
 }
 
-class FirstBoardGuideWindow : public ::testing::TestWithParam<Look> {};
+class FirstBoardGuideWindow : public ::testing::WithParamInterface<Look>, public apptest::WindowFixture {
+ protected:
+  FirstBoardGuideWindow() : WindowFixture("1200x2000x24", LanguageOf(GetParam())) {}
+};
 
 // A fresh install's first board shows the hand over the solver's mirror; a press on that mirror
 // ends it, and it never shows again (Retry builds the board again without it).
 TEST_P(FirstBoardGuideWindow, ShowsOnAFreshInstallsFirstBoardUntilTheFirstPress) {
   const Look look = GetParam();
-  testsupport::VirtualDisplay display("1200x2000x24");
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform(look.language == std::string("zh")
-                                         ? engine::SystemLanguage::ChineseSimplified
-                                         : engine::SystemLanguage::English);
   Kemb::KEMBLocalization::reset();
   testsupport::ScopedRecordingHost host;
-  testsupport::TempDir out;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
   Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
   auto world = std::make_unique<engine::World>();
