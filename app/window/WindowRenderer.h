@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/TextCache.h"
 #include "engine/Math.h"
 #include "engine/UIText.h"
 
@@ -22,7 +23,6 @@ namespace app {
 struct DrawItem;
 class LayerCache;
 struct ShownAd;
-class TextCache;
 
 class WindowRenderer {
  public:
@@ -71,9 +71,13 @@ class WindowRenderer {
   float textWidth(const std::string& s, int px);
 
  private:
+  // Where drawText puts `s` (the texture and its place), or null when it draws nothing.
+  const TextCache::Text* placeText(const std::string& s, float x, float y, float w, float h, int px,
+                                   engine::TextAlign align, SDL_FRect* dst);
   // What the world shows, as items in drawing order.
   void collect(engine::World& world, std::vector<DrawItem>* items);
-  void drawAds(const std::vector<ShownAd>& ads);
+  // The ads on screen, as items over the world.
+  void collectAds(const std::vector<ShownAd>& ads, std::vector<DrawItem>* items);
 
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<TextCache> texts_;
