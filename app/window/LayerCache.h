@@ -1,19 +1,21 @@
-// The picture of what has not changed, kept in a texture: a frame is a list of items in drawing
-// order, each with a number for what it shows and the box it may paint in. The items that showed
-// the same in the previous frame go into the picture, drawn once at the window's pixel size, as
-// long as no moving item before them in the order overlaps them (what a moving item covers must
-// still cover it; what lies over it must still lie over it). Later frames copy the picture and
-// paint only the moving items. When a held item changes, or a moving item comes to overlap a
-// later held one, the picture is mended: only the box round what changed is painted again (all
-// of it when the window's size changed). A moving frame
-// (a bullet in flight, an enemy fading) thus costs one copy and the moving parts instead of every
-// wall, floor and label.
+// The window's picture, kept in a texture between frames and mended only where something
+// changed: a frame is a list of items in drawing order, each with a number for what it shows and
+// the box it may paint in. The boxes of the items that are new or gone since the last frame (a
+// bullet where it was and where it is, a label whose text changed) are painted again, each
+// clipped to those boxes, with every item that reaches into them, in order; the rest of the
+// picture (walls, floor, frame, labels) stays as it was drawn. The texture is then copied to the
+// window. A moving frame thus costs one copy and the moving parts instead of every wall, floor
+// and label, and a full-screen panel or ad over a small moving part costs only that part's box.
+// Where most of the picture changes (a full-screen fade over a board that stands still), the
+// leading items that did not change are kept as a second picture (the base): the frame is then
+// that copy and the items from the first changed one on.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -26,41 +28,45 @@ struct DrawItem {
 
 class LayerCache {
  public:
+  // More separate changed boxes than this are mended as one box round them all.
+  static constexpr size_t kMaxBoxes = 8;
+
   LayerCache() = default;
   ~LayerCache();
   LayerCache(const LayerCache&) = delete;
   LayerCache& operator=(const LayerCache&) = delete;
 
-  // Paints `items` on `renderer` (logical size `logicalW` x `logicalH`, drawing on the window):
-  // the picture of the items standing still where it holds, then the moving ones. Every pixel
-  // of the output is painted (the picture covers the whole output), or none when `items` is
-  // drawn without a picture.
+  // Paints the frame of `items` on `renderer` (logical size `logicalW` x `logicalH`, drawing on
+  // the window): mends the kept picture where items changed and copies it, covering every pixel
+  // of the output. Without a texture (a renderer that has none) every item is painted.
   void draw(SDL_Renderer* renderer, int logicalW, int logicalH, const std::vector<DrawItem>& items);
-  // Forgets the picture.
+  // Forgets the picture: the next frame is painted whole.
   void clear();
 
-  // How many items the picture holds now, how often it was painted again (in part or whole), and
-  // how often whole.
-  size_t cachedItems() const { return cached_.size(); }
-  long rebuilds() const { return rebuilds_; }
-  long wholeRebuilds() const { return whole_; }
+  // How often the picture was painted whole, and how often mended in part; the share of the
+  // logical area mended last frame (0 to 1, more where boxes overlap).
+  long wholePaints() const { return whole_; }
+  long basesMade() const { return baseMade_; }
+  long mends() const { return mends_; }
+  float lastMendedShare() const { return lastShare_; }
 
  private:
-  // Which of `items` the picture holds (in the order it was painted); the boxes of the held items
-  // that are gone go to `gone`.
-  std::vector<bool> held(const std::vector<DrawItem>& items, std::vector<SDL_FRect>* gone) const;
-  // Makes the picture hold the items of `take`, painting again only within `dirty` (the whole
-  // picture when `all`).
-  bool update(SDL_Renderer* renderer, int logicalW, int logicalH, const std::vector<DrawItem>& items,
-              const std::vector<bool>& take, SDL_FRect dirty, bool all);
+  bool ensureTexture(SDL_Renderer* renderer);
+  // Paints the whole picture: the base (made again when it does not hold the leading unchanged
+  // items) and the items after it.
+  void paintWhole(SDL_Renderer* renderer, int logicalW, int logicalH, const std::vector<DrawItem>& items);
+  SDL_Texture* makeTarget(SDL_Renderer* renderer, int w, int h);
 
   SDL_Texture* tex_ = nullptr;
   int texW_ = 0, texH_ = 0;
-  std::vector<uint64_t> cached_;  // the looks of the items in the picture, in drawing order
-  std::vector<SDL_FRect> boxes_;  // and their boxes
-  std::vector<uint64_t> last_;    // the looks of the previous frame's items, sorted
-  long rebuilds_ = 0;
+  bool valid_ = false;                                // the texture holds the last frame
+  std::vector<std::pair<uint64_t, SDL_FRect>> last_;  // the last frame's looks and boxes, by look
+  SDL_Texture* base_ = nullptr;
+  std::vector<uint64_t> baseLooks_;  // the leading items the base holds
   long whole_ = 0;
+  long baseMade_ = 0;
+  long mends_ = 0;
+  float lastShare_ = 0;
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -145,14 +146,6 @@ void WindowRenderer::drawPlain(engine::World& w, const std::vector<ShownAd>& ads
     it.paint();
 }
 
-long WindowRenderer::layerRebuilds() const {
-  return layers_ ? layers_->rebuilds() : 0;
-}
-
-size_t WindowRenderer::layerItems() const {
-  return layers_ ? layers_->cachedItems() : 0;
-}
-
 void WindowRenderer::present() {
   SDL_RenderPresent(renderer_);
 }
@@ -163,11 +156,31 @@ void WindowRenderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c) {
   if (pts.size() < 3)
     return;
   SDL_Color sc = ToSdl(c);
+  // A disc or a rounded outline as a strip across it (0, 1, n-1, 2, n-2, ...) instead of a fan
+  // from one corner: each triangle is a thin slab, and SDL's software rasterizer walks every pixel
+  // of each triangle's bounding box, so a fan over a disc walks its box many times over. A quad
+  // (a line's segment, a face) keeps the fan: the two give its thin diagonal different pixels.
+  const size_t n = pts.size();
+  std::vector<size_t> order;
+  order.reserve(n);
+  if (n <= 4) {
+    for (size_t i = 0; i < n; ++i)
+      order.push_back(i);
+  } else {
+    for (size_t lo = 0, hi = n; lo < hi;) {
+      order.push_back(lo++);
+      if (lo < hi)
+        order.push_back(--hi);
+    }
+  }
   std::vector<SDL_Vertex> v;
-  v.reserve((pts.size() - 2) * 3);
-  for (size_t i = 1; i + 1 < pts.size(); ++i)
-    for (size_t k : {size_t{0}, i, i + 1})
+  v.reserve((n - 2) * 3);
+  for (size_t i = 0; i + 2 < n; ++i) {
+    const std::array<size_t, 3> tri = n <= 4 ? std::array<size_t, 3>{0, i + 1, i + 2}
+                                             : std::array<size_t, 3>{order[i], order[i + 1], order[i + 2]};
+    for (size_t k : tri)
       v.push_back({pts[k], sc, {0, 0}});
+  }
   SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
 }
 
@@ -193,7 +206,13 @@ void WindowRenderer::fillRect(float x, float y, float w, float h, Color c) {
   SDL_Color sc = ToSdl(c);
   SDL_SetRenderDrawColor(renderer_, sc.r, sc.g, sc.b, sc.a);
   SDL_FRect r{x, y, w, h};
+  // An opaque fill replaces what lies beneath: the same pixels as blending it, without the
+  // per-pixel blend SDL's software renderer would run for it.
+  if (sc.a == 255)
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_RenderFillRectF(renderer_, &r);
+  if (sc.a == 255)
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void WindowRenderer::roundedRect(float x, float y, float w, float h, float rad, Color c) {

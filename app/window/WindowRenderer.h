@@ -44,11 +44,8 @@ class WindowRenderer {
   // kept as the picture to fade out.
   void drawFrame(engine::World& world, const std::vector<ShownAd>& ads);
   // The world and the ads only (a picture for a screenshot at the end). `cached`: on the window,
-  // through the picture of what stands still (LayerCache); else every item is painted.
+  // through the kept picture mended where items changed (LayerCache); else every item is painted.
   void drawPlain(engine::World& world, const std::vector<ShownAd>& ads, bool cached = true);
-  // How often the picture of what stands still was made, and how many items it holds now.
-  long layerRebuilds() const;
-  size_t layerItems() const;
   // The cross-fade still runs: the next frames differ from this one.
   bool fading() const { return fadeLeft_ > 0; }
   void present();
