@@ -54,7 +54,8 @@ void AdMobBannerView::scheduleRefresh() {
 void AdMobBannerView::deliverRefresh() {
   // A refreshed banner raises the loaded event again, a failed refresh the failure event; the
   // banner shown so far stays on screen either way.
-  const AdLoadAnswer answer = AdSimulator::instance().decideLoad("Admob", unitId_, true);
+  const AdLoadAnswer answer =
+      AdSimulator::instance().decideLoad("Admob", unitId_, true, AdLoadKind::RefreshReported);
   if (answer.filled) {
     OnAdLoaded.raise(this, AdEventArgs{});
   } else {

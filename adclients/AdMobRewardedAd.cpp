@@ -57,7 +57,7 @@ void AdMobRewardedAd::Show() {
         self->deliverClosed();
       },
       // The rewarded ad has no click event: a press is only counted.
-      [] { AdSimulator::instance().countClick("Admob"); });
+      [] { AdSimulator::instance().countClick("Admob", false); });
 }
 
 void AdMobRewardedAd::deliverLoaded() {

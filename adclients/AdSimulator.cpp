@@ -106,16 +106,23 @@ void AdSimulator::reset() {
   rng_.seed(settings_.seed);
 }
 
-AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::string& unitId,
-                                     bool initialized) {
+AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::string& unitId, bool initialized,
+                                     AdLoadKind kind) {
   std::lock_guard<std::mutex> lock(mutex_);
   AdNetworkCounters& count = counters_[network];
-  ++count.requests;
+  AdNetworkCounters ignored;
+  if (kind == AdLoadKind::Request) {
+    ++count.requests;
+  } else {
+    ++count.refreshes;
+  }
+  // A refresh the network reports no load for is not an answer the app hears.
+  AdNetworkCounters& answers = kind == AdLoadKind::RefreshNotReported ? ignored : count;
   AdLoadAnswer answer;
   answer.delaySeconds = settings_.latencySeconds;
   if (!initialized || unitId.empty()) {
     answer.failure = initialized ? AdFailure::InvalidUnitId : AdFailure::NotInitialized;
-    ++count.failures;
+    ++answers.failures;
     return answer;
   }
   // Draws in a fixed order (fill, failure kind, latency) so a seed gives one sequence of events.
@@ -138,7 +145,7 @@ AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::stri
     answer.delaySeconds *= 1.0 + settings_.latencyJitter * (2.0 * drawUnitLocked() - 1.0);
   if (!answer.filled && answer.failure == AdFailure::Timeout)
     answer.delaySeconds = settings_.timeoutSeconds;
-  answer.filled ? ++count.fills : ++count.failures;
+  answer.filled ? ++answers.fills : ++answers.failures;
   return answer;
 }
 
@@ -160,9 +167,21 @@ double AdSimulator::expirySeconds(const std::string& network) const {
   return it == settings_.expirySeconds.end() ? 0.0 : it->second;
 }
 
-void AdSimulator::countClick(const std::string& network) {
+void AdSimulator::countClick(const std::string& network, bool reported) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++counters_[network].clicks;
+  if (!reported)
+    ++counters_[network].silentClicks;
+}
+
+void AdSimulator::countSilentFailure(const std::string& network) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++counters_[network].silentFailures;
+}
+
+void AdSimulator::countFailureReports(const std::string& network, uint64_t n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  counters_[network].failureReports += n;
 }
 
 AdNetworkCounters AdSimulator::counters(const std::string& network) const {

@@ -66,13 +66,29 @@ struct AdLoadAnswer {
   double delaySeconds = 0;                // from the request to the answer
 };
 
-// Counters of one network since the last reset.
+// Counters of one network since the last reset. Beside what happened, they say what of it the
+// network told the app, so that the app's own record can be checked against them.
 struct AdNetworkCounters {
-  uint64_t requests = 0;  // loads answered or to be answered
-  uint64_t fills = 0;     // loads answered with an ad
-  uint64_t failures = 0;  // loads answered with a failure
-  uint64_t opened = 0;    // full-screen ads that opened
-  uint64_t clicks = 0;    // presses on an ad of the network
+  uint64_t requests = 0;        // loads the app asked for, answered or to be answered
+  uint64_t fills = 0;           // answers with an ad (loads, and banner refreshes reported as loads)
+  uint64_t failures = 0;        // answers with a failure (the same)
+  uint64_t opened = 0;          // full-screen ads that opened
+  uint64_t clicks = 0;          // presses on an ad of the network
+  uint64_t refreshes = 0;       // banner refreshes of an ad on screen (not requests of the app)
+  uint64_t silentFailures = 0;  // failures the network does not report (Unity: just not ready)
+  uint64_t silentClicks = 0;    // presses the network has no callback for
+  uint64_t failureReports = 0;  // failure reports besides answers (failed shows, client-wide errors)
+
+  // The failure reports the app heard: answers reported as failures, and the other reports.
+  uint64_t reportedFailures() const { return failures - silentFailures + failureReports; }
+  uint64_t reportedClicks() const { return clicks - silentClicks; }
+};
+
+// What a load is, for the counters.
+enum class AdLoadKind {
+  Request,             // the app asked for an ad
+  RefreshReported,     // a banner on screen refreshed; the network reports it as a load
+  RefreshNotReported,  // a banner on screen refreshed; the network has no load callback for it
 };
 
 // One call made on a client, as recorded for tests.
@@ -123,15 +139,20 @@ class AdSimulator {
 
   // Decides a load of `network`: not initialised and empty unit ids fail at once (after the
   // latency); otherwise fill, failure kind and latency are drawn, in that order. Counts the request.
-  AdLoadAnswer decideLoad(const std::string& network, const std::string& unitId, bool initialized);
+  AdLoadAnswer decideLoad(const std::string& network, const std::string& unitId, bool initialized,
+                          AdLoadKind kind = AdLoadKind::Request);
   // A uniform index in [0, count) from the seeded generator (0 when count <= 1, with no draw).
   int drawIndex(int count);
   // The simulator's clock: frame time in headless runs, else steady seconds.
   double now() const;
   // Expiry age of a loaded full-screen ad of `network`; <= 0 never expires.
   double expirySeconds(const std::string& network) const;
-  // Counts a press on an ad of `network` (the clients call it when they raise a click).
-  void countClick(const std::string& network);
+  // Counts a press on an ad of `network`; `reported` when the client raises a click for it.
+  void countClick(const std::string& network, bool reported = true);
+  // Counts a failed answer that the network does not report to the app.
+  void countSilentFailure(const std::string& network);
+  // Counts `n` failure reports that are not load answers (a failed show, a client-wide error).
+  void countFailureReports(const std::string& network, uint64_t n = 1);
   // The counters of one network.
   AdNetworkCounters counters(const std::string& network) const;
 

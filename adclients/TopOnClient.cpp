@@ -90,7 +90,8 @@ void TopOnBannerService::scheduleRefresh(const std::string& id, uint64_t token) 
 }
 
 void TopOnBannerService::deliverRefresh(const std::string& id) {
-  const AdLoadAnswer answer = AdSimulator::instance().decideLoad(kNetwork, id, true);
+  const AdLoadAnswer answer =
+      AdSimulator::instance().decideLoad(kNetwork, id, true, AdLoadKind::RefreshNotReported);
   if (!listener_)
     return;
   if (answer.filled) {
@@ -213,6 +214,7 @@ void TopOnRewardedVideoService::showAd(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
   sim.record({kNetwork, "rewarded.show", id, ""});
   if (!ready(id)) {
+    sim.countFailureReports(kNetwork);
     auto fail = [this, id] {
       if (listener_)
         listener_->onRewardedVideoAdPlayFail(id, "-1", "No ad is ready to play.");

@@ -99,6 +99,7 @@ void UnityAdsClient::answerPreparation(const std::string& id, const AdLoadAnswer
   }
   // No fill: the placement is just not ready (no callback, as the network does); the next load
   // is taken after the back-off.
+  sim.countSilentFailure(kNetwork);
   const int failures = ++failures_[id];
   const double delay = retryDelay(failures);
   backoffUntil_[id] = sim.now() + delay;
@@ -109,6 +110,7 @@ void UnityAdsClient::Show(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
   sim.record({kNetwork, "show", id, ""});
   if (!IsReady(id)) {
+    sim.countFailureReports(kNetwork);
     if (!sim.after(0.0, [this, id] { deliverFinish(id, UnityShowResult::Failed); }) &&
         sim.mode() == AdSimMode::Threaded)
       deliverFinish(id, UnityShowResult::Failed);
@@ -123,7 +125,7 @@ void UnityAdsClient::Show(const std::string& id) {
         deliverFinish(id, closedByUser ? UnityShowResult::Skipped : UnityShowResult::Finished);
       },
       // Unity Ads' listener has no click callback: a press is only counted.
-      [] { AdSimulator::instance().countClick(kNetwork); });
+      [] { AdSimulator::instance().countClick(kNetwork, false); });
 }
 
 void UnityAdsClient::SetBannerPosition(UnityBannerPosition position) {
@@ -164,7 +166,7 @@ void UnityAdsClient::ShowBanner(const std::string& id, const UnityBannerOptions&
     deliverBannerHidden();
   });
   sim.setPressHandler(bannerToken_, [this] {
-    AdSimulator::instance().countClick(kNetwork);
+    AdSimulator::instance().countClick(kNetwork, static_cast<bool>(bannerShow_.clickCallback));
     if (bannerShow_.clickCallback)
       bannerShow_.clickCallback();
   });
@@ -192,6 +194,7 @@ void UnityAdsClient::deliverReady(const std::string& id) {
 }
 
 void UnityAdsClient::deliverError(const std::string& message) {
+  AdSimulator::instance().countFailureReports(kNetwork, listeners_.size());
   auto copy = listeners_;
   for (UnityAdsListener* l : copy)
     l->OnUnityAdsDidError(message);

@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -27,6 +30,25 @@ std::optional<std::filesystem::path> AppContext::TemporaryFolder(std::string* wh
   else
     return dir;
   return std::nullopt;
+}
+
+void AppContext::MoveStateFiles(const std::filesystem::path& dataDir, const std::filesystem::path& stateDir) {
+  std::error_code ec;
+  std::vector<std::string> names = {"window.txt", "mirrorshot.log"};
+  for (int i = 1; i <= engine::FileSink::kDefaultKeep; ++i)
+    names.push_back("mirrorshot.log." + std::to_string(i));
+  for (const std::string& name : names) {
+    const auto from = dataDir / name, to = stateDir / name;
+    if (!std::filesystem::is_regular_file(from, ec) || std::filesystem::exists(to, ec))
+      continue;  // nothing to move, or moved already (the newer one stays)
+    std::filesystem::create_directories(stateDir, ec);
+    std::filesystem::rename(from, to, ec);
+    if (ec) {  // another file system: copied, then removed
+      std::error_code copyError;
+      if (std::filesystem::copy_file(from, to, copyError))
+        std::filesystem::remove(from, copyError);
+    }
+  }
 }
 
 std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::string* error) {
@@ -68,6 +90,9 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
     const size_t eq = kv.find('=');
     settings.set(kv.substr(0, eq), eq == std::string::npos ? std::string() : kv.substr(eq + 1));
   }
+  // One version, the build's: --version, the About panel, the metainfo and the SDK's application
+  // version all show it (a settings file cannot make them disagree).
+  settings.set("application_version", BuildVersion());
 
   std::optional<engine::SystemLanguage> lang;
   if (o.lang) {
@@ -104,10 +129,17 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
     return nullptr;
   }
 
+  // Logs and window state: in $XDG_STATE_HOME/mirrorshot beside the default data folder (what an
+  // earlier version left in the data folder moves there once); in the folder itself when one is
+  // named with --data-dir, so a named folder holds all of one player's run.
+  ctx->stateDir_ = o.dataDir ? ctx->dataDir_ : engine::Platform::DefaultStateDir();
+  if (!o.readOnly && !o.dataDir)
+    MoveStateFiles(ctx->dataDir_, ctx->stateDir_);
+
   if (!o.logFile && o.logInDataDir) {
-    // Each run's log beside the progress it belongs to; earlier runs' (and parts of a long run
-    // rotated by size) are kept as .1, .2, ...
-    auto file = ctx->dataDir_ / "mirrorshot.log";
+    // Each run's log; earlier runs' (and parts of a long run rotated by size) are kept as .1, .2, ...
+    std::filesystem::create_directories(ctx->stateDir_, ec);
+    auto file = ctx->stateDir_ / "mirrorshot.log";
     engine::FileSink::Rotate(file.string(), engine::FileSink::kDefaultKeep);
     auto fs = std::make_shared<engine::FileSink>(file.string());
     if (fs->ok()) {

@@ -27,6 +27,13 @@ class AppContext {
   ~AppContext();
 
   const std::filesystem::path& dataDir() const { return dataDir_; }
+  // Where logs and the window's state are kept: $XDG_STATE_HOME/mirrorshot (default
+  // ~/.local/state/mirrorshot) with the default data folder, the data folder itself when one was
+  // named with --data-dir.
+  const std::filesystem::path& stateDir() const { return stateDir_; }
+  // Moves a log (and its older parts) or window.txt an earlier version left in `dataDir` to
+  // `stateDir`, once: a file already there is kept.
+  static void MoveStateFiles(const std::filesystem::path& dataDir, const std::filesystem::path& stateDir);
   const std::filesystem::path& assetsDir() const { return assetsDir_; }
   // The file that receives every log line (empty when none).
   const std::filesystem::path& logFile() const { return logFile_; }
@@ -34,6 +41,7 @@ class AppContext {
  private:
   AppContext() = default;
   std::filesystem::path dataDir_;
+  std::filesystem::path stateDir_;
   std::filesystem::path assetsDir_;
   std::filesystem::path logFile_;
   std::filesystem::path scratchDir_;  // platform data folder of a read-only command

@@ -5,10 +5,15 @@
 // given (bench/soak.sh makes one) puts a level-end ad after every board and short ad timings.
 // Prints the resident memory after 10,000 frames and at the end, and the frames per second of
 // each block of frames, so growth in memory or time per frame shows. No figure is asserted.
+// With --boards N it plays until N boards are won instead, and prints the resident memory every
+// 10,000 boards (--board-block), then the figure at the 10,000th board, at the end and the
+// highest in between.
 //
-//   bench_Soak --assets DIR --data-dir DIR [--frames N] [--block N] [--stray-every N] [--strays N]
+//   bench_Soak --assets DIR --data-dir DIR [--frames N | --boards N] [--block N] [--board-block N]
+//              [--stray-every N] [--strays N]
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +70,9 @@ struct Args {
   std::filesystem::path assets;
   std::filesystem::path dataDir;
   long frames = 200'000;
+  long boards = 0;  // > 0: play until this many boards are won (frames then unbounded)
   long block = 10'000;
+  long boardBlock = 10'000;
   long strayEvery = 25;
   size_t strays = 8;
 };
@@ -82,8 +89,12 @@ bool Parse(int argc, char** argv, Args& a) {
       a.dataDir = v;
     else if (k == "--frames")
       a.frames = std::atol(v.c_str());
+    else if (k == "--boards")
+      a.boards = std::atol(v.c_str());
     else if (k == "--block")
       a.block = std::atol(v.c_str());
+    else if (k == "--board-block")
+      a.boardBlock = std::atol(v.c_str());
     else if (k == "--stray-every")
       a.strayEvery = std::atol(v.c_str());
     else if (k == "--strays")
@@ -91,7 +102,8 @@ bool Parse(int argc, char** argv, Args& a) {
     else
       return false;
   }
-  return !a.assets.empty() && !a.dataDir.empty() && a.frames > 0 && a.block > 0 && a.strayEvery > 0;
+  return !a.assets.empty() && !a.dataDir.empty() && a.frames > 0 && a.block > 0 && a.strayEvery > 0 &&
+         a.boards >= 0 && a.boardBlock > 0;
 }
 
 // A bullet fired from far off the board, heading away from it: it flies and casts every frame
@@ -108,8 +120,8 @@ engine::Handle<engine::GameObject> FireStray(engine::World& world, long n) {
 int main(int argc, char** argv) {
   Args args;
   if (!Parse(argc, argv, args)) {
-    std::cerr << "usage: bench_Soak --assets DIR --data-dir DIR [--frames N] [--block N] [--stray-every N] "
-                 "[--strays N]\n";
+    std::cerr << "usage: bench_Soak --assets DIR --data-dir DIR [--frames N | --boards N] [--block N] "
+                 "[--board-block N] [--stray-every N] [--strays N]\n";
     return 2;
   }
   app::CommonOptions common;
@@ -148,7 +160,12 @@ int main(int argc, char** argv) {
     long strays = 0;
     std::vector<engine::Handle<engine::GameObject>> alive;  // strays of the current scene
     double firstRate = 0, lastRate = 0;
-    for (long frame = 1; frame <= args.frames; ++frame) {
+    const bool byBoards = args.boards > 0;
+    long nextBoardReport = args.boardBlock;
+    double rssBoard10k = 0, rssHighAfter10k = 0;
+    auto blockBoardsStart = std::chrono::steady_clock::now();
+    long frame = 1;
+    for (; byBoards ? buf.lines < args.boards : frame <= args.frames; ++frame) {
       player.beforeFrame();
       if (frame % args.strayEvery == 0 && game::GameManager::instance.get()) {
         std::erase_if(alive, [](const auto& h) { return h.get() == nullptr; });
@@ -162,6 +179,22 @@ int main(int argc, char** argv) {
       if (player.finished()) {
         std::printf("the built-in player stopped at frame %ld: %s\n", frame, player.error().c_str());
         return 1;
+      }
+      if (byBoards) {
+        if (buf.lines >= nextBoardReport) {
+          nextBoardReport += args.boardBlock;
+          const double rss = RssMb();
+          if (rssBoard10k == 0 && buf.lines >= 10'000)
+            rssBoard10k = rss;
+          if (buf.lines > 10'000)
+            rssHighAfter10k = std::max(rssHighAfter10k, rss);
+          auto now = std::chrono::steady_clock::now();
+          const double secs = std::chrono::duration<double>(now - blockBoardsStart).count();
+          std::printf("%10ld %8ld %9.1f %10.0f %8ld\n", frame, buf.lines, rss,
+                      secs > 0 ? static_cast<double>(frame) / secs : 0.0, strays);
+          std::fflush(stdout);
+        }
+        continue;
       }
       if (frame % args.block == 0 || frame == args.frames) {
         auto now = std::chrono::steady_clock::now();
@@ -180,11 +213,19 @@ int main(int argc, char** argv) {
       }
     }
     const double rssEnd = RssMb();
-    std::printf(
-        "rss after 10,000 frames %.1f MB, at the end %.1f MB (%+.1f%%); frames/s first block %.0f, "
-        "last block %.0f (%+.1f%%); boards won %ld\n",
-        rss10k, rssEnd, rss10k > 0 ? (rssEnd / rss10k - 1) * 100 : 0.0, firstRate, lastRate,
-        firstRate > 0 ? (lastRate / firstRate - 1) * 100 : 0.0, buf.lines);
+    if (byBoards) {
+      std::printf(
+          "rss at board 10,000 %.1f MB, at board %ld %.1f MB (%+.1f%%), highest after board 10,000 %.1f MB "
+          "(%+.1f%%); %ld frames\n",
+          rssBoard10k, buf.lines, rssEnd, rssBoard10k > 0 ? (rssEnd / rssBoard10k - 1) * 100 : 0.0,
+          rssHighAfter10k, rssBoard10k > 0 ? (rssHighAfter10k / rssBoard10k - 1) * 100 : 0.0, frame - 1);
+    } else {
+      std::printf(
+          "rss after 10,000 frames %.1f MB, at the end %.1f MB (%+.1f%%); frames/s first block %.0f, "
+          "last block %.0f (%+.1f%%); boards won %ld\n",
+          rss10k, rssEnd, rss10k > 0 ? (rssEnd / rss10k - 1) * 100 : 0.0, firstRate, lastRate,
+          firstRate > 0 ? (lastRate / firstRate - 1) * 100 : 0.0, buf.lines);
+    }
   }
   platform.setClock(std::make_unique<engine::WallClock>());
   Kemb::KEMBHostBridge::setHost(nullptr);

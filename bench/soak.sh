@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 frames=${SOAK_FRAMES:-200000}
+# SOAK_BOARDS=N plays until N boards are won instead (memory printed every 10,000 boards).
+boards=${SOAK_BOARDS:-0}
 cmake --preset release >/dev/null
 cmake --build --preset release --target bench_Soak
 
@@ -32,7 +34,7 @@ PY
 
 # Warnings and errors of the run (ads without fill, ...) go to a file; their count is printed.
 /usr/bin/time -f "soak: %e s wall, %M KB peak resident" \
-  build/release/bench/bench_Soak --assets "$work/assets" --data-dir "$work/data" --frames "$frames" \
+  build/release/bench/bench_Soak --assets "$work/assets" --data-dir "$work/data" --frames "$frames" --boards "$boards" \
   2>"$work/stderr.txt" || { tail -20 "$work/stderr.txt"; exit 1; }
 tail -1 "$work/stderr.txt"
 echo "soak: $(grep -c '^\[' "$work/stderr.txt" || true) warning and error lines on stderr"

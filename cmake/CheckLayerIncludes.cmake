@@ -1,47 +1,63 @@
-# Test: each layer's include folders expose that layer and the layers below it, nothing else.
-# Preprocesses one include with the include folders of a real target and expects it to be found
-# or not. Called by CTest with CXX, and ENGINE, ADCLIENTS, SDK, GAME: "|"-joined include folders.
-set(cases
-  "ENGINE:engine/Log.h:found"
-  "ENGINE:engine/detail/Bvh.h:found"
-  "ENGINE:adclients/AdSimulator.h:missing"
-  "ENGINE:sdk/KEMBUtil.h:missing"
-  "ENGINE:game/Board.h:missing"
-  "ENGINE:app/CommandLine.h:missing"
-  "ADCLIENTS:adclients/AdSimulator.h:found"
-  "ADCLIENTS:engine/Log.h:found"
-  "ADCLIENTS:sdk/KEMBUtil.h:missing"
-  "SDK:sdk/advertisement/AdvertManager.h:found"
-  "SDK:game/Board.h:missing"
-  "SDK:app/CommandLine.h:missing"
-  "GAME:game/Board.h:found"
-  "GAME:adclients/AdSimulator.h:missing"
-  "GAME:app/CommandLine.h:missing")
+# Test: each product layer's include folders show that layer and the layers it may include, and
+# no other layer, as cmake/layers.txt says. For every pair of product layers, preprocesses an
+# include of one's first header with the other's include folders (of its real target) and expects
+# it found or not; a layer's own headers listed in the table must all be found. Called by CTest
+# with CXX and INC_<target> ("|"-joined include folders) for each product layer that is built.
+cmake_minimum_required(VERSION 3.25)  # script mode: the policies of the build (IN_LIST)
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+ms_layers_read()
+
 set(failures "")
+set(checked 0)
 set(probe ${CMAKE_CURRENT_BINARY_DIR}/layer-include-probe.cpp)
-foreach(c ${cases})
-  string(REPLACE ":" ";" parts "${c}")
-  list(GET parts 0 layer)
-  list(GET parts 1 header)
-  list(GET parts 2 expected)
-  string(REPLACE "|" ";" dirs "${${layer}}")
+foreach(layer IN LISTS MS_PRODUCT_LAYERS)
+  set(target ${MS_LAYER_${layer}_TARGET})
+  if(NOT DEFINED INC_${target})
+    continue()  # not built in this configuration (the app without MS_APP)
+  endif()
+  string(REPLACE "|" ";" dirs "${INC_${target}}")
   set(flags)
-  foreach(d ${dirs})
+  foreach(d IN LISTS dirs)
     list(APPEND flags "-I${d}")
   endforeach()
-  file(WRITE ${probe} "#include \"${header}\"\n")
-  execute_process(COMMAND ${CXX} -std=c++20 -E ${flags} ${probe} -o /dev/null
-                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
-  if(rc EQUAL 0)
-    set(got found)
-  else()
-    set(got missing)
-  endif()
-  if(NOT got STREQUAL expected)
-    string(APPEND failures "  ${layer} including ${header}: ${got}, expected ${expected}\n")
-  endif()
+  set(cases)
+  foreach(other IN LISTS MS_PRODUCT_LAYERS)
+    set(headers ${MS_LAYER_${other}_HEADERS})
+    if(other STREQUAL layer)
+      foreach(h IN LISTS headers)
+        list(APPEND cases "${h}:found")
+      endforeach()
+    else()
+      list(GET headers 0 h)
+      if(other IN_LIST MS_LAYER_${layer}_MAY)
+        list(APPEND cases "${h}:found")
+      else()
+        list(APPEND cases "${h}:missing")
+      endif()
+    endif()
+  endforeach()
+  foreach(c IN LISTS cases)
+    string(REPLACE ":" ";" parts "${c}")
+    list(GET parts 0 header)
+    list(GET parts 1 expected)
+    file(WRITE ${probe} "#include \"${header}\"\n")
+    execute_process(COMMAND ${CXX} -std=c++20 -E ${flags} ${probe} -o /dev/null
+                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+    if(rc EQUAL 0)
+      set(got found)
+    else()
+      set(got missing)
+    endif()
+    if(NOT got STREQUAL expected)
+      string(APPEND failures "  ${layer} (${target}) including ${header}: ${got}, expected ${expected}\n")
+    endif()
+    math(EXPR checked "${checked} + 1")
+  endforeach()
 endforeach()
 file(REMOVE ${probe})
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no product layer's include folders were given")
+endif()
 if(failures)
-  message(FATAL_ERROR "layer include folders expose the wrong headers:\n${failures}")
+  message(FATAL_ERROR "layer include folders expose the wrong headers (cmake/layers.txt):\n${failures}")
 endif()

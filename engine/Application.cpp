@@ -4,6 +4,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <thread>
+
 #include "engine/Log.h"
 
 extern char** environ;
@@ -39,9 +42,13 @@ void Application::OpenURL(const std::string& url) {
     return;
   }
   Log::get().info("OpenURL " + url);
-  // Reap it without blocking the frame for long: xdg-open returns quickly.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  // Reaped by a thread of its own once it ends (xdg-open returns when it has handed the address
+  // over), so no press leaves a zombie and the frame never waits for it.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 }  // namespace engine

@@ -44,12 +44,24 @@ void Platform::install(std::unique_ptr<Platform> p) {
   slot() = std::move(p);
 }
 
-std::filesystem::path Platform::DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+namespace {
+// $VAR/mirrorshot when VAR holds an absolute path (the XDG rules say a relative one is ignored),
+// else ~/<fallback>/mirrorshot.
+std::filesystem::path XdgFolder(const char* var, const char* fallback) {
+  if (const char* xdg = std::getenv(var); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
     return std::filesystem::path(xdg) / "mirrorshot";
   if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "mirrorshot";
+    return std::filesystem::path(home) / fallback / "mirrorshot";
   return std::filesystem::current_path() / ".mirrorshot";
+}
+}  // namespace
+
+std::filesystem::path Platform::DefaultDataDir() {
+  return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::filesystem::path Platform::DefaultStateDir() {
+  return XdgFolder("XDG_STATE_HOME", ".local/state");
 }
 
 }  // namespace engine

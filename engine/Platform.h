@@ -53,8 +53,12 @@ class Platform {
   void setShareSheet(std::unique_ptr<ShareSheet> s) { share_ = std::move(s); }
   void setApplication(std::unique_ptr<Application> a) { app_ = std::move(a); }
 
-  // $XDG_DATA_HOME/mirrorshot, else ~/.local/share/mirrorshot.
+  // $XDG_DATA_HOME/mirrorshot, else ~/.local/share/mirrorshot (a relative XDG_DATA_HOME is
+  // ignored, as the XDG rules say).
   static std::filesystem::path DefaultDataDir();
+  // Where logs and window state go with the default data folder: $XDG_STATE_HOME/mirrorshot, else
+  // ~/.local/state/mirrorshot (a relative XDG_STATE_HOME is ignored).
+  static std::filesystem::path DefaultStateDir();
 
  private:
   PlatformConfig config_;

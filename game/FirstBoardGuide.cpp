@@ -100,7 +100,8 @@ void FirstBoardGuide::Update() {
     return;
   for (size_t i = 0; i < plates_.size(); ++i) {
     const engine::GameObject* plate = plates_[i].get();
-    if (plate && engine::Angle(plate->transform().rotation(), startRotations_[i]) > 0.5f) {
+    // A turn starts slowly: any change at all is a press.
+    if (plate && engine::Angle(plate->transform().rotation(), startRotations_[i]) > 0.01f) {
       end(true);  // a mirror turns: the player has found out how
       return;
     }

@@ -121,7 +121,7 @@ Toast* AddToast(engine::World& w, engine::Transform* ui, Rect rect) {
   o->setLayer(engine::kLayerUI);
   auto* p = o->AddComponent<engine::UIPanel>();
   p->rect = rect;
-  p->color = {0.02f, 0.02f, 0.04f, 0.96f};
+  p->color = {0.02f, 0.02f, 0.04f, 1};
   p->order = ui::kToastOrder;  // above every panel
   p->raycastTarget = false;
   MakeText(w, "ToastText", {rect.x + 0.03f, rect.y, rect.w - 0.06f, rect.h}, 0.026f, &o->transform());

@@ -19,6 +19,9 @@ namespace {
 const engine::Color kWon{0.16f, 0.46f, 0.38f, 1};
 const engine::Color kToPlay{0.2f, 0.5f, 0.9f, 1};
 const engine::Color kSelected{0.95f, 0.72f, 0.2f, 1};
+const engine::Color kStarColor{1.0f, 0.9f, 0.45f, 1};
+const engine::Color kMarkColor{0.9f, 0.95f, 0.9f, 1};
+const engine::Color kStarOnSelected{0.3f, 0.2f, 0.04f, 1};
 
 }  // namespace
 
@@ -86,6 +89,13 @@ void LevelSelect::Update() {
     Pick(selected_);
 }
 
+std::string LevelSelect::StarText(int stars) {
+  std::string s;
+  for (int i = 0; i < 3; ++i)
+    s += i < stars ? "★" : "☆";
+  return s;
+}
+
 std::string LevelSelect::Title(size_t index) const {
   if (index >= titles.size())
     return {};
@@ -122,8 +132,11 @@ void LevelSelect::Show() {
     b->color = index == selected_ ? kSelected : won ? kWon : kToPlay;
     if (auto* t = e.name.get())
       t->text = std::to_string(index + 1) + "  " + Title(index);
-    if (auto* t = e.mark.get())
-      t->text = KEMBLocalization::getString(won ? "won" : "notwon");
+    const int stars = bestStars ? bestStars(index) : 0;
+    if (auto* t = e.mark.get()) {
+      t->text = stars > 0 ? StarText(stars) : KEMBLocalization::getString(won ? "won" : "notwon");
+      t->color = stars <= 0 ? kMarkColor : index == selected_ ? kStarOnSelected : kStarColor;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // arrow keys and Enter, plays that board (LevelProgress::Pick); the progress reached stays.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,13 @@ class LevelSelect : public engine::Component {
   struct Entry {
     engine::Handle<engine::UIButton> button;
     engine::Handle<engine::UIText> name;  // "12  Keyhole"
-    engine::Handle<engine::UIText> mark;  // won or not
+    engine::Handle<engine::UIText> mark;  // the best stars, else won or not
   };
   std::vector<std::string> titles;    // every board's name, in play order
   std::vector<std::string> titlesZh;  // the same in Chinese (an empty one shows the English name)
-  std::vector<Entry> entries;         // kPerPage, column by column
+  // The best stars won on a board (0 to 3; 0: none yet); unset, entries show won or not.
+  std::function<int(size_t index)> bestStars;
+  std::vector<Entry> entries;  // kPerPage, column by column
   engine::Handle<engine::UIText> heading;
   engine::Handle<engine::UIText> reachedText;
   engine::Handle<engine::UIText> pageText;
@@ -57,6 +60,8 @@ class LevelSelect : public engine::Component {
   int page() const { return static_cast<int>(selected_ / kPerPage); }
   // Board `index`'s name in the language shown.
   std::string Title(size_t index) const;
+  // "★★☆" for 2 of 3 stars.
+  static std::string StarText(int stars);
 
   void Update() override;
 

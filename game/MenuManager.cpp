@@ -36,6 +36,12 @@ void MenuManager::Relabel() {
     m_subTitle->text = Kemb::KEMBLocalization::getString("appsubtitle");
   if (m_start)
     m_start->text = Kemb::KEMBLocalization::getString("start");
+  if (engine::UIText* t = starsText.get()) {
+    const int stars = starsTotal ? starsTotal() : 0;
+    t->text = stars > 0 ? Kemb::KEMBLocalization::getString("stars") + ": ★ " + std::to_string(stars) +
+                              " / " + std::to_string(starsMax)
+                        : "";
+  }
   if (LevelSelect* panel = levelSelect.get())
     panel->Refresh();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/Component.h"
@@ -41,7 +42,11 @@ class MenuManager : public engine::Component {
   engine::Handle<Toast> toast;               // short confirmations (share copied, page addresses)
   engine::Handle<LevelSelect> levelSelect;   // the level select (hidden until Levels)
   engine::Handle<SettingsPanel> settings;    // the settings panel (hidden until Settings)
-  engine::Handle<engine::UIText> starsText;  // stars won over every board
+  engine::Handle<engine::UIText> starsText;  // the stars won over every board
+  // The best stars summed over every board, and the most there are (3 a board); unset or 0:
+  // the stars line stays empty.
+  std::function<int()> starsTotal;
+  int starsMax = 0;
 
   void Start() override;
   void Update() override;

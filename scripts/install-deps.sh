@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache g++ clang clang-14 libclang-rt-14-dev clang-format git pkg-config
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
   nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libbullet-dev
-  xvfb xauth xdotool openssl ca-certificates
+  xvfb xauth xdotool openbox openssl ca-certificates
   desktop-file-utils appstream groff-base
   libpng-dev chromium
   zlib1g-dev clickhouse-server clickhouse-client nginx

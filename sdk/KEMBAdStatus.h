@@ -1,22 +1,49 @@
 // KEMBAdStatus: what the ad mediation is doing, as text for the window's inspector (F2) and
-// `mirrorshot ads status`: each placement of the table in force with its type, play model and
+// `mirrorshot ads status`, and as JSON with the same content (`ads status --json`): the wall-clock
+// UTC time of the report, each placement of the table in force with its type, play model and
 // gates, the level-end pacing state (countdown, cooling left) where the game-box configuration
 // sets one, every controller (network, unit id, state idle / loading / loaded / showing / failed,
-// load date and age, shows left, last error), and per network the requests, fills and fill rate
-// so far (from the ad clients' counters).
+// load date and age on the SDK's clock, shows left, last error), and per network two records of
+// the same run: the reports the SDK's controllers made (requests, fills, full-screen shows,
+// clicks, failures) and the simulated network's counters of what it told the app.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace Kemb {
+
+// The five numbers of one network that every record of a run must agree on.
+struct KEMBAdCounts {
+  uint64_t requests = 0;
+  uint64_t fills = 0;     // "onAdReady"
+  uint64_t shows = 0;     // "onAdShow" of full-screen ads
+  uint64_t clicks = 0;    // "onAdClick"
+  uint64_t failures = 0;  // "onAdFailed"
+  bool operator==(const KEMBAdCounts&) const = default;
+  nlohmann::json toJson() const;
+  static KEMBAdCounts FromJson(const nlohmann::json& j);
+};
 
 class KEMBAdStatus {
  public:
-  // The report as lines; a note line when the ad manager does not exist yet.
+  // The report as one JSON object (see the file comment); reading changes nothing.
+  static nlohmann::json json();
+  // The same report as lines; a note line when the ad manager does not exist yet.
   static std::vector<std::string> lines();
+  // The lines of a report made by json().
+  static std::vector<std::string> lines(const nlohmann::json& report);
   // The lines joined with newlines (and one at the end).
   static std::string text();
+  // Per network ("Admob", "TopOn", "Unity"), the reports of every controller of the placement
+  // tables (the one in force and the one it replaced).
+  static std::map<std::string, KEMBAdCounts> sdkCounts();
+  // Per network, the reports the simulated network's counters say the app heard.
+  static std::map<std::string, KEMBAdCounts> networkCounts();
   // The ad type name ("Interstitial", "RewardVideo", ...) of the full-screen controller of the
   // table in force serving `unitId` of `source`; "Interstitial" when none does.
   static std::string adTypeOf(const std::string& source, const std::string& unitId);

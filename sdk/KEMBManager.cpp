@@ -55,8 +55,8 @@ void KEMBManager::CallQuit(const std::optional<std::string>& gameObject) {
 // ---- start-up and the game-box configuration ----
 
 namespace {
-void managerLog(int type, const std::string& msg) {
-  KEMBUtil::KEMBLog(type, KEMBManager::TAG, msg);
+void managerLog(int type, const std::string& msg, std::size_t maxBytes = KEMBUtil::kMaxLogLineBytes) {
+  KEMBUtil::KEMBLog(type, KEMBManager::TAG, msg, maxBytes);
 }
 
 const char* boolText(bool b) {
@@ -93,16 +93,20 @@ bool KEMBManager::init() {
   // A stored copy that cannot be read is set aside here (error line) and counts as none.
   const std::optional<std::string> stored = KEMBUtil::getStoredDocument(KEMBUtil::PREFERENCE_TAG_GBCONFIG);
   managerLog(KEMBUtil::LOG_TYPE_DEBUG,
-             "KEMBManager read localCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(stored)));
+             "KEMBManager read localCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(stored)),
+             KEMBUtil::kMaxDocumentLineBytes);
   std::optional<std::string> chosen;
   if (KEMBUtil::isNullorEmptyString(stored)) {
     chosen = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
-    managerLog(KEMBUtil::LOG_TYPE_DEBUG, "KEMBManager read localCFG null use assets " +
-                                             KEMBUtil::logDocument(KEMBUtil::orEmpty(chosen)));
+    managerLog(
+        KEMBUtil::LOG_TYPE_DEBUG,
+        "KEMBManager read localCFG null use assets " + KEMBUtil::logDocument(KEMBUtil::orEmpty(chosen)),
+        KEMBUtil::kMaxDocumentLineBytes);
   } else {
     const std::optional<std::string> shipped = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
     managerLog(KEMBUtil::LOG_TYPE_DEBUG,
-               "KEMBManager read assetsCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(shipped)));
+               "KEMBManager read assetsCFG " + KEMBUtil::logDocument(KEMBUtil::orEmpty(shipped)),
+               KEMBUtil::kMaxDocumentLineBytes);
     std::string shippedWhy;
     if (KEMBUtil::isNullorEmptyString(shipped)) {
       chosen = stored;
@@ -145,7 +149,8 @@ bool KEMBManager::init() {
 }
 
 void KEMBManager::readGbConfig(const std::optional<std::string>& cfgString) {
-  managerLog(KEMBUtil::LOG_TYPE_DEBUG, "read gbcfg " + KEMBUtil::logDocument(KEMBUtil::orEmpty(cfgString)));
+  managerLog(KEMBUtil::LOG_TYPE_DEBUG, "read gbcfg " + KEMBUtil::logDocument(KEMBUtil::orEmpty(cfgString)),
+             KEMBUtil::kMaxDocumentLineBytes);
   if (KEMBUtil::isNullorEmptyString(cfgString))
     return;
   std::string why;
@@ -200,7 +205,8 @@ engine::Routine KEMBManager::updateRemoteConfig() {
       } else if (stored && *stored == *text) {
         managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config same with local");
       } else {
-        managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text));
+        managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text),
+                   KEMBUtil::kMaxDocumentLineBytes);
         readGbConfig(text);
         // A text that is not a JSON object stops here (readGbConfig logged it): nothing is stored
         // or sent to the host, and the ad update does not run.
@@ -438,7 +444,17 @@ void KEMBManager::levelStart(engine::GameObject* gameObject, const std::optional
   managerLog(KEMBUtil::LOG_TYPE_DEBUG, std::string("levelstart level ").append(KEMBUtil::orEmpty(level)));
   if (!state().m_levelTimeDic)
     state().m_levelTimeDic.emplace();
-  (*state().m_levelTimeDic)[std::string(KEMBUtil::orEmpty(level))] = nowTicks();
+  auto& starts = *state().m_levelTimeDic;
+  const auto started = starts.insert_or_assign(std::string(KEMBUtil::orEmpty(level)), nowTicks()).first;
+  // Levels keep counting past the last board, so the table keeps only the latest starts: the
+  // oldest other level goes once it holds more than kMaxLevelStarts levels.
+  if (starts.size() > KEMBManagerState::kMaxLevelStarts) {
+    auto oldest = starts.end();
+    for (auto it = starts.begin(); it != starts.end(); ++it)
+      if (it != started && (oldest == starts.end() || it->second < oldest->second))
+        oldest = it;
+    starts.erase(oldest);
+  }
   state().m_levelNum = levelNum;
   if (!isLoadAdvertment(AD_LEVELEND_INTERTISITIAL))
     loadAdvertment(AD_LEVELEND_INTERTISITIAL, gameObject, nullptr);

@@ -3,6 +3,7 @@
 // manager that m_adManager points at and clears it before the manager goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -15,6 +16,9 @@ namespace Kemb {
 class AdvertManager;
 
 struct KEMBManagerState {
+  // Most levels whose start time is kept (the oldest start goes first).
+  static constexpr std::size_t kMaxLevelStarts = 64;
+
   AdvertManager* m_adManager = nullptr;       // set by init
   std::optional<std::string> m_appname = "";  // "appname" of the configuration
   std::optional<std::string> m_appdesc = "";  // "appdesc"

@@ -15,15 +15,15 @@
 
 namespace Kemb {
 
-void KEMBUtil::KEMBLog(int type, LogText tagText, LogText msgText) {
+void KEMBUtil::KEMBLog(int type, LogText tagText, LogText msgText, std::size_t maxBytes) {
   const std::string_view tag = tagText.view, msg = msgText.view;
   static constexpr std::string_view kPrefix = "KEMBMSG ";
   std::string line;
   line.reserve(kPrefix.size() + tag.size() + 1 + msg.size());
   line.append(kPrefix).append(tag).append(1, ' ').append(msg);
   // Values echoed from outside input (a placement name, a parameter) never make a huge line.
-  if (line.size() > kMaxLogLineBytes)
-    line = engine::JsonReader::Truncate(line, kMaxLogLineBytes);
+  if (line.size() > maxBytes)
+    line = engine::JsonReader::Truncate(line, maxBytes);
   engine::LogLevel level = engine::LogLevel::Info;
   if (type == LOG_TYPE_ERROR)
     level = engine::LogLevel::Error;

@@ -49,13 +49,16 @@ class KEMBUtil {
     std::string_view view;
   };
   // Writes "KEMBMSG " + tag + " " + msg: type 3 as an error, 2 as a warning, anything else as info.
-  // A line longer than kMaxLogLineBytes is cut there, with its full size appended.
-  static void KEMBLog(int type, LogText tag, LogText msg);
+  // A line longer than `maxBytes` is cut there, with its full size appended.
+  static void KEMBLog(int type, LogText tag, LogText msg, std::size_t maxBytes = kMaxLogLineBytes);
   static constexpr std::size_t kMaxLogLineBytes = 8192;
-  // A document text as it goes into a log line: whole up to kLogDocumentBytes, else its start and
-  // its size, so a large stored or received document never becomes a large log line.
+  // A configuration document as it goes into its log line ("Init config by", "read gbcfg", ...):
+  // whole up to the JSON reader's limit of a document (kLogDocumentBytes, 1 MB), beyond which
+  // nothing is read as a document anyway; then its start and its size. Those lines are the
+  // document, so they are written with the limit kMaxDocumentLineBytes instead of the usual cut.
   static std::string logDocument(std::string_view text);
-  static constexpr std::size_t kLogDocumentBytes = 4096;
+  static constexpr std::size_t kLogDocumentBytes = 1024 * 1024;
+  static constexpr std::size_t kMaxDocumentLineBytes = kLogDocumentBytes + 1024;
 
   // True when `s` is none or empty.
   static bool isNullorEmptyString(const std::optional<std::string>& s);

@@ -1,21 +1,27 @@
 // The saved mediation report and `mirrorshot ads status`.
 #include "app/commands/AdsCommand.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
 #include "app/AppContext.h"
 #include "app/CommandTable.h"
+#include "app/host/AnalyticsStore.h"
+#include "app/report/AdAgreement.h"
 #include "engine/Log.h"
 #include "engine/TextEscape.h"
+#include "engine/TextFile.h"
 #include "sdk/KEMBAdStatus.h"
 
 namespace app {
 
 std::filesystem::path AdsStatusFile(const std::filesystem::path& dataDir) {
-  return dataDir / "ads-status.txt";
+  return dataDir / "ads-status.json";
 }
 
 bool SaveAdsStatus(const std::filesystem::path& dataDir) {
@@ -24,7 +30,7 @@ bool SaveAdsStatus(const std::filesystem::path& dataDir) {
   bool written = false;
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << Kemb::KEMBAdStatus::text();
+    out << Kemb::KEMBAdStatus::json().dump(2) << "\n";
     out.close();
     written = static_cast<bool>(out);
   }
@@ -42,18 +48,70 @@ bool SaveAdsStatus(const std::filesystem::path& dataDir) {
   return false;
 }
 
-int RunAdsStatus(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {
-  std::ifstream in(AdsStatusFile(dataDir), std::ios::binary);
-  if (!in) {
-    err << "mirrorshot: no ad report in " << dataDir.string()
+namespace {
+
+// The events of the store's last launch (the run that saved the report).
+bool LastLaunchEvents(const std::filesystem::path& dataDir, std::vector<AnalyticsEvent>* out,
+                      std::string* error) {
+  std::vector<AnalyticsEvent> all;
+  const auto file = AnalyticsStore::FileIn(dataDir);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    *error = "no analytics store at " + file.string();
+    return false;
+  }
+  if (!AnalyticsStore::ReadAll(file, &all, error))
+    return false;
+  int64_t last = 0;
+  for (const AnalyticsEvent& e : all)
+    last = std::max(last, e.launch);
+  for (AnalyticsEvent& e : all)
+    if (e.launch == last)
+      out->push_back(std::move(e));
+  return true;
+}
+
+}  // namespace
+
+int RunAdsStatus(const std::filesystem::path& dataDir, AdsStatusFormat format, std::ostream& out,
+                 std::ostream& err) {
+  std::string why;
+  const auto text = engine::TextFile::Read(AdsStatusFile(dataDir), 16 * 1024 * 1024, &why);
+  if (!text) {
+    err << "mirrorshot: no ad report in " << engine::EscapeControls(dataDir.string())
         << " yet: run a game first (for example: mirrorshot play --headless --autoplay --levels 3)\n";
     return 1;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  const nlohmann::json report = nlohmann::json::parse(*text, nullptr, false);
+  if (!report.is_object()) {
+    err << "mirrorshot: the ad report " << engine::EscapeControls(AdsStatusFile(dataDir).string())
+        << " is damaged: run a game again\n";
+    return 1;
+  }
+  if (format == AdsStatusFormat::Json) {
+    // JSON escapes every control character itself.
+    out << report.dump(2) << "\n";
+    return out ? 0 : 1;
+  }
+  if (format == AdsStatusFormat::Check) {
+    std::vector<AnalyticsEvent> events;
+    std::string error;
+    if (!LastLaunchEvents(dataDir, &events, &error)) {
+      err << "mirrorshot ads status --check: " << engine::EscapeControls(error) << "\n";
+      return 1;
+    }
+    const auto rows = CompareAdCounts(CountAdEvents(events), report);
+    std::ostringstream table;
+    WriteAdAgreement(rows, table);
+    out << engine::EscapeControlsKeepLines(table.str());
+    return std::all_of(rows.begin(), rows.end(), [](const AdAgreementRow& r) { return r.agrees(); }) ? 0 : 1;
+  }
+  std::string lines;
+  for (const auto& l : Kemb::KEMBAdStatus::lines(report))
+    lines += l + "\n";
   // Unit ids and placement names come from a configuration document: shown, never obeyed.
-  out << "Ad mediation of the last play run\n" << engine::EscapeControlsKeepLines(text.str());
-  return 0;
+  out << "Ad mediation of the last play run\n" << engine::EscapeControlsKeepLines(lines);
+  return out ? 0 : 1;
 }
 
 void RegisterAdsCommands(CommandTable& table) {
@@ -62,11 +120,20 @@ void RegisterAdsCommands(CommandTable& table) {
   ads.help = "the ad mediation of the last play run";
   table.add(std::move(ads));
 
+  auto format = std::make_shared<AdsStatusFormat>(AdsStatusFormat::Text);
   CommandEntry status;
   status.words = {"ads", "status"};
   status.help = "placements, controllers, networks and pacing";
-  status.run = [](const CommonOptions&, AppContext* ctx) {
-    return RunAdsStatus(ctx->dataDir(), std::cout, std::cerr);
+  status.addOptions = [format](CLI::App& cmd) {
+    CLI::Option* json = cmd.add_flag_callback(
+        "--json", [format] { *format = AdsStatusFormat::Json; }, "the same report as one JSON object");
+    cmd.add_flag_callback(
+           "--check", [format] { *format = AdsStatusFormat::Check; },
+           "check that the run's events, this report and the networks' counters agree (exit 1 when not)")
+        ->excludes(json);
+  };
+  status.run = [format](const CommonOptions&, AppContext* ctx) {
+    return RunAdsStatus(ctx->dataDir(), *format, std::cout, std::cerr);
   };
   status.readOnly = true;
   table.add(std::move(status));

@@ -20,7 +20,9 @@
 #include "app/AppContext.h"
 #include "app/CommandTable.h"
 #include "app/host/EventParams.h"
+#include "app/report/ClickHouseReport.h"
 #include "app/report/EventsReport.h"
+#include "app/report/StoredAdDocument.h"
 #include "engine/TextEscape.h"
 #include "engine/TextFile.h"
 #include "game/BoardLoader.h"
@@ -212,6 +214,20 @@ bool EventsFilter::matches(const AnalyticsEvent& e, int64_t lastLaunch) const {
   return true;
 }
 
+bool ForEachEvent(const std::filesystem::path& file, const EventsFilter& filter,
+                  const std::function<void(const AnalyticsEvent&)>& each, std::string* error) {
+  int64_t last = 0;
+  if (filter.launch == EventsFilter::kLastLaunch && !AnalyticsStore::LastLaunch(file, &last, error))
+    return false;
+  return AnalyticsStore::ForEach(
+      file,
+      [&](const AnalyticsEvent& e) {
+        if (filter.matches(e, last))
+          each(e);
+      },
+      error);
+}
+
 bool ReadEvents(const std::filesystem::path& dataDir, const EventsFilter& filter,
                 std::vector<AnalyticsEvent>* out, std::string* note, std::string* error) {
   out->clear();
@@ -221,16 +237,8 @@ bool ReadEvents(const std::filesystem::path& dataDir, const EventsFilter& filter
     *note = "no analytics events recorded yet (" + file.string() + " does not exist)";
     return true;
   }
-  std::vector<AnalyticsEvent> all;
-  if (!AnalyticsStore::ReadAll(file, &all, error))
-    return false;
-  int64_t last = 0;
-  for (const AnalyticsEvent& e : all)
-    last = std::max(last, e.launch);
-  for (AnalyticsEvent& e : all)
-    if (filter.matches(e, last))
-      out->push_back(std::move(e));
-  return true;
+  return ForEachEvent(
+      file, filter, [&](const AnalyticsEvent& e) { out->push_back(e); }, error);
 }
 
 int RunEventsCommand(const std::filesystem::path& dataDir, const EventsOptions& options, std::ostream& out,
@@ -241,44 +249,53 @@ int RunEventsCommand(const std::filesystem::path& dataDir, const EventsOptions& 
     err << "mirrorshot events: " << error << '\n';
     return 2;
   }
-  std::vector<AnalyticsEvent> events;
-  if (!ReadEvents(dataDir, filter, &events, &note, &error)) {
+  const std::filesystem::path file = AnalyticsStore::FileIn(dataDir);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    err << "no analytics events recorded yet (" << file.string() << " does not exist)\n";
+    return 0;
+  }
+  if (options.format == EventsFormat::Csv)
+    out << "sequence,time,launch,vendor,name,param\r\n";
+  // One event at a time from the store to the output: a long history is never held at once.
+  const bool read = ForEachEvent(
+      file, filter,
+      [&](const AnalyticsEvent& e) {
+        switch (options.format) {
+          case EventsFormat::Json: {
+            nlohmann::ordered_json j;
+            j["sequence"] = e.sequence;
+            j["time"] = IsoTime(e.timeMs);
+            j["launch"] = e.launch;
+            j["vendor"] = e.vendor;
+            j["name"] = Text(e.name);
+            j["param"] = e.param;
+            nlohmann::ordered_json params = nlohmann::ordered_json::object();
+            for (const auto& [k, v] : ParseEventParams(e.param))
+              if (!params.contains(
+                      k))  // the first of two pairs with one key wins, as EventParamValue reads it
+                params[k] = Text(v);
+            j["params"] = std::move(params);
+            out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+            break;
+          }
+          case EventsFormat::Csv:
+            out << e.sequence << ',' << IsoTime(e.timeMs) << ',' << e.launch << ',' << CsvField(e.vendor)
+                << ',' << CsvField(e.name.value_or("")) << ',' << CsvField(e.param) << "\r\n";
+            break;
+          case EventsFormat::Text:
+            out << e.sequence << '\t' << IsoTime(e.timeMs) << '\t' << e.launch << '\t' << Escape(e.vendor)
+                << '\t' << (e.name ? Escape(*e.name) : std::string("(none)")) << '\t' << Escape(e.param)
+                << '\n';
+            break;
+        }
+      },
+      &error);
+  out.flush();
+  if (!read) {
     err << error << '\n';
     return 1;
   }
-  if (!note.empty())
-    err << note << '\n';
-  if (options.format == EventsFormat::Csv)
-    out << "sequence,time,launch,vendor,name,param\r\n";
-  for (const AnalyticsEvent& e : events) {
-    switch (options.format) {
-      case EventsFormat::Json: {
-        nlohmann::ordered_json j;
-        j["sequence"] = e.sequence;
-        j["time"] = IsoTime(e.timeMs);
-        j["launch"] = e.launch;
-        j["vendor"] = e.vendor;
-        j["name"] = Text(e.name);
-        j["param"] = e.param;
-        nlohmann::ordered_json params = nlohmann::ordered_json::object();
-        for (const auto& [k, v] : ParseEventParams(e.param))
-          if (!params.contains(k))  // the first of two pairs with one key wins, as EventParamValue reads it
-            params[k] = Text(v);
-        j["params"] = std::move(params);
-        out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-        break;
-      }
-      case EventsFormat::Csv:
-        out << e.sequence << ',' << IsoTime(e.timeMs) << ',' << e.launch << ',' << CsvField(e.vendor) << ','
-            << CsvField(e.name.value_or("")) << ',' << CsvField(e.param) << "\r\n";
-        break;
-      case EventsFormat::Text:
-        out << e.sequence << '\t' << IsoTime(e.timeMs) << '\t' << e.launch << '\t' << Escape(e.vendor) << '\t'
-            << (e.name ? Escape(*e.name) : std::string("(none)")) << '\t' << Escape(e.param) << '\n';
-        break;
-    }
-  }
-  out.flush();
   if (!out) {
     err << "cannot write the event list\n";
     return 1;
@@ -329,7 +346,12 @@ void RegisterEventsCommands(CommandTable& table) {
     AddFilterOptions(&cmd, r->filter);
     cmd.add_option("--html", r->html, "write the summary as one self-contained HTML page with charts");
     cmd.add_option("--adcfg", r->adcfg,
-                   "ad configuration that names the placements (default: the shipped one)");
+                   "ad configuration that names the placements (default: the data folder's stored copy, else "
+                   "the shipped one)");
+    cmd.add_option("--clickhouse", r->clickhouse,
+                   "compute the report in ClickHouse over every install (http://USER:PASSWORD@HOST:PORT/)");
+    cmd.add_option("--ecpm", r->ecpm, "estimated revenue per thousand shows of a network (repeatable)")
+        ->type_name("NETWORK=VALUE");
     cmd.add_option("SOURCE", r->sources,
                    "data folders or analytics.sqlite files, one per player (default: the data folder)");
   };
@@ -358,32 +380,6 @@ int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem:
     }
     stores.push_back(file);
   }
-  std::vector<std::vector<AnalyticsEvent>> perSource;
-  if (stores.empty()) {
-    std::string note;
-    perSource.emplace_back();
-    if (!ReadEvents(dataDir, filter, &perSource.back(), &note, &error)) {
-      err << error << '\n';
-      return 1;
-    }
-    if (!note.empty())
-      err << note << '\n';
-  }
-  for (const auto& file : stores) {
-    std::vector<AnalyticsEvent> all;
-    if (!AnalyticsStore::ReadAll(file, &all, &error)) {
-      err << error << '\n';
-      return 1;
-    }
-    int64_t last = 0;
-    for (const AnalyticsEvent& e : all)
-      last = std::max(last, e.launch);
-    perSource.emplace_back();
-    for (AnalyticsEvent& e : all)
-      if (filter.matches(e, last))
-        perSource.back().push_back(std::move(e));
-  }
-
   ReportContext ctx;
   try {
     for (const game::Board& b : game::BoardLoader::LoadFolder(assetsDir / "boards"))
@@ -391,18 +387,97 @@ int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem:
   } catch (const std::exception& e) {
     err << "mirrorshot events report: boards not named (" << e.what() << ")\n";
   }
-  const auto adcfg = o.adcfg ? *o.adcfg : assetsDir / "StreamingAssets" / "adcfg.json";
+  // The placements are named by --adcfg, else by the stored copy of the data folder (the first
+  // folder named, or the data folder), else by the shipped file.
+  std::optional<std::string> text;
+  std::string adcfgName;
   std::string why;
-  const std::optional<std::string> text = engine::TextFile::Read(adcfg, 1024 * 1024, &why);
-  if (!text)
-    error = adcfg.string() + " " + why;
-  if (!text || !ctx.addAdConfig(*text, adcfg.string(), &error)) {
+  if (o.adcfg) {
+    text = engine::TextFile::Read(*o.adcfg, 1024 * 1024, &why);
+    adcfgName = o.adcfg->string();
+    if (!text)
+      error = adcfgName + " " + why;
+  } else {
+    std::filesystem::path folder = dataDir;
+    for (const auto& s : o.sources)
+      if (std::filesystem::is_directory(s, ec)) {
+        folder = s;
+        break;
+      }
+    const AdDocumentChoice choice = ChooseAdDocument(folder, assetsDir / "StreamingAssets" / "adcfg.json");
+    text = choice.text;
+    adcfgName = choice.origin;
+    error = choice.error;
+  }
+  if (!text || !ctx.addAdConfig(*text, adcfgName, &error)) {
     err << "mirrorshot events report: placements not named (" << error << ")\n";
     if (o.adcfg)
       return 2;
   }
 
-  const EventsReport report = EventsReport::Build(perSource, ctx);
+  std::map<std::string, double> ecpm;
+  for (const std::string& v : o.ecpm) {
+    const size_t eq = v.find('=');
+    char* end = nullptr;
+    const double value = eq == std::string::npos ? 0 : std::strtod(v.c_str() + eq + 1, &end);
+    if (eq == std::string::npos || eq == 0 || end == v.c_str() + eq + 1 || *end != '\0' || !(value >= 0) ||
+        value > 1e6) {
+      err << "mirrorshot events report: --ecpm '" << v
+          << "' is not NETWORK=VALUE (the value per thousand shows, 0 to 1000000)\n";
+      return 2;
+    }
+    ecpm[v.substr(0, eq)] = value;
+  }
+
+  EventsReport report;
+  if (o.clickhouse) {
+    if (!o.sources.empty() || !o.filter.names.empty() || o.filter.launch) {
+      err << "mirrorshot events report: --clickhouse reads every install from the collector; SOURCE, --name "
+             "and --launch do not apply (--since and --until do)\n";
+      return 2;
+    }
+    if (!BuildClickHouseReport(*o.clickhouse, filter, ctx, &report, &error)) {
+      err << "mirrorshot events report: " << error << '\n';
+      return 1;
+    }
+  } else {
+    // Each store is read once, one event at a time, into the report: no copy of the events.
+    EventsReportBuilder builder(ctx);
+    UploadCounts upload;
+    auto readStore = [&](const std::filesystem::path& file) {
+      builder.beginSource();
+      UploadCounts c;
+      if (!ForEachEvent(
+              file, filter, [&](const AnalyticsEvent& e) { builder.add(e); }, &error) ||
+          !AnalyticsStore::ReadUploadCounts(file, &c, &error))
+        return false;
+      upload.queued += c.queued;
+      upload.sent += c.sent;
+      upload.setAside += c.setAside;
+      upload.dropped += c.dropped;
+      return true;
+    };
+    if (stores.empty()) {
+      const auto file = AnalyticsStore::FileIn(dataDir);
+      if (!std::filesystem::exists(file, ec)) {
+        err << "no analytics events recorded yet (" << file.string() << " does not exist)\n";
+        builder.beginSource();
+      } else if (!readStore(file)) {
+        err << error << '\n';
+        return 1;
+      }
+    }
+    for (const auto& file : stores) {
+      if (!readStore(file)) {
+        err << error << '\n';
+        return 1;
+      }
+    }
+    report = builder.finish();
+    report.upload = upload;
+  }
+  report.ecpm = std::move(ecpm);
+  report.estimateRevenue();
   if (!o.html) {
     // Names in the report (placements, networks, boards) come from players' files.
     std::ostringstream text;
@@ -419,7 +494,7 @@ int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem:
     return 1;
   }
   out << "wrote " << o.html->string() << " (" << report.events << " events, " << report.levels.size()
-      << " levels, " << report.ads.size() << " ad rows)\n";
+      << " boards, " << report.ads.size() << " ad rows)\n";
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ std::string IsoTime(int64_t ms);
 bool ReadEvents(const std::filesystem::path& dataDir, const EventsFilter& filter,
                 std::vector<AnalyticsEvent>* out, std::string* note, std::string* error);
 
+// Calls `each` with the events of a store file that pass `filter`, in order, one at a time.
+bool ForEachEvent(const std::filesystem::path& file, const EventsFilter& filter,
+                  const std::function<void(const AnalyticsEvent&)>& each, std::string* error);
+
 // Prints the events of `dataDir`'s analytics store to `out`. Text: "sequence<TAB>time<TAB>launch<TAB>
 // vendor<TAB>name<TAB>parameter string" with backslash, tab, line breaks and other control
 // characters escaped (\\, \t, \n, \r, \xHH) and a none name as "(none)". JSON: one object a line
@@ -69,6 +74,8 @@ struct EventsReportOptions {
   std::optional<std::filesystem::path> html;   // --html FILE: write the page there
   std::optional<std::filesystem::path> adcfg;  // --adcfg FILE: ad configuration naming the placements
   std::vector<std::filesystem::path> sources;  // data folders or store files, one per player
+  std::optional<std::string> clickhouse;       // --clickhouse URL: the collector's ClickHouse instead
+  std::vector<std::string> ecpm;               // --ecpm NETWORK=VALUE (repeatable)
 };
 
 class CommandTable;

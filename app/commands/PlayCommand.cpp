@@ -224,7 +224,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       fo.screenshotFrame = o.screenshotFrame;
       fo.shouldStop = done;
       fo.fixedStep = o.autoplay;
-      fo.windowStateFile = ctx.dataDir() / "window.txt";
+      fo.windowStateFile = ctx.stateDir() / "window.txt";
       if (player || watcher)
         fo.beforeFrame = [&](engine::World&) {
           if (player)
@@ -255,8 +255,10 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
           break;
       }
     }
-    if (player)
+    if (player) {
+      player->finish();
       code = player->exitCode();
+    }
     SaveAdsStatus(ctx.dataDir());  // for `mirrorshot ads status`, while the run's clock still ticks
     playing = nullptr;
   }

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/host/StoreRetention.h"
+#include "app/host/StoreSchemaCheck.h"
 #include "engine/Log.h"
 
 namespace app {
@@ -245,6 +247,14 @@ bool AnalyticsStore::Impl::openFile(std::string* error, bool* damaged) {
     return failed();
   }
   sqlite3_busy_timeout(db, 2000);
+  // A file of another shape is set aside like a damaged one, before anything reads or adds to it.
+  // (A schema that cannot be read now is left to the checks below, as before.)
+  bool unreadable = false;
+  if (std::string why = StoreSchemaCheck::Check(db, &unreadable); !why.empty() && !unreadable) {
+    *error = "not a store of this program: " + why;
+    *damaged = true;
+    return false;
+  }
   // A damaged page is found here, not by every later batch failing.
   {
     Statement check;
@@ -272,6 +282,14 @@ bool AnalyticsStore::Impl::openFile(std::string* error, bool* damaged) {
   // A file from before launches were recorded gains the column; its old events keep launch NULL.
   if (!HasColumn(db, "events", "launch") && !Exec(db, "ALTER TABLE events ADD COLUMN launch INTEGER", error))
     return failed();
+  // The file stays bounded in age and size (sent events go first).
+  std::string pruneError;
+  const int64_t pruned = StoreRetention::Prune(db, &pruneError);
+  if (pruned > 0)
+    engine::Log::get().info("analytics store " + file.string() + ": " + std::to_string(pruned) +
+                            " events past the store's bound of age or size removed");
+  else if (pruned < 0)
+    engine::Log::get().warning("analytics store " + file.string() + " could not be pruned: " + pruneError);
   if (sqlite3_prepare_v2(db, kInsert, -1, &insert, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, kInsertLaunch, -1, &insertLaunch, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr) != SQLITE_OK ||
@@ -483,11 +501,13 @@ bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* 
   sqlite3_reset(commit);
   queuedEvents += addedEvents;
   queuedBytes += addedBytes;
-  if (notQueued > 0 && !toldQueueFull)
+  if (notQueued > 0 && !toldQueueFull) {  // once a run: `analytics status` counts them all
     engine::Log::get().warning(
         "analytics store " + file.string() +
-        ": the upload queue is full; newer events are recorded but not queued for upload");
-  toldQueueFull = notQueued > 0;
+        ": the upload queue is full; newer events are recorded but not queued for upload"
+        " (counted as dropped)");
+    toldQueueFull = true;
+  }
   if (addedEvents > 0) {
     std::function<void()> tell;
     {
@@ -747,6 +767,13 @@ class ReadConnection {
       return false;
     }
     sqlite3_busy_timeout(c.db_, 2000);
+    // A file of another shape is not read into; what is read is bounded.
+    StoreSchemaCheck::Budget budget;
+    StoreSchemaCheck::Bound(c.db_, &budget);
+    if (const std::string why = StoreSchemaCheck::Check(c.db_); !why.empty()) {
+      *error = "the analytics store " + file.string() + " was refused: " + why;
+      return false;
+    }
     return use(c.db_, error);
   }
 
@@ -817,6 +844,31 @@ bool AnalyticsStore::ReadAll(const std::filesystem::path& file, std::vector<Anal
   out->clear();
   return ForEach(
       file, [&](const AnalyticsEvent& e) { out->push_back(e); }, error);
+}
+
+bool AnalyticsStore::LastLaunch(const std::filesystem::path& file, int64_t* out, std::string* error) {
+  *out = 0;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    *error = "no analytics store at " + file.string();
+    return false;
+  }
+  return ReadConnection::With(
+      file,
+      [&](sqlite3* db, std::string* err) {
+        if (TableMissing(db, "events") || !HasColumn(db, "events", "launch"))
+          return true;
+        Statement st;
+        if (sqlite3_prepare_v2(db, "SELECT ifnull(max(launch), 0) FROM events", -1, &st.st, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_step(st.st) != SQLITE_ROW) {
+          *err = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
+          return false;
+        }
+        *out = sqlite3_column_int64(st.st, 0);
+        return true;
+      },
+      error);
 }
 
 bool AnalyticsStore::ReadUploadCounts(const std::filesystem::path& file, UploadCounts* out,

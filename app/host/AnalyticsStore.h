@@ -101,6 +101,8 @@ class AnalyticsStore {
   // The one place that opens a store for reading: ReadAll and the commands go through it.
   static bool ForEach(const std::filesystem::path& file,
                       const std::function<void(const AnalyticsEvent&)>& each, std::string* error);
+  // The highest launch number of the store file's events (0 when none).
+  static bool LastLaunch(const std::filesystem::path& file, int64_t* out, std::string* error);
   // The upload counts of a store file; a missing file or one without an upload queue reads as
   // zeros. False with `error` when it cannot be read.
   static bool ReadUploadCounts(const std::filesystem::path& file, UploadCounts* out, std::string* error);

@@ -429,6 +429,8 @@ AnalyticsUploader::Counts AnalyticsUploader::counts() const {
 }
 
 bool AnalyticsUploader::waitIdle(std::chrono::milliseconds timeout) {
+  impl_->store.ok();  // the queue's size is known once the store has opened its file
+  impl_->cv.notify_one();
   std::unique_lock<std::mutex> lock(impl_->mutex);
   return impl_->idleCv.wait_for(lock, timeout, [&] { return impl_->queueEmpty() && !impl_->inFlight; });
 }

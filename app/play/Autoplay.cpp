@@ -11,24 +11,41 @@ constexpr std::array<const char*, 3> kNetworks{"Admob", "TopOn", "Unity"};
 
 Autoplay::Autoplay(engine::World& world, long levels, std::ostream& out)
     : player_(world), levels_(levels), out_(out) {
-  player_.onBoardStart = [this](const game::Board&) { adsAtStart_ = AdsOpenedSoFar(); };
+  adsAtStart_ = adsAtLine_ = AdsOpenedSoFar();
   player_.onWin = [this](const game::AutoPlayer::Win& win) {
     const Opened now = AdsOpenedSoFar();
-    uint64_t total = 0;
-    std::string byNetwork;
-    for (size_t i = 0; i < kNetworks.size(); ++i) {
-      const uint64_t n = now[i] - adsAtStart_[i];
-      total += n;
-      if (n)
-        byNetwork += std::string(byNetwork.empty() ? " (" : ", ") + kNetworks[i] + " " + std::to_string(n);
-    }
-    if (!byNetwork.empty())
-      byNetwork += ")";
     out_ << "board " << win.number << " " << win.file << ": won, shots " << win.shots << ", frames "
-         << win.frames << ", ads shown " << total << byNetwork << "\n";
+         << win.frames << ", ads shown " << Describe(adsAtLine_, now) << "\n";
     out_.flush();
+    adsAtLine_ = now;
     return levels_ < 0 || player_.wins() < levels_;
   };
+}
+
+std::string Autoplay::Describe(const Opened& from, const Opened& to) {
+  uint64_t total = 0;
+  std::string byNetwork;
+  for (size_t i = 0; i < kNetworks.size(); ++i) {
+    const uint64_t n = to[i] - from[i];
+    total += n;
+    if (n)
+      byNetwork += std::string(byNetwork.empty() ? " (" : ", ") + kNetworks[i] + " " + std::to_string(n);
+  }
+  if (!byNetwork.empty())
+    byNetwork += ")";
+  return std::to_string(total) + byNetwork;
+}
+
+void Autoplay::finish() {
+  const Opened now = AdsOpenedSoFar();
+  std::string perNetwork;
+  for (size_t i = 0; i < kNetworks.size(); ++i)
+    perNetwork += std::string(i ? ", " : "") + kNetworks[i] + " " + std::to_string(now[i] - adsAtStart_[i]);
+  uint64_t total = 0;
+  for (size_t i = 0; i < kNetworks.size(); ++i)
+    total += now[i] - adsAtStart_[i];
+  out_ << "autoplay: " << player_.wins() << " boards won, ads shown " << total << " (" << perNetwork << ")\n";
+  out_.flush();
 }
 
 Autoplay::Opened Autoplay::AdsOpenedSoFar() {

@@ -119,12 +119,8 @@ std::string Pct(int part, int whole) {
   return whole > 0 ? Num(100.0 * part / whole) + "%" : "-";
 }
 
-std::string Secs(const std::optional<double>& ms) {
-  return ms ? Num(*ms / 1000.0, "%.1f") + " s" : "-";
-}
-
 std::string LevelLabel(const LevelRow& l) {
-  return "level " + std::to_string(l.level) + (l.board.empty() ? "" : "  " + l.board);
+  return "board " + std::to_string(l.level + 1) + (l.board.empty() ? "" : "  " + l.board);
 }
 
 constexpr const char* kStyle = R"(
@@ -158,7 +154,7 @@ void EventsReport::writeHtml(std::ostream& out, const std::string& title) const 
     out << ", " << IsoTime(*firstMs) << " to " << IsoTime(*lastMs);
   out << "</p>\n";
 
-  out << "<h2 id=\"funnel\">Level funnel</h2>\n";
+  out << "<h2 id=\"funnel\">Funnel per board</h2>\n";
   if (levels.empty()) {
     out << "<p class=\"empty\">No level events.</p>\n";
   } else {
@@ -172,15 +168,7 @@ void EventsReport::writeHtml(std::ostream& out, const std::string& title) const 
         byPlayers ? "Players entering and winning each board" : "Entries and wins of each board (one player)",
         {{byPlayers ? "players in" : "entries", "#4c78c8"}, {byPlayers ? "players won" : "wins", "#3fa46a"}},
         rows);
-    std::vector<std::vector<std::string>> table;
-    for (const LevelRow& l : levels)
-      table.push_back({std::to_string(l.level), l.board.empty() ? "-" : l.board,
-                       std::to_string(l.playersEntered), std::to_string(l.playersWon),
-                       std::to_string(l.entries), std::to_string(l.wins), Pct(l.wins, l.entries),
-                       Secs(l.medianWinMs)});
-    TableHtml(out,
-              {"level", "board", "players in", "players won", "entries", "wins", "win rate", "median win"},
-              table, 2);
+    TableHtml(out, FunnelHead(), funnelRows(), 2);
   }
 
   out << "<h2 id=\"ads\">Ads by placement and network</h2>\n";
@@ -210,8 +198,9 @@ void EventsReport::writeHtml(std::ostream& out, const std::string& title) const 
     if (!l.adArrivals && !l.adShown)
       continue;
     rows.push_back({LevelLabel(l), {l.adArrivals, l.adShown, l.adNotReady}});
-    table.push_back({std::to_string(l.level), l.board.empty() ? "-" : l.board, std::to_string(l.adArrivals),
-                     std::to_string(l.adShown), Pct(l.adShown, l.adArrivals), std::to_string(l.adNotReady)});
+    table.push_back({std::to_string(l.level + 1), l.board.empty() ? "-" : l.board,
+                     std::to_string(l.adArrivals), std::to_string(l.adShown), Pct(l.adShown, l.adArrivals),
+                     std::to_string(l.adNotReady)});
   }
   if (rows.empty()) {
     out << "<p class=\"empty\">No level end reached the level-end ad.</p>\n";
@@ -219,8 +208,31 @@ void EventsReport::writeHtml(std::ostream& out, const std::string& title) const 
     BarChart(out, "interstitials-chart",
              "Level ends that reached the ad, interstitials shown, and due ones not loaded",
              {{"level ends", "#8a94a8"}, {"shown", "#e08a2c"}, {"not ready", "#c44e4e"}}, rows);
-    TableHtml(out, {"level", "board", "level ends", "shown", "share", "not ready"}, table, 2);
+    TableHtml(out, {"board", "file", "level ends", "shown", "share", "not ready"}, table, 2);
   }
+
+  out << "<h2 id=\"retention\">Retention by first day</h2>\n<ul>\n";
+  for (const std::string& line : retentionLines())
+    out << "<li>" << Html(line) << "</li>\n";
+  out << "</ul>\n<h2 id=\"days\">Launches per day</h2>\n";
+  if (days.empty()) {
+    out << "<p class=\"empty\">No events.</p>\n";
+  } else {
+    std::vector<ChartRow> dayChart;
+    for (const DayRow& d : days)
+      dayChart.push_back({DayText(d.day), {d.players, d.launches}});
+    BarChart(out, "days-chart", "Players and launches per day (UTC)",
+             {{"players", "#4c78c8"}, {"launches", "#8a94a8"}}, dayChart);
+    TableHtml(out, {"day", "players", "launches", "median session"}, dayRows(), 1);
+  }
+  if (!ecpm.empty()) {
+    out << "<h2 id=\"revenue\">Estimated ad revenue (from --ecpm)</h2>\n";
+    TableHtml(out, {"placement", "shows", "revenue"}, revenueRows(), 1);
+  }
+  out << "<h2 id=\"upload\">Upload queue</h2>\n<ul>\n";
+  for (const std::string& line : uploadLines())
+    out << "<li>" << Html(line) << "</li>\n";
+  out << "</ul>\n";
   out << "</body>\n</html>\n";
 }
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "app/window/AdOverlay.h"
 #include "app/window/ClipboardShareSheet.h"
@@ -18,6 +19,7 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/World.h"
+#include "game/PlayerSettings.h"
 
 namespace app {
 
@@ -28,9 +30,66 @@ struct SdlLibrary {
   ~SdlLibrary() { SDL_Quit(); }
 };
 
+// Scrolls the inspector by a key (arrows, Page Up/Down, Home, End) or the wheel; answers whether
+// the event was one of those.
+bool InspectorScroll(const SDL_Event& ev, InspectorPanel* inspector) {
+  if (ev.type == SDL_MOUSEWHEEL) {
+    const int steps = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+    inspector->wheel(steps);
+    return true;
+  }
+  if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP)
+    return false;
+  using S = InspectorPanel::Scroll;
+  std::optional<S> how;
+  switch (ev.key.keysym.sym) {
+    case SDLK_UP:
+      how = S::LineUp;
+      break;
+    case SDLK_DOWN:
+      how = S::LineDown;
+      break;
+    case SDLK_PAGEUP:
+      how = S::PageUp;
+      break;
+    case SDLK_PAGEDOWN:
+      how = S::PageDown;
+      break;
+    case SDLK_HOME:
+      how = S::Top;
+      break;
+    case SDLK_END:
+      how = S::Bottom;
+      break;
+    default:
+      return false;
+  }
+  if (ev.type == SDL_KEYDOWN)
+    inspector->scroll(*how);
+  return true;
+}
+
 }  // namespace
 
 struct DesktopFrontend::Impl {
+  // The player's settings (sound on or off, volume, fullscreen), applied at start and whenever
+  // they change (the settings panel).
+  void applySettings() {
+    if (!engine::Platform::installed())
+      return;
+    const uint64_t count = game::PlayerSettings::changeCount();
+    const bool first = !settingsSeen;
+    if (settingsSeen == count)
+      return;
+    settingsSeen = count;
+    audio.setMuted(!game::PlayerSettings::soundOn());
+    audio.setVolume(static_cast<float>(game::PlayerSettings::volume()) / 100.0f);
+    // At start the remembered mode stands unless the settings ask for fullscreen.
+    const bool full = game::PlayerSettings::fullscreen();
+    if ((!first || full) && placement.setFullscreen(full))
+      pacer.wake();
+  }
+
   Impl(engine::World& world, const FrontendOptions& o)
       : placement(o.windowWidth, o.windowHeight, o.windowStateFile),
         input(world),
@@ -49,8 +108,9 @@ struct DesktopFrontend::Impl {
   InspectorPanel inspector;
   AdOverlay* overlay = nullptr;
   long frame = 0;
-  std::filesystem::path pendingShot;  // written after the next drawn frame
-  bool clipboardShare = false;        // the platform shares through this window's clipboard
+  std::optional<uint64_t> settingsSeen;  // the player's settings' change count applied last
+  std::filesystem::path pendingShot;     // written after the next drawn frame
+  bool clipboardShare = false;           // the platform shares through this window's clipboard
 };
 
 bool DesktopFrontend::DisplayAvailable() {
@@ -71,6 +131,10 @@ DesktopFrontend::~DesktopFrontend() = default;
 
 bool DesktopFrontend::open(std::string* error) {
   Impl& d = *impl_;
+  // The window's class (X11) and app id (Wayland) are the desktop entry's id, so a desktop shell
+  // matches the window to its menu entry and icon (the entry names the same StartupWMClass).
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error)
       *error = std::string("SDL could not start video: ") + SDL_GetError();
@@ -118,6 +182,14 @@ void DesktopFrontend::windowSize(int* w, int* h) const {
   impl_->placement.size(w, h);
 }
 
+bool DesktopFrontend::soundMuted() const {
+  return impl_->audio.muted();
+}
+
+float DesktopFrontend::soundVolume() const {
+  return impl_->audio.volume();
+}
+
 long DesktopFrontend::framesRun() const {
   return impl_->frame;
 }
@@ -151,11 +223,18 @@ long DesktopFrontend::run() {
       } else if (ev.type == SDL_KEYDOWN &&
                  (ev.key.keysym.sym == SDLK_F11 ||
                   (ev.key.keysym.sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT) != 0))) {
-        if (!ev.key.repeat)
+        if (!ev.key.repeat) {
           setFullscreen(!d.placement.fullscreen());
+          if (engine::Platform::installed()) {  // the settings say what F11 did
+            game::PlayerSettings::setFullscreen(d.placement.fullscreen());
+            d.settingsSeen = game::PlayerSettings::changeCount();
+          }
+        }
       } else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F2 && options_.inspector) {
         if (!ev.key.repeat)
           d.inspector.toggle();
+      } else if (d.inspector.shown() && InspectorScroll(ev, &d.inspector)) {
+        // The inspector scrolls: the keys and the wheel are its own while it is shown.
       } else if (ev.type == SDL_WINDOWEVENT) {
         d.placement.windowEvent(ev.window);
       } else {
@@ -166,6 +245,7 @@ long DesktopFrontend::run() {
     }
     if (closed)
       break;
+    d.applySettings();
     if (options_.beforeFrame)
       options_.beforeFrame(world_);
     const float dt = d.pacer.frameTime();

@@ -27,6 +27,9 @@ namespace app {
 class AdOverlay;
 struct ShownAd;
 
+// The desktop entry's id (dist/<id>.desktop), also the AppStream id and the window's class.
+inline constexpr const char* kDesktopId = "com.dorvask.mirrorshot";
+
 struct FrontendOptions {
   int windowWidth = 0;  // 0: fit the display (or the remembered size)
   int windowHeight = 0;
@@ -74,6 +77,9 @@ class DesktopFrontend {
   bool fullscreen() const;
   // The window's size in screen pixels.
   void windowSize(int* w, int* h) const;
+  // The sound as the player's settings set it: muted, and the volume from 0 to 1.
+  bool soundMuted() const;
+  float soundVolume() const;
 
  private:
   struct Impl;

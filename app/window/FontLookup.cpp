@@ -4,6 +4,20 @@
 
 #include <fontconfig/fontconfig.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MS_HAS_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MS_HAS_LSAN 1
+#endif
+#endif
+#ifndef MS_HAS_LSAN
+#define MS_HAS_LSAN 0
+#endif
+#if MS_HAS_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace app {
 
 namespace {
@@ -49,8 +63,16 @@ std::string Match(const char* pattern, const char* sample) {
 }  // namespace
 
 std::string FontLookup::TextFont() {
-  if (!FcInit())
-    return {};
+  {
+    // fontconfig's parser of the system's configuration loses a few hundred bytes it never frees
+    // (fontconfig's own, not ours). Only what its start-up allocates is left out of the leak check:
+    // every later query (ours to free) is checked as usual.
+#if MS_HAS_LSAN
+    __lsan::ScopedDisabler fontconfigStartUp;
+#endif
+    if (!FcInit())
+      return {};
+  }
   std::string path = Match("sans-serif:lang=zh-cn", "Mirror\xe9\x95\x9c\xe9\x9d\xa2");  // "Mirror" + 镜面
   if (path.empty())
     path = Match("sans-serif", "Mirror");

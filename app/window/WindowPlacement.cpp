@@ -1,12 +1,33 @@
 // Opening, sizing and remembering the window.
 #include "app/window/WindowPlacement.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/window/WindowIcon.h"
+#include "app/window/WindowManagerProbe.h"
 #include "engine/Log.h"
 
 namespace app {
+
+namespace {
+
+// The sides of the frame a window manager put round the mapped window; it says so a moment after
+// mapping (waited for at most half a second). False when it does not say.
+bool FrameOf(SDL_Window* window, int* top, int* left, int* bottom, int* right) {
+  const Uint32 until = SDL_GetTicks() + 500;
+  for (;;) {
+    SDL_PumpEvents();  // the window manager's answer arrives as a property change
+    if (SDL_GetWindowBordersSize(window, top, left, bottom, right) == 0 &&
+        *top + *left + *bottom + *right > 0)
+      return true;
+    if (SDL_TICKS_PASSED(SDL_GetTicks(), until))
+      return false;
+    SDL_Delay(10);
+  }
+}
+
+}  // namespace
 
 WindowPlacement::WindowPlacement(int width, int height, std::filesystem::path stateFile)
     : askedW_(width), askedH_(height), stateFile_(std::move(stateFile)) {}
@@ -35,21 +56,8 @@ bool WindowPlacement::open(std::string* error) {
       *error = std::string("SDL could not open a window: ") + SDL_GetError();
     return false;
   }
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
-    top = 32;  // a usual title bar, when the window manager does not say
-    left = right = bottom = 2;
-  }
-  const int fitW = usable.w - left - right, fitH = usable.h - top - bottom;
-  WindowGeometry g = WindowState::FitPortrait(fitW, fitH);
-  if (askedW_ > 0 && askedH_ > 0)
-    g = {askedW_, askedH_, false};
-  else if (!stateFile_.empty())
-    if (auto stored = WindowState::Load(stateFile_))
-      g = WindowState::Clamp(*stored, fitW, fitH);
-  windowed_ = {g.width, g.height, false};
-  SDL_SetWindowSize(window_, g.width, g.height);
-  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  // Before the window is mapped the window manager has not framed it: a usual frame until then.
+  fit(usable, 32, 2, 2, 2);
   SDL_SetWindowMinimumSize(window_, WindowState::kMinSide, WindowState::kMinSide * 16 / 9);
   {
     std::vector<uint32_t> icon = WindowIcon::Pixels();
@@ -61,9 +69,39 @@ bool WindowPlacement::open(std::string* error) {
     }
   }
   SDL_ShowWindow(window_);
-  if (g.fullscreen)
-    setFullscreen(true);
+  windowManager_ = WindowManagerProbe::Present(window_);
+  // Mapped: the frame is known (none without a window manager); fit again with it.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!windowManager_)
+    fit(usable, 0, 0, 0, 0);
+  else if (FrameOf(window_, &top, &left, &bottom, &right))
+    fit(usable, top, left, bottom, right);
+  if (askedW_ <= 0 && !stateFile_.empty())
+    if (auto stored = WindowState::Load(stateFile_); stored && stored->fullscreen)
+      setFullscreen(true);
   return true;
+}
+
+void WindowPlacement::fit(const SDL_Rect& usable, int top, int left, int bottom, int right) {
+  const int fitW = usable.w - left - right, fitH = usable.h - top - bottom;
+  WindowGeometry g = WindowState::FitPortrait(fitW, fitH);
+  if (askedW_ > 0 && askedH_ > 0)
+    g = {askedW_, askedH_, false};
+  else if (!stateFile_.empty())
+    if (auto stored = WindowState::Load(stateFile_))
+      g = WindowState::Clamp(*stored, fitW, fitH);
+  windowed_ = {g.width, g.height, false};
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w != g.width || h != g.height)
+    SDL_SetWindowSize(window_, g.width, g.height);
+  if (askedW_ > 0 && askedH_ > 0) {
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    return;
+  }
+  // The frame and all within the usable area, in its middle (the position is the inside's).
+  SDL_SetWindowPosition(window_, usable.x + left + std::max(0, (fitW - g.width) / 2),
+                        usable.y + top + std::max(0, (fitH - g.height) / 2));
 }
 
 bool WindowPlacement::setFullscreen(bool on) {
@@ -73,9 +111,29 @@ bool WindowPlacement::setFullscreen(bool on) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     windowed_ = {w, h, false};
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
   }
-  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-    fullscreen_ = on;
+  if (windowManager_) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+      fullscreen_ = on;
+    return true;
+  }
+  // No window manager: nothing would honour a fullscreen request (the window would stay as it
+  // is and show nothing). A borderless window of the display's size instead, and back.
+  if (on) {
+    SDL_Rect display{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0)
+      return false;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_RaiseWindow(window_);
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+  }
+  fullscreen_ = on;
   return true;
 }
 

@@ -1,7 +1,9 @@
 // The window itself and its state: opened at the largest portrait size that fits the display's
 // usable area with the window manager's frame (or at the size the player left it at, made to fit),
 // fullscreen on and off, and the windowed size and mode remembered in a file between runs
-// (WindowState).
+// (WindowState). The frame is known only once the window is mapped: the size is then corrected
+// to fit with it. Without a window manager (nothing honours a fullscreen request) fullscreen is a
+// borderless window of the display's size, and back.
 #pragma once
 
 #include <SDL.h>
@@ -35,13 +37,19 @@ class WindowPlacement {
   void windowEvent(const SDL_WindowEvent& ev);
   // The window's size in screen pixels.
   void size(int* w, int* h) const;
+  // A window manager runs (known once open).
+  bool windowManager() const { return windowManager_; }
 
  private:
   int askedW_, askedH_;
   std::filesystem::path stateFile_;
   SDL_Window* window_ = nullptr;
   bool fullscreen_ = false;
-  WindowGeometry windowed_;  // the last windowed size
+  bool windowManager_ = true;
+  WindowGeometry windowed_;            // the last windowed size
+  int windowedX_ = 0, windowedY_ = 0;  // and where it was, while fullscreen
+  // The window's size and place within `usable` with a frame of these sides.
+  void fit(const SDL_Rect& usable, int top, int left, int bottom, int right);
 };
 
 }  // namespace app

@@ -121,6 +121,7 @@ void AdvertBaseController::report(const char* eventName, const std::optional<std
   if (value && *value)
     param.add(EVENT_TAG_VALUE, *value);
   KEMBReport::reportEvent(EventTagName(), param);
+  ++m_reportCounts[eventName];
 }
 
 void AdvertBaseController::baseOnRequest() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,11 @@ class AdvertBaseController {
   engine::GameObject* rememberedGameObject() const { return m_gameObject.get(); }
   // The text of the last failure the network reported; none before the first.
   const std::optional<std::string>& lastError() const { return m_lastError; }
+  // How many reports of this "event-name" ("request", "onAdReady", ...) the controller made.
+  uint64_t reportCount(const std::string& eventName) const {
+    auto it = m_reportCounts.find(eventName);
+    return it == m_reportCounts.end() ? 0 : it->second;
+  }
 
   // The controller's placement table was replaced by a newer configuration: stop hearing the
   // network's shared callbacks (the router, the client's listener list). Base: nothing to do.
@@ -145,7 +151,8 @@ class AdvertBaseController {
 
   engine::LifeToken m_lifeToken;
   std::optional<std::string> m_lastError;
-  bool m_expiryHandled = false;  // the lifetime ran out and its reload was started
+  mutable std::map<std::string, uint64_t> m_reportCounts;  // reports made, by event name
+  bool m_expiryHandled = false;                            // the lifetime ran out and its reload was started
 };
 
 }  // namespace Kemb

@@ -53,7 +53,11 @@ TEST_F(Inspector, ReportsEveryControllerWithItsStateAndThePacing) {
       << text;
   EXPECT_NE(text.find("placement banner_position: Banner, play model Priority"), std::string::npos) << text;
   EXPECT_NE(text.find("  [0] TopOn ban idle"), std::string::npos) << text;
-  EXPECT_NE(text.find("networks:\n  Admob: requests 0, fills 0, fill rate -"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("networks (SDK reports / network's counters):\n  Admob: requests 0/0, fills 0/0, shows 0/0, "
+                "clicks 0/0, failures 0/0, fill rate -"),
+      std::string::npos)
+      << text;
 }
 
 TEST_F(Inspector, BeforeTheManagerStarts) {

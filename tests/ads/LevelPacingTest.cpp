@@ -7,6 +7,7 @@
 #include "adclients/TopOnClient.h"
 #include "engine/World.h"
 #include "sdk/KEMBManager.h"
+#include "sdk/KEMBManagerState.h"
 #include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertPlacement.h"
 #include "tests/ads/AdsFixture.h"
@@ -198,6 +199,25 @@ TEST_F(PacingTest, SuccessWithoutLevelUsesTheLastStartedLevel) {
   EXPECT_TRUE(logged("levelsuccess level 7 duration 0 ifShowAd False"));
   EXPECT_EQ(count("iner_arrive"), 0u);
   EXPECT_EQ(countdown(), std::nullopt);
+}
+
+// Levels keep counting past the last board: the start times kept stay bounded, the latest are
+// kept, and the oldest go first.
+TEST_F(PacingTest, LevelStartTimesStayBoundedOverManyLevels) {
+  setUp("{}");
+  for (int level = 0; level < 5000; ++level) {
+    advanceSeconds(1);  // a second per board
+    KEMBManager::levelStart(nullptr, std::to_string(level), level, std::string("0"));
+  }
+  ASSERT_TRUE(KEMBManager::state().m_levelTimeDic);
+  EXPECT_EQ(KEMBManager::state().m_levelTimeDic->size(), Kemb::KEMBManagerState::kMaxLevelStarts);
+  advanceSeconds(3);
+  EXPECT_EQ(KEMBManager::getLevelDuration("4999"), "3000");
+  EXPECT_EQ(KEMBManager::getLevelDuration(std::to_string(5000 - Kemb::KEMBManagerState::kMaxLevelStarts)),
+            std::to_string((Kemb::KEMBManagerState::kMaxLevelStarts + 2) * 1000));
+  EXPECT_EQ(KEMBManager::getLevelDuration(std::to_string(4999 - Kemb::KEMBManagerState::kMaxLevelStarts)),
+            "0")
+      << "the oldest start went";
 }
 
 TEST_F(PacingTest, FailureReportsLostAndItsDuration) {

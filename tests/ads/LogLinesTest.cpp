@@ -215,4 +215,34 @@ TEST_F(PacingLines, CoolingAndPlacementLookUpLines) {
   EXPECT_EQ(take(), (std::vector<Line>{{D, "ifAdvertShowCooled not set return true levelend_it"}}));
 }
 
+// The lines that carry a configuration document are the document: a 5.5 KB ad document (about 18
+// placements) is in its "Init config by" line whole; the other lines keep their cut.
+class DocumentLines : public AdsTest {};
+
+TEST_F(DocumentLines, TheWholeAdDocumentIsInItsLineOtherLinesKeepTheirCut) {
+  std::vector<nlohmann::json> places;
+  for (int i = 0; i < 19; ++i)
+    places.push_back(Place("placement_number_" + std::to_string(i), "Interstitial",
+                           {Ad("Admob", "ca-app-pub-3940256099942544/10331737" + std::to_string(i), 3600, 1),
+                            Ad("Unity", "video" + std::to_string(i), 3600, 1)}));
+  const std::string text = Doc(places).dump();
+  ASSERT_GT(text.size(), 5400u);
+  makeManager(nlohmann::json::parse(text));
+  size_t found = 0;
+  for (const auto& line : platform_.log().lines())
+    if (line.find("Init config by ") != std::string::npos) {
+      ++found;
+      EXPECT_EQ(line.substr(line.find("Init config by ") + 15), text);
+    }
+  EXPECT_EQ(found, 1u);
+
+  const std::string longName(20000, 'n');
+  KEMBManager::isLoadAdvertment(longName);
+  for (const auto& line : platform_.log().lines()) {
+    if (line.find("can not find placement name") != std::string::npos) {
+      EXPECT_LE(line.size(), KEMBUtil::kMaxLogLineBytes + 64) << "an echoed name keeps the usual cut";
+    }
+  }
+}
+
 }  // namespace

@@ -91,14 +91,22 @@ TEST_F(StoredDocumentTest, AnUnreadableStoredCopyIsSetAsideAndTheShippedCopyUsed
   }
 }
 
-TEST_F(StoredDocumentTest, ALargeReadableDocumentIsLoggedAsItsStartAndSize) {
+// The document lines are the document, up to the reader's limit of 1 MB.
+TEST_F(StoredDocumentTest, ALargeReadableDocumentIsLoggedWhole) {
   const std::string doc =
       "{\"channel\":\"googleplay\",\"appname\":\"Big\",\"x\":\"" + std::string(100'000, 'x') + "\"}";
   KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG, doc);
   KEMBManager::init();
   EXPECT_EQ(KEMBManager::state().m_appname, std::optional<std::string>("Big"));
-  EXPECT_TRUE(logged("KEMBManager read localCFG " + doc.substr(0, KEMBUtil::kLogDocumentBytes) + "... (" +
-                     std::to_string(doc.size()) + " bytes)"));
+  const std::string prefix = "KEMBManager read localCFG ";
+  bool found = false;
+  for (const auto& line : platform_.log().lines())
+    if (line.find(prefix) != std::string::npos) {
+      found = true;
+      EXPECT_EQ(line.substr(line.find(prefix) + prefix.size()), doc)
+          << "the whole document, nothing after it";
+    }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // the data folder; before any run, a hint and exit 1.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
@@ -37,8 +40,44 @@ TEST(AdsStatus, ShowsTheMediationOfTheLastHeadlessRun) {
         "  [0] Admob ca-app-pub-3940256099942544/1033173712 loaded", "  [2] Unity video loaded",
         "placement banner_position: Banner", "  [0] TopOn b5bacaccb61c29 showing",
         "placement gethint_rv: RewardVideo, play model Rotate",
-        "  Unity: requests 2, fills 2, fill rate 100%"})
+        "  Unity: requests 2/2, fills 2/2, shows 0/0, clicks 0/0, failures 0/0, fill rate 100%"})
     EXPECT_NE(status.out.find(text), std::string::npos) << text << "\n" << status.out;
+
+  // The same content as JSON, and the run's three records agree.
+  auto json = RunProgram(kExe, {"ads", "status", "--json", "--data-dir", data.path().string()}, Headless());
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const auto doc = nlohmann::json::parse(json.out);
+  EXPECT_EQ(doc["placements"][0]["name"], "levelend_it");
+  EXPECT_EQ(doc["networks"]["Unity"]["network"]["fills"], 2);
+  EXPECT_EQ(doc["generated_utc"].get<std::string>().size(), 19u);
+  auto check = RunProgram(kExe, {"ads", "status", "--check", "--data-dir", data.path().string()}, Headless());
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("all networks agree"), std::string::npos) << check.out;
+}
+
+// With failures of every kind the network reports (and Unity's silent no-fill), the run's events,
+// its report and the networks' counters still agree.
+TEST(AdsStatus, CheckAgreesAtALowFillAndFindsATamperedReport) {
+  TempDir data;
+  auto play = RunProgram(kExe,
+                         {"play", "--headless", "--autoplay", "--levels", "8", "--ad-fill", "0.3", "--seed",
+                          "3", "--data-dir", data.path().string()},
+                         Headless());
+  ASSERT_EQ(play.exitCode, 0) << play.err;
+  auto check = RunProgram(kExe, {"ads", "status", "--check", "--data-dir", data.path().string()}, Headless());
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("Admob    events"), std::string::npos) << check.out;
+
+  // One number changed in the saved report: the check names the network and fails.
+  const auto file = data.path() / "ads-status.json";
+  std::ifstream in(file);
+  auto doc = nlohmann::json::parse(in);
+  in.close();
+  doc["networks"]["TopOn"]["sdk"]["failures"] = doc["networks"]["TopOn"]["sdk"]["failures"].get<int>() + 1;
+  std::ofstream(file) << doc.dump();
+  auto bad = RunProgram(kExe, {"ads", "status", "--check", "--data-dir", data.path().string()}, Headless());
+  EXPECT_EQ(bad.exitCode, 1) << bad.out;
+  EXPECT_NE(bad.out.find("DISAGREE"), std::string::npos) << bad.out;
 }
 
 // The events of a seeded headless run (names and parameters, without their times), as a user

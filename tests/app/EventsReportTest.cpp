@@ -122,21 +122,19 @@ std::optional<std::string> FindChromium() {
 
 }  // namespace
 
-TEST(EventsReport, FunnelCountsPlayersEntriesWinsAndTheMedianTimeToWin) {
+TEST(EventsReport, FunnelPerBoardCountsPlayersEntriesWinsAndTheMedianTimeToWin) {
   const EventsReport r = EventsReport::Build(TwoPlayers(), Context());
   EXPECT_EQ(r.sources, 2);
   EXPECT_EQ(r.launches, 3);  // A1, A2, B1
-  ASSERT_EQ(r.levels.size(), 3u);
+  ASSERT_EQ(r.levels.size(), 2u) << "level 2 plays the first of the two boards again: its row";
   struct Want {
     int64_t level;
     const char* board;
     int playersIn, playersWon, entries, wins, losses;
     std::optional<double> median;
   };
-  const Want want[] = {{0, "01-a.json", 2, 2, 3, 3, 0, 3000.0},
-                       {1, "02-b.json", 2, 1, 2, 1, 0, 9000.0},
-                       {2, "01-a.json", 1, 0, 1, 0, 1, std::nullopt}};  // level 2 plays the first board again
-  for (size_t i = 0; i < 3; ++i) {
+  const Want want[] = {{0, "01-a.json", 2, 2, 4, 3, 1, 3000.0}, {1, "02-b.json", 2, 1, 2, 1, 0, 9000.0}};
+  for (size_t i = 0; i < 2; ++i) {
     const auto& l = r.levels[i];
     EXPECT_EQ(l.level, want[i].level);
     EXPECT_EQ(l.board, want[i].board);
@@ -183,8 +181,50 @@ TEST(EventsReport, AdsAreCountedPerPlacementNetworkAndTypeAndInterstitialsPerBoa
 
   std::ostringstream text;
   r.writeText(text);
-  EXPECT_NE(text.str().find("Level funnel"), std::string::npos);
+  EXPECT_NE(text.str().find("Funnel per board"), std::string::npos);
   EXPECT_NE(text.str().find("3.0 s"), std::string::npos) << text.str();
+}
+
+// Events of one player at `day` days and `ms` milliseconds past a fixed midnight (UTC).
+AnalyticsEvent At(int64_t launch, int day, int64_t ms, const char* name = "level0_enter") {
+  AnalyticsEvent e = Ev(launch, name);
+  e.timeMs = 1'798'761'600'000 + day * app::kDayMs + ms;  // 2027-01-01T00:00:00Z
+  return e;
+}
+
+TEST(EventsReport, RetentionCountsReturnsOnDayOneAndSevenAmongPlayersWhoseDayIsInRange) {
+  // A: days 0, 1, 7; B: days 0 and 2; C: day 6 only (its D1 is in range, its D7 is not);
+  // D: day 7 only (neither in range: the last day read is 7).
+  const std::vector<std::vector<AnalyticsEvent>> players = {{At(1, 0, 0), At(2, 1, 5000), At(3, 7, 0)},
+                                                            {At(1, 0, 100), At(1, 0, 60'100), At(2, 2, 0)},
+                                                            {At(1, 6, 0), At(1, 6, 20'000)},
+                                                            {At(1, 7, 1)}};
+  const EventsReport r = EventsReport::Build(players, Context());
+  EXPECT_EQ(r.retention.players, 4);
+  EXPECT_EQ(std::tie(r.retention.d1Eligible, r.retention.d1Returned), std::make_tuple(3, 1));
+  EXPECT_EQ(std::tie(r.retention.d7Eligible, r.retention.d7Returned), std::make_tuple(2, 1));
+  // Launches by the day they began, the median of their lengths, and the players of each day.
+  ASSERT_EQ(r.days.size(), 5u);
+  EXPECT_EQ(app::DayText(r.days[0].day), "2027-01-01");
+  EXPECT_EQ(std::tie(r.days[0].launches, r.days[0].players), std::make_tuple(2, 2));
+  EXPECT_EQ(r.days[0].medianSessionMs, std::optional<double>(30'000.0));  // 0 and 60 s
+  EXPECT_EQ(r.days[3].medianSessionMs, std::optional<double>(20'000.0));
+  EXPECT_EQ(std::tie(r.days[4].launches, r.days[4].players), std::make_tuple(2, 2));
+  EXPECT_EQ(r.playerDays, 7);  // A 3 days, B 2, C 1, D 1
+}
+
+TEST(EventsReport, EcpmEstimatesRevenuePerPlacementAndPerDailyPlayer) {
+  EventsReport r = EventsReport::Build(TwoPlayers(), Context());
+  r.ecpm = {{"Admob", 2000.0}, {"Unity", 500.0}};  // no value for TopOn: its shows count nothing
+  r.estimateRevenue();
+  ASSERT_EQ(r.revenue.size(), 1u);  // the one show, an Admob interstitial of levelend_it
+  EXPECT_EQ(r.revenue[0].placement, "levelend_it");
+  EXPECT_DOUBLE_EQ(r.revenue[0].revenue, 2.0);
+  EXPECT_EQ(r.playerDays, 2);
+  std::ostringstream text;
+  r.writeText(text);
+  EXPECT_NE(text.str().find("per daily player"), std::string::npos);
+  EXPECT_NE(text.str().find("1.0000"), std::string::npos) << text.str();
 }
 
 TEST(EventsReport, ReportCommandReadsSeveralStoresFiltersAndRefusesAMissingSource) {

@@ -69,9 +69,9 @@ TEST(FullDiskPlay, WinsStillAdvanceTheLevelAndTheStoredProgressIsRead) {
       std::string::npos)
       << full.text;
   // The ad report is whole or absent: no .part left behind, and the failure named.
-  EXPECT_FALSE(std::filesystem::exists(data.path() / "ads-status.txt.part"));
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "ads-status.json.part"));
   EXPECT_NE(
-      full.text.find("The ad report " + (data.path() / "ads-status.txt").string() + " could not be written"),
+      full.text.find("The ad report " + (data.path() / "ads-status.json").string() + " could not be written"),
       std::string::npos)
       << full.text;
   EXPECT_EQ(BoardsWon(full.text),

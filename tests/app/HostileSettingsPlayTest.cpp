@@ -97,4 +97,34 @@ TEST(HostileSettingsPlay, AnOverflowingLatencyIsRefusedAndTheWindowStillAnswersS
   }
 }
 
+// A short windowed run of the program ends by itself with success: under the sanitizer build it
+// also ends with no leak reported (the font library's start-up is the one thing left out).
+TEST(HostileSettingsPlay, AShortWindowedRunExitsCleanly) {
+  testsupport::VirtualDisplay display;
+  if (!display.ok())
+    GTEST_SKIP() << "Xvfb is not available";
+  testsupport::TempDir dir;
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const std::string exe = MS_MIRRORSHOT_EXE, assets = testsupport::SourceAssetsDir().string(),
+                    data = (dir.path() / "data").string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err[1], STDERR_FILENO);
+    close(err[0]);
+    execl(exe.c_str(), exe.c_str(), "play", "--frames", "30", "--assets", assets.c_str(), "--data-dir",
+          data.c_str(), nullptr);
+    _exit(127);
+  }
+  close(err[1]);
+  const int status = WaitBounded(pid, err[0], std::chrono::seconds(120));
+  if (status == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(err[0]);
+  ASSERT_NE(status, -1) << "the run did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
 }  // namespace

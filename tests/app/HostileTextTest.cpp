@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/commands/AdsCommand.h"
 #include "app/commands/EventsCommand.h"
 #include "app/commands/SolveCommand.h"
@@ -62,10 +64,18 @@ TEST(HostileText, AdsStatusPrintsIdsAndNamesEscaped) {
   const std::string hostile =
       "x\x1b]0;owned\x07\x1b[2J\rforged\xc2\x9b"
       "2J\xe2\x80\xae";
-  Write(app::AdsStatusFile(dir.path()), "placement levelend_it\n  unit " + hostile + " loaded\n");
+  nlohmann::json report = {{"generated_utc", "2026-12-25 10:00:00"}, {"ad_manager", true}};
+  report["placements"] = {{{"name", "levelend_it"},
+                           {"controllers",
+                            {{{"network", "TopOn"},
+                              {"unit_id", hostile},
+                              {"state", "loaded"},
+                              {"loaded_at", nullptr},
+                              {"last_error", nullptr}}}}}};
+  Write(app::AdsStatusFile(dir.path()), report.dump());
   std::ostringstream out, err;
-  ASSERT_EQ(app::RunAdsStatus(dir.path(), out, err), 0) << err.str();
-  EXPECT_NE(out.str().find("  unit x\\x1b]0;owned\\x07\\x1b[2J\\rforged\\u009b2J\\u202e loaded\n"),
+  ASSERT_EQ(app::RunAdsStatus(dir.path(), app::AdsStatusFormat::Text, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("  [0] TopOn x\\x1b]0;owned\\x07\\x1b[2J\\rforged\\u009b2J\\u202e loaded"),
             std::string::npos)
       << out.str();
   ExpectInert(out.str());

@@ -26,6 +26,7 @@
 #include "game/BoardLoader.h"
 #include "game/BoardPrefab.h"
 #include "game/BudgetMark.h"
+#include "game/FirstBoardGuide.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
@@ -38,13 +39,9 @@
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
+#include "tests/app/WindowFixture.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
-#include "tests/support/VirtualDisplay.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -102,22 +99,21 @@ class Picture {
   SDL_Surface* s_;
 };
 
-class ReadableBoardWindow : public ::testing::TestWithParam<Look> {};
+engine::SystemLanguage LanguageOf(const Look& look) {
+  return look.language == std::string("zh") ? engine::SystemLanguage::ChineseSimplified
+                                            : engine::SystemLanguage::English;
+}
+
+// A tall screen, so that every window size of the table fits; the platform in the look's language.
+class ReadableBoardWindow : public ::testing::WithParamInterface<Look>, public apptest::WindowFixture {
+ protected:
+  ReadableBoardWindow() : WindowFixture("1200x2000x24", LanguageOf(GetParam())) {}
+};
 
 TEST_P(ReadableBoardWindow, PanelsToastsGridMirrorsAndTheWinPanelReadAtAGlance) {
   const Look look = GetParam();
-  testsupport::VirtualDisplay display("1200x2000x24");
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform(look.language == std::string("zh")
-                                         ? engine::SystemLanguage::ChineseSimplified
-                                         : engine::SystemLanguage::English);
   Kemb::KEMBLocalization::reset();
   testsupport::ScopedRecordingHost host;
-  testsupport::TempDir out;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
   Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
 
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
@@ -397,6 +393,125 @@ TEST_P(ReadableBoardWindow, PanelsToastsGridMirrorsAndTheWinPanelReadAtAGlance) 
   world.reset();
   Kemb::KEMBLocalization::reset();
 }
+
+class FirstBoardGuideWindow : public ::testing::WithParamInterface<Look>, public apptest::WindowFixture {
+ protected:
+  FirstBoardGuideWindow() : WindowFixture("1200x2000x24", LanguageOf(GetParam())) {}
+};
+
+// A fresh install's first board shows the hand over the solver's mirror; a press on that mirror
+// ends it, and it never shows again (Retry builds the board again without it).
+TEST_P(FirstBoardGuideWindow, ShowsOnAFreshInstallsFirstBoardUntilTheFirstPress) {
+  const Look look = GetParam();
+  Kemb::KEMBLocalization::reset();
+  testsupport::ScopedRecordingHost host;
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
+  const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
+  auto world = std::make_unique<engine::World>();
+  world->setDispatcher(&platform.platform().dispatcher());
+  game::RegisterScenes(*world, game::GameContent::FromSettings(boards, platform.platform().settings()));
+  world->LoadSceneNow(game::kSceneMenu);
+  app::FrontendOptions fo;
+  fo.windowWidth = look.width;
+  fo.windowHeight = look.height;
+  fo.fixedStep = true;
+  fo.maxFps = 0;
+  fo.maxFrames = 2000;
+  std::function<void()> driver;
+  fo.beforeFrame = [&](engine::World&) { driver(); };
+  app::DesktopFrontend frontend(*world, fo);
+  std::string error;
+  ASSERT_TRUE(frontend.open(&error)) << error;
+  const apptest::WindowDriver window(frontend);
+  auto press = [&](const std::string& name) {
+    const engine::Rect r = world->Find(name)->GetComponent<engine::UIButton>()->rect;
+    window.click((r.x + r.w / 2) * 720, (1 - r.y - r.h / 2) * 1280);
+    return true;
+  };
+  auto drawnAt = [&](engine::Vec3 p) {
+    const engine::Vec3 s = engine::Camera::main(*world)->WorldToScreenPoint(p);
+    return std::pair<float, float>{s.x, 1280 - s.y};
+  };
+  auto guide = [&] { return world->FindObjectOfType<game::FirstBoardGuide>(); };
+  const char* keep = std::getenv("MS_SHOTS_DIR");
+  const std::filesystem::path shots = keep && *keep ? std::filesystem::path(keep) : out.path();
+  std::filesystem::create_directories(shots);
+  std::ostringstream tag;
+  tag << look;
+  const auto guideShot = shots / ("guide-" + tag.str() + ".bmp");
+
+  std::vector<std::pair<const char*, std::function<bool()>>> script;
+  size_t at = 0;
+  long wait = 0;
+  auto waitFrames = [&](long n) { return [&wait, n] { return ++wait >= n ? (wait = 0, true) : false; }; };
+  script.push_back({"menu settles", waitFrames(20)});
+  script.push_back({"Start", [&] { return press(game::names::kStartButton); }});
+  script.push_back({"first board", [&] {
+                      return world->activeScene() == game::kSceneGame && guide() && guide()->showing();
+                    }});
+  script.push_back({"guide pulses", waitFrames(30)});
+  script.push_back({"shot", [&] {
+                      frontend.requestScreenshot(guideShot);
+                      return true;
+                    }});
+  script.push_back({"written", waitFrames(3)});
+  script.push_back({"the hand shows over the mirror", [&] {
+                      Picture p(guideShot);
+                      EXPECT_TRUE(p.ok());
+                      if (p.ok()) {
+                        // The fingertip lies on the mirror's cell, the palm a little below it.
+                        const engine::Vec3 t = guide()->target();
+                        const auto [x, y] = drawnAt({t.x + 0.2f, 1.3f, t.z - 0.7f});
+                        const apptest::Rgb c = p.at(x, y);
+                        EXPECT_GT(c.r, 180);
+                        EXPECT_GT(c.r, c.b + 30) << "no hand at the mirror";
+                      }
+                      EXPECT_TRUE(world->Find("GuideText") != nullptr);
+                      return true;
+                    }});
+  script.push_back({"press that mirror", [&] {
+                      const auto [x, y] = drawnAt(game::BoardPrefab::TapPoint(
+                          *world->Find(game::BoardPrefab::MirrorName(guide()->mirror()))));
+                      window.click(x, y);
+                      return true;
+                    }});
+  script.push_back({"gone", [&] { return !guide()->showing(); }});
+  script.push_back({"gone from the screen", [&] {
+                      EXPECT_EQ(world->Find("GuideHand"), nullptr);
+                      EXPECT_EQ(world->Find("GuideText"), nullptr);
+                      return true;
+                    }});
+  script.push_back({"turn done", waitFrames(30)});
+  script.push_back({"Retry", [&] { return press(game::names::kRestartButton); }});
+  script.push_back({"built again", [&] {
+                      return world->activeScene() == game::kSceneGame && guide() &&
+                             world->Find("GuideText") == nullptr;
+                    }});
+  script.push_back({"settles", waitFrames(10)});
+  script.push_back({"never again", [&] {
+                      EXPECT_FALSE(guide()->showing());
+                      EXPECT_EQ(world->Find("GuideHand"), nullptr);
+                      return true;
+                    }});
+  driver = [&] {
+    if (at < script.size() && script[at].second())
+      ++at;
+    if (at == script.size())
+      world->RequestQuit();
+  };
+  frontend.run();
+  ASSERT_EQ(at, script.size()) << "stuck at: " << (at < script.size() ? script[at].first : "");
+  world.reset();
+  Kemb::KEMBLocalization::reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FirstBoardGuideWindow,
+                         ::testing::Values(Look{432, 768, "en"}, Look{432, 768, "zh"}),
+                         [](const ::testing::TestParamInfo<Look>& info) {
+                           std::ostringstream os;
+                           os << info.param;
+                           return os.str();
+                         });
 
 INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, ReadableBoardWindow,
                          ::testing::Values(Look{432, 768, "en"}, Look{432, 768, "zh"}, Look{600, 1067, "en"},

@@ -1,7 +1,11 @@
 // Camera rays, the main-thread dispatcher in the frame, the file log sink and address opening.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 #include <fstream>
 #include <sstream>
@@ -171,3 +175,58 @@ TEST(OpenUrl, OnlyWebAndMailAddressesAreOpenedAndNoneThroughAShell) {
     EXPECT_EQ(app.openedUrls().size() - before, c.opened ? 1u : 0u) << c.url;
   }
 }
+
+namespace {
+
+// Children of this process that have ended but were not reaped.
+int ZombieChildren() {
+  int zombies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line))
+      continue;
+    // pid (comm) state ppid ...: the command may hold spaces, so read after its closing bracket.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 4 > line.size())
+      continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    long ppid = 0;
+    rest >> state >> ppid;
+    zombies += state == 'Z' && ppid == getpid();
+  }
+  return zombies;
+}
+
+TEST(OpenUrl, EachOpenedLinksHandlerIsReapedWhenItEnds) {
+  testsupport::TestPlatform platform;
+  testsupport::TempDir bin;
+  const auto handler = bin.path() / "xdg-open";
+  const auto opened = bin.path() / "opened.txt";
+  std::ofstream(handler) << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+  std::filesystem::permissions(handler, std::filesystem::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.path().string() + ":" + oldPath).c_str(), 1);
+  Application& app = platform.platform().app();
+  app.captureOpenedUrls(false);
+  for (int i = 0; i < 5; ++i)
+    app.OpenURL("https://example.com/" + std::to_string(i));
+  // Wait (bounded) for the five handlers to have run, then for their reaping.
+  auto lines = [&] {
+    std::ifstream in(opened);
+    int n = 0;
+    for (std::string l; std::getline(in, l);)
+      ++n;
+    return n;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((lines() < 5 || ZombieChildren() > 0) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  setenv("PATH", oldPath.c_str(), 1);
+  app.captureOpenedUrls(true);
+  EXPECT_EQ(lines(), 5);
+  EXPECT_EQ(ZombieChildren(), 0) << "an ended xdg-open was left unreaped";
+}
+
+}  // namespace

@@ -103,6 +103,29 @@ TEST_F(LevelSelectFlow, ListsTheBoardsReachedWithWhetherEachWasWon) {
   }
 }
 
+TEST_F(LevelSelectFlow, EntriesShowTheBestStarsAndTheMenuTheirTotal) {
+  Register(NamedBoards(4));
+  platform.platform().prefs().setInt(game::kPrefLevel, 3);
+  OpenFromMenu();
+  const int best[] = {3, 0, 1, 0};  // board 2 won before stars were counted; board 4 not won
+  game::LevelSelect* select = Select();
+  select->bestStars = [&best](size_t i) { return i < 4 ? best[i] : 0; };
+  select->Refresh();
+  EXPECT_EQ(MarkText(0), "★★★");
+  EXPECT_EQ(MarkText(1), Text("won"));
+  EXPECT_EQ(MarkText(2), "★☆☆");
+  EXPECT_EQ(MarkText(3), Text("notwon"));
+
+  auto* menu = world->FindObjectOfType<game::MenuManager>();
+  menu->starsTotal = [] { return 0; };
+  menu->starsMax = 12;
+  menu->Relabel();
+  EXPECT_EQ(menu->starsText->text, "") << "no line before the first star";
+  menu->starsTotal = [&best] { return best[0] + best[1] + best[2] + best[3]; };
+  menu->Relabel();
+  EXPECT_EQ(menu->starsText->text, Text("stars") + ": ★ 4 / 12");
+}
+
 TEST_F(LevelSelectFlow, PickingAnEarlierBoardPlaysItAndKeepsTheFurthestReached) {
   Register(NamedBoards(20));
   platform.platform().prefs().setInt(game::kPrefLevel, 7);
