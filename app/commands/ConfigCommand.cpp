@@ -649,6 +649,14 @@ std::pair<std::string, std::string> InForce(bool gameBox, const std::optional<st
 
 }  // namespace
 
+DocumentInForce GameBoxInForce() {
+  using Kemb::KEMBUtil;
+  const auto stored = KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG);
+  const auto shipped = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
+  auto [which, why] = InForce(true, stored, shipped);
+  return {which == "stored" ? stored : shipped, which, why};
+}
+
 int RunConfigStatus(std::ostream& out) {
   using Kemb::KEMBUtil;
   struct Doc {

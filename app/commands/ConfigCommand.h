@@ -58,6 +58,15 @@ int RunConfigRefresh(AppContext& ctx, const std::optional<std::string>& server, 
 int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out, int timeoutSeconds = 15,
                      bool asJson = false, bool dryRun = false);
 
+// The game-box document a launch uses, by the start-up's channel rule: its text (none when there is
+// none), "stored" or "shipped", and why.
+struct DocumentInForce {
+  std::optional<std::string> text;
+  std::string which;
+  std::string why;
+};
+DocumentInForce GameBoxInForce();
+
 // `mirrorshot config status`: for each document, the copy a launch uses (shipped or stored) and
 // why (the channel rule of the game-box document), with the stored, previous and shipped copies'
 // size, channel and check verdict.
