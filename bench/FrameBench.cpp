@@ -26,7 +26,7 @@
 
 namespace {
 
-const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path().parent_path();
+const std::filesystem::path kSource = MS_SOURCE_DIR;
 
 struct Scene {
   Scene() {

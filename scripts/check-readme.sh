@@ -9,7 +9,8 @@
 # - The steps the README describes in words are done here: the try/googleplay folder with the
 #   shipped documents, and the ca_bundle entry after `cp -r assets /tmp/try-assets`.
 # - config-server lines run in the background until the end; the file and folders the README
-#   makes (shot.bmp, try/, /tmp/try-data, /tmp/try-assets, /tmp/mirrorshot-prefix) are removed.
+#   makes (shot.bmp, try/, /tmp/try-data, /tmp/try-assets, /tmp/mirrorshot-prefix) are removed, and
+#   the collector of /tmp/try-collector is stopped and removed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,11 +18,14 @@ work=$(mktemp -d)
 servers=()
 cleanup() {
   for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  [ -d /tmp/try-collector ] && bash tools/collector/collector.sh stop /tmp/try-collector >/dev/null 2>&1
+  rm -rf /tmp/try-collector
   rm -rf "$work" try shot.bmp /tmp/try-data /tmp/try-assets /tmp/mirrorshot-prefix
 }
 trap cleanup EXIT
 [ -e try ] && { echo "check-readme: try/ exists already; move it away first"; exit 2; }
-rm -rf /tmp/try-data /tmp/try-assets /tmp/mirrorshot-prefix
+[ -d /tmp/try-collector ] && bash tools/collector/collector.sh stop /tmp/try-collector >/dev/null 2>&1
+rm -rf /tmp/try-data /tmp/try-assets /tmp/mirrorshot-prefix /tmp/try-collector
 export HOME=$work/home XDG_DATA_HOME=$work/xdg
 mkdir -p "$HOME"
 unset DISPLAY WAYLAND_DISPLAY

@@ -32,6 +32,7 @@
 #include "engine/TextFile.h"
 #include "engine/WebRequest.h"
 #include "engine/World.h"
+#include "game/AdPlacements.h"
 #include "sdk/KEMBConfigSchema.h"
 #include "sdk/KEMBHostBridge.h"
 #include "sdk/KEMBJson.h"
@@ -89,11 +90,13 @@ ConfigKind GuessConfigKind(const std::filesystem::path& file, const std::string&
   return ConfigKind::GameBox;
 }
 
-std::vector<ConfigFault> CheckConfigDocument(ConfigKind kind, const std::string& text) {
-  // The SDK's own rules: what it reports here is what applying the document does.
+std::vector<ConfigFault> CheckConfigDocument(ConfigKind kind, const std::string& text, bool forThisGame) {
+  // The SDK's own rules (what it reports here is what applying the document does), the networks'
+  // id shapes, and the placements this game shows.
   std::vector<ConfigFault> out;
   for (auto& f : Kemb::KEMBConfigSchema::checkText(
-           kind == ConfigKind::Advert ? Kemb::KEMBConfigKind::Advert : Kemb::KEMBConfigKind::GameBox, text))
+           kind == ConfigKind::Advert ? Kemb::KEMBConfigKind::Advert : Kemb::KEMBConfigKind::GameBox, text,
+           forThisGame ? game::AdPlacements() : std::vector<Kemb::KEMBRequiredPlacement>{}))
     out.push_back(
         {f.severity == Kemb::KEMBConfigFinding::Severity::Error ? Severity::Error : Severity::Warning,
          std::move(f.path), std::move(f.message)});

@@ -29,8 +29,10 @@ struct ConfigFault {
 // The kind of a document: "adcfg" or "gbcfg" in the file name decides, else its content (an
 // object with "vendorList" or "placeList" is an ad configuration).
 ConfigKind GuessConfigKind(const std::filesystem::path& file, const std::string& text);
-// Every fault of one document, in document order.
-std::vector<ConfigFault> CheckConfigDocument(ConfigKind kind, const std::string& text);
+// Every fault of one document, in document order; of an ad document, then the placements this
+// game shows that it lacks (unless `forThisGame` is false: the document's own rules only).
+std::vector<ConfigFault> CheckConfigDocument(ConfigKind kind, const std::string& text,
+                                             bool forThisGame = true);
 
 // `mirrorshot config check FILE...`: prints the faults of each file; 0 only when every file
 // would apply completely (no errors), 1 otherwise.

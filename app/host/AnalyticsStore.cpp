@@ -504,11 +504,13 @@ bool AnalyticsStore::Impl::writeBatch(std::vector<Pending>& batch, std::string* 
   sqlite3_reset(commit);
   queuedEvents += addedEvents;
   queuedBytes += addedBytes;
-  if (notQueued > 0 && !toldQueueFull)
+  if (notQueued > 0 && !toldQueueFull) {  // once a run: `analytics status` counts them all
     engine::Log::get().warning(
         "analytics store " + file.string() +
-        ": the upload queue is full; newer events are recorded but not queued for upload");
-  toldQueueFull = notQueued > 0;
+        ": the upload queue is full; newer events are recorded but not queued for upload"
+        " (counted as dropped)");
+    toldQueueFull = true;
+  }
   if (addedEvents > 0) {
     std::function<void()> tell;
     {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
@@ -64,15 +65,13 @@ std::vector<double> Doubles(const nlohmann::json& v) {
   return out;
 }
 
-// SQL pieces: the pair of a key in `param`, and a pair's value ('' when it has none).
-std::string Pair(const std::string& key) {
-  return "arrayFirst(p -> splitByChar(',', p)[1] = '" + key + "', splitByChar('|', param))";
+// SQL pieces: the value of a parameter from its column (the table keeps what follows the key in
+// its first pair, ",value" or empty), '' when it has none; whether it has one.
+std::string Value(const std::string& column) {
+  return "if(substring(" + column + ", 1, 1) = ',', substring(" + column + ", 2), '')";
 }
-std::string Value(const std::string& pair) {
-  return "if(position(" + pair + ", ',') > 0, substring(" + pair + ", position(" + pair + ", ',') + 1), '')";
-}
-std::string ParamValue(const std::string& key) {
-  return Value(Pair(key));
+std::string HasValue(const std::string& column) {
+  return "substring(" + column + ", 1, 1) = ','";
 }
 constexpr const char* kDigits = "'^[0-9]{1,9}$'";
 
@@ -138,23 +137,104 @@ bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, c
     *error = "--clickhouse: '" + Shown(url) + "' is not an http:// or https:// address";
     return false;
   }
-  Client db(url);
   std::string where = "1";
   if (filter.sinceMs)
     where += " AND time_ms >= " + std::to_string(*filter.sinceMs);
   if (filter.untilMs)
     where += " AND time_ms < " + std::to_string(*filter.untilMs);
   const std::string from = " FROM mirrorshot.events FINAL WHERE " + where;
+  // A batch sent twice leaves identical rows until the table merges them: what only counts
+  // distinct installs, launches and days, or takes a minimum or a maximum, reads without FINAL
+  // (which costs a merge of the rows on every read).
+  const std::string fromAll = " FROM mirrorshot.events WHERE " + where;
   const std::string board = ctx.boards.empty() ? "" : " % " + std::to_string(ctx.boards.size());
-  EventsReport r;
-  nlohmann::json rows;
-  try {
-    if (!db.rows("SELECT count(), uniqExact(install_id), uniqExact(install_id, launch), min(time_ms), "
-                 "max(time_ms)" +
-                     from,
-                 &rows, error))
+  const std::string level = Value("p_game_level");
+
+  enum { kTotals, kLevels, kMarkers, kAds, kSessions, kDays, kRetention, kQueries };
+  std::vector<std::string> sql(kQueries);
+  sql[kTotals] = "SELECT (SELECT count()" + from +
+                 "), uniqExact(install_id), uniqExact(install_id, launch), min(time_ms), max(time_ms)" +
+                 fromAll;
+  // The funnel per board.
+  sql[kLevels] =
+      "SELECT b, uniqExactIf(install_id, st = '0'), uniqExactIf(install_id, st = '1'), countIf(st = '0'),"
+      " countIf(st = '1'), countIf(st = '-1'), groupArrayIf(d, st = '1' AND d >= 0) FROM (SELECT "
+      "install_id, " +
+      Value("p_game_status") + " AS st, toInt64OrZero(" + level + ")" + board + " AS b, if(match(" +
+      Value("p_game_duration") + ", " + kDigits + "), toInt64OrZero(" + Value("p_game_duration") +
+      "), -1) AS d" + from + " AND name = 'um_plus_game_level' AND match(" + level + ", " + kDigits +
+      ")) GROUP BY b ORDER BY b";
+  // Level-end markers: each belongs to the level reported last before it in its launch. Per
+  // launch, in order: the markers with the number of level events before them (0: none, not
+  // counted) and the levels of those level events; a marker takes the level at its number.
+  sql[kMarkers] =
+      "SELECT arrayElement(lvs, tupleElement(x, 2))" + board +
+      " AS b, countIf(tupleElement(x, 1) = 1), countIf(tupleElement(x, 1) = 2), countIf(tupleElement(x, 1) = "
+      "3)"
+      " FROM (SELECT arraySort(e -> tupleElement(e, 1), groupArray((seq, kind, lvl))) AS evs,"
+      " arrayCumSum(arrayMap(e -> if(tupleElement(e, 2) = 0, 1, 0), evs)) AS gs,"
+      " arrayMap(e -> tupleElement(e, 3), arrayFilter(e -> tupleElement(e, 2) = 0, evs)) AS lvs,"
+      " arrayFilter(y -> tupleElement(y, 1) > 0 AND tupleElement(y, 2) > 0,"
+      " arrayMap((e, c) -> (tupleElement(e, 2), c), evs, gs)) AS ms FROM (SELECT install_id, launch, seq,"
+      " multiIf(assumeNotNull(name) = 'um_plus_game_level', 0, assumeNotNull(name) = 'iner_arrive', 1,"
+      " assumeNotNull(name) = 'iner_trigger', 2, 3) AS kind, toInt64OrZero(" +
+      level + ") AS lvl" + from +
+      " AND (name IN ('iner_arrive', 'iner_trigger', 'ADSHOW_levelend_it_load') OR (name = "
+      "'um_plus_game_level'"
+      " AND match(" +
+      level + ", " + kDigits + "))) ) GROUP BY install_id, launch) ARRAY JOIN ms AS x GROUP BY b ORDER BY b";
+  // Ads: counted per network, type and unit here, then per placement as the units map.
+  sql[kAds] =
+      "SELECT network, type, unit, countIf(w = 'request'), countIf(w = 'onAdReady'), countIf(w = 'onAdShow'),"
+      " countIf(w = 'onAdClick'), countIf(w = 'onAdFailed'), countIf(w = 'onAdRewarded') FROM (SELECT"
+      " substring(n, 1, position(n, '-') - 1) AS network, substring(n, position(n, '-') + 1) AS type, " +
+      Value("p_ad_id") + " AS unit, " + Value("p_event_name") +
+      " AS w FROM (SELECT assumeNotNull(name) AS n, p_ad_id, p_event_name" + from +
+      " AND isNotNull(name) AND name NOT IN ('um_plus_game_level', 'iner_arrive', 'iner_trigger',"
+      " 'ADSHOW_levelend_it_load') AND position(assumeNotNull(name), '-') > 1 AND " +
+      HasValue("p_event_name") + ")) GROUP BY network, type, unit";
+  // Launches per day (by the day of their first event) and players per day.
+  sql[kSessions] =
+      "SELECT d, count(), groupArray(len) FROM (SELECT intDiv(min(time_ms), 86400000) AS d,"
+      " max(time_ms) - min(time_ms) AS len" +
+      fromAll + " GROUP BY install_id, launch) GROUP BY d ORDER BY d";
+  sql[kDays] =
+      "SELECT intDiv(time_ms, 86400000) AS d, uniqExact(install_id)" + fromAll + " GROUP BY d ORDER BY d";
+  // Retention by each install's first day; day N counts when it is not after the last day read
+  // (a re-sent event has its first copy's time, so the last day needs no FINAL).
+  const std::string last =
+      "(SELECT intDiv(max(time_ms), 86400000) FROM mirrorshot.events WHERE " + where + ")";
+  sql[kRetention] = "SELECT count(), countIf(first + 1 <= " + last + "), countIf(first + 1 <= " + last +
+                    " AND has(days, first + 1)), countIf(first + 7 <= " + last +
+                    "), countIf(first + 7 <= " + last +
+                    " AND has(days, first + 7)) FROM (SELECT min(intDiv(time_ms, 86400000)) AS first,"
+                    " groupUniqArray(intDiv(time_ms, 86400000)) AS days" +
+                    fromAll + " GROUP BY install_id)";
+
+  // The queries run at once, each on its own connection: ClickHouse reads a table with FINAL in
+  // one stream per query, so the report takes about as long as its slowest query.
+  std::vector<nlohmann::json> answers(kQueries);
+  std::vector<std::string> errors(kQueries);
+  std::vector<char> ok(kQueries, 0);
+  {
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < kQueries; ++i)
+      workers.emplace_back([&, i] {
+        Client db(url);
+        ok[i] = db.rows(sql[i], &answers[i], &errors[i]);
+      });
+    for (auto& w : workers)
+      w.join();
+  }
+  for (size_t i = 0; i < kQueries; ++i)
+    if (!ok[i]) {
+      *error = errors[i];
       return false;
-    const auto& t = rows.at(0);
+    }
+
+  EventsReport r;
+  try {
+    const auto& t = answers[kTotals].at(0);
     r.events = static_cast<size_t>(Int(t[0]));
     r.sources = static_cast<int>(Int(t[1]));
     r.launches = static_cast<int>(Int(t[2]));
@@ -162,22 +242,8 @@ bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, c
       r.firstMs = Int(t[3]);
       r.lastMs = Int(t[4]);
     }
-
-    // The funnel per board.
     std::map<int64_t, LevelRow> boards;
-    const std::string levels =
-        "SELECT b, uniqExactIf(install_id, st = '0'), uniqExactIf(install_id, st = '1'),"
-        " countIf(st = '0'), countIf(st = '1'), countIf(st = '-1'),"
-        " groupArrayIf(d, st = '1' AND d >= 0) FROM (SELECT install_id, " +
-        Value("ps") + " AS st, toInt64OrZero(" + Value("pl") + ")" + board + " AS b, if(match(" +
-        Value("pd") + ", " + kDigits + "), toInt64OrZero(" + Value("pd") +
-        "), -1) AS d FROM (SELECT install_id, " + Pair("game_level") + " AS pl, " + Pair("game_status") +
-        " AS ps, " + Pair("game_duration") + " AS pd" + from +
-        " AND name = 'um_plus_game_level') WHERE match(" + Value("pl") + ", " + kDigits +
-        ")) GROUP BY b ORDER BY b";
-    if (!db.rows(levels, &rows, error))
-      return false;
-    for (const auto& row : rows) {
+    for (const auto& row : answers[kLevels]) {
       LevelRow& l = boards[Int(row[0])];
       l.level = Int(row[0]);
       l.playersEntered = static_cast<int>(Int(row[1]));
@@ -187,39 +253,7 @@ bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, c
       l.losses = static_cast<int>(Int(row[5]));
       l.medianWinMs = ReportMedian(Doubles(row[6]));
     }
-
-    // Level-end markers: each belongs to the level reported last before it in its launch. The
-    // level events of a launch, in order, number the stretches between them (a running count);
-    // a marker takes the level of its stretch.
-    const std::string base =
-        "(SELECT install_id, launch, seq, multiIf(assumeNotNull(name) = 'um_plus_game_level', 0,"
-        " assumeNotNull(name) = 'iner_arrive', 1, assumeNotNull(name) = 'iner_trigger', 2, 3) AS kind,"
-        " toInt64OrZero(" +
-        ParamValue("game_level") + ") AS lvl" + from +
-        " AND (name IN ('iner_arrive', 'iner_trigger', 'ADSHOW_levelend_it_load') OR (name = "
-        "'um_plus_game_level'"
-        " AND match(" +
-        ParamValue("game_level") + ", " + kDigits + "))))";
-    // Markers with the number of level events before them in their launch (0: none, not counted).
-    const std::string marks =
-        "(SELECT install_id, launch, tupleElement(x, 1) AS k, toUInt64(tupleElement(x, 2)) AS g FROM (SELECT"
-        " install_id, launch, arraySort(e -> tupleElement(e, 1), groupArray((seq, kind))) AS evs,"
-        " arrayCumSum(arrayMap(e -> if(tupleElement(e, 2) = 0, 1, 0), evs)) AS gs FROM " +
-        base +
-        " GROUP BY install_id, launch) ARRAY JOIN arrayFilter(y -> tupleElement(y, 1) > 0 AND "
-        "tupleElement(y, 2) >"
-        " 0, arrayMap((e, c) -> (tupleElement(e, 2), c), evs, gs)) AS x)";
-    // The level events of each launch numbered 1, 2, ... in order.
-    const std::string numbered =
-        "(SELECT install_id, launch, toUInt64(n) AS g, lv FROM (SELECT install_id, launch, arrayMap(e ->"
-        " tupleElement(e, 2), arraySort(e -> tupleElement(e, 1), groupArray((seq, lvl)))) AS lvs FROM " +
-        base + " WHERE kind = 0 GROUP BY install_id, launch) ARRAY JOIN lvs AS lv, arrayEnumerate(lvs) AS n)";
-    const std::string markers =
-        "SELECT lv" + board + " AS b, countIf(k = 1), countIf(k = 2), countIf(k = 3) FROM " + marks +
-        " ANY INNER JOIN " + numbered + " USING (install_id, launch, g) GROUP BY b ORDER BY b";
-    if (!db.rows(markers, &rows, error))
-      return false;
-    for (const auto& row : rows) {
+    for (const auto& row : answers[kMarkers]) {
       LevelRow& l = boards[Int(row[0])];
       l.level = Int(row[0]);
       l.adArrivals = static_cast<int>(Int(row[1]));
@@ -231,22 +265,8 @@ bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, c
         l.board = ctx.boards[static_cast<size_t>(index)];
       r.levels.push_back(l);
     }
-
-    // Ads: counted per network, type and unit here, then per placement as the units map.
-    const std::string ads =
-        "SELECT network, type, unit, countIf(w = 'request'), countIf(w = 'onAdReady'), countIf(w = "
-        "'onAdShow'),"
-        " countIf(w = 'onAdClick'), countIf(w = 'onAdFailed'), countIf(w = 'onAdRewarded') FROM (SELECT"
-        " substring(n, 1, position(n, '-') - 1) AS network, substring(n, position(n, '-') + 1) AS type, " +
-        ParamValue("ad-id") + " AS unit, " + Pair("event-name") + " AS pw, " + Value("pw") +
-        " AS w FROM (SELECT assumeNotNull(name) AS n, param" + from +
-        " AND isNotNull(name) AND name NOT IN ('um_plus_game_level', 'iner_arrive', 'iner_trigger',"
-        " 'ADSHOW_levelend_it_load') AND position(assumeNotNull(name), '-') > 1) WHERE position(pw, ',') > 0)"
-        " GROUP BY network, type, unit";
-    if (!db.rows(ads, &rows, error))
-      return false;
     std::map<std::tuple<std::string, std::string, std::string>, AdRow> adRows;
-    for (const auto& row : rows) {
+    for (const auto& row : answers[kAds]) {
       const std::string network = Str(row[0]), type = Str(row[1]);
       const std::string placement = ctx.placementOf(network, Str(row[2]));
       AdRow& a = adRows[{placement, network, type}];
@@ -262,25 +282,14 @@ bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, c
     }
     for (auto& [key, a] : adRows)
       r.ads.push_back(std::move(a));
-
-    // Launches per day (by the day of their first event) and players per day.
     std::map<int64_t, DayRow> days;
-    if (!db.rows("SELECT d, count(), groupArray(len) FROM (SELECT intDiv(min(time_ms), 86400000) AS d,"
-                 " max(time_ms) - min(time_ms) AS len" +
-                     from + " GROUP BY install_id, launch) GROUP BY d ORDER BY d",
-                 &rows, error))
-      return false;
-    for (const auto& row : rows) {
+    for (const auto& row : answers[kSessions]) {
       DayRow& d = days[Int(row[0])];
       d.day = Int(row[0]);
       d.launches = static_cast<int>(Int(row[1]));
       d.medianSessionMs = ReportMedian(Doubles(row[2]));
     }
-    if (!db.rows(
-            "SELECT intDiv(time_ms, 86400000) AS d, uniqExact(install_id)" + from + " GROUP BY d ORDER BY d",
-            &rows, error))
-      return false;
-    for (const auto& row : rows) {
+    for (const auto& row : answers[kDays]) {
       DayRow& d = days[Int(row[0])];
       d.day = Int(row[0]);
       d.players = static_cast<int>(Int(row[1]));
@@ -288,19 +297,7 @@ bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, c
     }
     for (auto& [day, d] : days)
       r.days.push_back(d);
-
-    // Retention by each install's first day.
-    const int64_t lastDay = r.lastMs ? *r.lastMs / kDayMs : 0;
-    const std::string last = std::to_string(lastDay);
-    if (!db.rows("SELECT count(), countIf(first + 1 <= " + last + "), countIf(first + 1 <= " + last +
-                     " AND has(days, first + 1)), countIf(first + 7 <= " + last +
-                     "), countIf(first + 7 <= " + last +
-                     " AND has(days, first + 7)) FROM (SELECT min(intDiv(time_ms, 86400000)) AS first,"
-                     " groupUniqArray(intDiv(time_ms, 86400000)) AS days" +
-                     from + " GROUP BY install_id)",
-                 &rows, error))
-      return false;
-    const auto& k = rows.at(0);
+    const auto& k = answers[kRetention].at(0);
     r.retention.players = static_cast<int>(Int(k[0]));
     r.retention.d1Eligible = static_cast<int>(Int(k[1]));
     r.retention.d1Returned = static_cast<int>(Int(k[2]));

@@ -19,6 +19,8 @@ class World;
 
 namespace app {
 
+struct DrawItem;
+class LayerCache;
 struct ShownAd;
 class TextCache;
 
@@ -41,8 +43,12 @@ class WindowRenderer {
   // before (run down by the world's frame time). When a scene load is pending the frame is also
   // kept as the picture to fade out.
   void drawFrame(engine::World& world, const std::vector<ShownAd>& ads);
-  // The world and the ads only (a picture for a screenshot at the end).
-  void drawPlain(engine::World& world, const std::vector<ShownAd>& ads);
+  // The world and the ads only (a picture for a screenshot at the end). `cached`: on the window,
+  // through the picture of what stands still (LayerCache); else every item is painted.
+  void drawPlain(engine::World& world, const std::vector<ShownAd>& ads, bool cached = true);
+  // How often the picture of what stands still was made, and how many items it holds now.
+  long layerRebuilds() const;
+  size_t layerItems() const;
   // The cross-fade still runs: the next frames differ from this one.
   bool fading() const { return fadeLeft_ > 0; }
   void present();
@@ -65,11 +71,13 @@ class WindowRenderer {
   float textWidth(const std::string& s, int px);
 
  private:
-  void drawWorld(engine::World& world);
+  // What the world shows, as items in drawing order.
+  void collect(engine::World& world, std::vector<DrawItem>* items);
   void drawAds(const std::vector<ShownAd>& ads);
 
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<TextCache> texts_;
+  std::unique_ptr<LayerCache> layers_;
   SDL_Texture* fadeTex_ = nullptr;  // the last picture of the scene before, while it fades out
   float fadeLeft_ = 0;              // seconds of the cross-fade left
   bool fadeStarts_ = false;         // the cross-fade's first frame is still to come

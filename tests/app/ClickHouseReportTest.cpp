@@ -147,6 +147,7 @@ TEST(ClickHouseReport, GivesTheSamePageAsTheLocalReportOnTheSameEvents) {
 
   app::EventsReportBuilder local(ctx);
   int64_t total = 0;
+  std::string firstId;
   for (int p = 0; p < 12; ++p) {
     const auto events = GeneratePlayer(random);
     const fs::path file = dir.path() / ("player" + std::to_string(p) + ".sqlite");
@@ -158,6 +159,8 @@ TEST(ClickHouseReport, GivesTheSamePageAsTheLocalReportOnTheSameEvents) {
     AnalyticsStore store(file);
     app::UploaderConfig cfg;
     cfg.installId = app::NewInstallId();
+    if (p == 0)
+      firstId = cfg.installId;
     cfg.maxEvents = 37;  // several batches each
     cfg.interval = std::chrono::milliseconds(20);
     app::AnalyticsUploader uploader(store, cfg);
@@ -169,6 +172,26 @@ TEST(ClickHouseReport, GivesTheSamePageAsTheLocalReportOnTheSameEvents) {
   }
   app::EventsReport mine = local.finish();
   ASSERT_EQ(collector.query("SELECT count() FROM mirrorshot.events FINAL"), std::to_string(total) + "\n");
+  {
+    // The first player's events sent a second time (as after a kill before the 2xx was seen):
+    // duplicate rows until the table merges them, which the report must not count.
+    const fs::path file = dir.path() / "player0.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO upload_queue (seq, bytes) SELECT seq, 100 FROM events", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    AnalyticsStore store(file);
+    app::UploaderConfig cfg;
+    cfg.installId = firstId;
+    cfg.interval = std::chrono::milliseconds(20);
+    app::AnalyticsUploader uploader(store, cfg);
+    uploader.setUrl(collector.url());
+    uploader.setSending(true);
+    ASSERT_TRUE(uploader.waitIdle(std::chrono::seconds(30)));
+    ASSERT_GT(uploader.counts().sent, 0);
+  }
 
   app::EventsReport theirs;
   ASSERT_TRUE(

@@ -7,6 +7,7 @@
 #include "engine/UIText.h"
 #include "engine/World.h"
 #include "sdk/KEMBLocalization.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestPlatform.h"
@@ -188,7 +189,7 @@ TEST(KEMBUtilSetString, AppliesEachLookupAndIgnoresNone) {
   WriteFile(assets.path() / "Resources" / "localizations" / "kembstring.txt", "start|Start|开始\n");
   WriteFile(assets.path() / "Resources" / "localizations" / "string.txt", "shoot|Shoot|发射\n");
   TestPlatform tp(engine::SystemLanguage::Chinese, assets.path());
-  Kemb::KEMBLocalization::reset();
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // a fresh string table
 
   engine::World world;
   auto* a = world.CreateObject("a")->AddComponent<engine::UIText>();
@@ -206,5 +207,4 @@ TEST(KEMBUtilSetString, AppliesEachLookupAndIgnoresNone) {
   KEMBUtil::setString(&table);
   EXPECT_EQ(a->text, "开始");
   EXPECT_EQ(b->text, "发射");
-  Kemb::KEMBLocalization::reset();
 }

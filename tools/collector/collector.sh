@@ -6,6 +6,8 @@
 #   tools/collector/collector.sh start DIR   start both (a new DIR is set up first)
 #   tools/collector/collector.sh stop DIR    stop both; the data stays in DIR for the next start
 #   tools/collector/collector.sh env DIR     print the addresses again
+#   tools/collector/collector.sh url DIR     print only the address the game sends to
+#   tools/collector/collector.sh clickhouse DIR   print only the report's ClickHouse address
 #
 # `start` prints two lines, also kept in DIR/collector.env (readable by its owner only):
 #   ANALYTICS_URL=http://127.0.0.1:PORT/events            the address for "analytics_url"
@@ -21,10 +23,10 @@ die() {
   exit 2
 }
 
-[ $# -eq 2 ] || die "usage: collector.sh start|stop|env DIR"
+[ $# -eq 2 ] || die "usage: collector.sh start|stop|env|url|clickhouse DIR"
 cmd="$1"
 dir="$2"
-case "$cmd" in start | stop | env) ;; *) die "unknown command '$cmd' (use start, stop or env)" ;; esac
+case "$cmd" in start | stop | env | url | clickhouse) ;; *) die "unknown command '$cmd' (use start, stop, env, url or clickhouse)" ;; esac
 
 ch_bin="$(command -v clickhouse-server || true)"
 [ -n "$ch_bin" ] || ch_bin=/usr/sbin/clickhouse-server
@@ -247,8 +249,12 @@ stop() {
 case "$cmd" in
   start) start ;;
   stop) stop ;;
-  env)
+  env | url | clickhouse)
     [ -f "$dir/collector.env" ] || die "no collector set up in $dir"
-    cat "$dir/collector.env"
+    case "$cmd" in
+      env) cat "$dir/collector.env" ;;
+      url) sed -n 's/^ANALYTICS_URL=//p' "$dir/collector.env" ;;
+      clickhouse) sed -n 's/^CLICKHOUSE_URL=//p' "$dir/collector.env" ;;
+    esac
     ;;
 esac
