@@ -398,8 +398,10 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   shoot->gameObject().AddComponent<PopIn>();
   gm->ShootBtn = shoot->gameObject().handle();
   // Undo beside the shoot button, and the count of presses against the par under that row.
-  engine::UIButton* undo =
-      MakeButton(w, names::kUndoButton, {0.74f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1, ui, nullptr, "undo");
+  engine::Handle<engine::UIText> undoLabel;
+  engine::UIButton* undo = MakeButton(w, names::kUndoButton, {0.74f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1,
+                                      ui, &undoLabel, "undo");
+  undoLabel->fontSize = 0.026f;
   undo->AddListener(call(&GameManager::Undo));
   gm->UndoBtn = undo->gameObject().handle();
   gm->TurnsText =

@@ -94,6 +94,8 @@ DesktopHost::DesktopHost(const std::filesystem::path& dataDir, AnalyticsSharing 
       consent_(sharing.consent),
       uploader_(std::make_unique<AnalyticsUploader>(store_, std::move(sharing.uploader))) {
   applySharing(false);
+  if (consent_ == false)
+    store_.clearQueue();  // turned off while the game was not running: what waited goes now
 }
 
 DesktopHost::~DesktopHost() {

@@ -238,6 +238,22 @@ TEST_F(AnalyticsUpload, SharingOffSendsNothingAndEmptiesTheQueue) {
   EXPECT_EQ(counts.dropped, 50);
   EXPECT_EQ(counts.sent, 0);
   EXPECT_EQ(collector().count(sharing.uploader.installId), 0);
+
+  // Turned off with the command while the game is not running: what waited is dropped at once.
+  TempDir waiting;
+  auto args = playArgs(waiting.path(), 1);
+  for (auto& a : args)
+    if (a.rfind("analytics_url=", 0) == 0)
+      a = "analytics_url=http://127.0.0.1:1/events";  // nothing listens there: the events stay queued
+  ASSERT_EQ(RunProgram(kExe, args).exitCode, 0);
+  const int64_t queued = Counts(waiting.path()).queued;
+  ASSERT_GT(queued, 0);
+  const auto turnOff =
+      RunProgram(kExe, {"analytics", "consent", "off", "--data-dir", waiting.path().string()});
+  ASSERT_EQ(turnOff.exitCode, 0) << turnOff.err;
+  const auto after = Counts(waiting.path());
+  EXPECT_EQ(after.queued, 0);
+  EXPECT_EQ(after.dropped, queued);
 }
 
 TEST_F(AnalyticsUpload, ARefusedBatchIsSetAsideOnceAndTheNextBatchesArrive) {
