@@ -14,6 +14,7 @@
 #include "app/commands/ConfigCommand.h"
 #include "app/host/AnalyticsStore.h"
 #include "app/report/AdAgreement.h"
+#include "app/report/StoredAdDocument.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/TextEscape.h"
@@ -120,9 +121,10 @@ int RunAdsStatus(const std::filesystem::path& dataDir, AdsStatusFormat format, s
   return out ? 0 : 1;
 }
 
-int RunAdsExplain(int levels, double secondsPerLevel, std::ostream& out, std::ostream& err) {
+int RunAdsExplain(const std::filesystem::path& dataDir, int levels, double secondsPerLevel, std::ostream& out,
+                  std::ostream& err) {
   using Kemb::KEMBManager;
-  const DocumentInForce doc = GameBoxInForce();
+  const DocumentInForce doc = GameBoxInForce(dataDir);
   const std::string placement = KEMBManager::AD_LEVELEND_INTERTISITIAL;
   auto param = [&](const char* suffix) -> int32_t {
     if (!doc.text)
@@ -138,11 +140,16 @@ int RunAdsExplain(int levels, double secondsPerLevel, std::ostream& out, std::os
   p.lowestLevel = param(KEMBManager::ADVERTPARAM_LL_SUFFIX);
   p.levelInterval = param(KEMBManager::ADVERTPARAM_LI_SUFFIX);
   p.coolingSeconds = param(KEMBManager::ADVERTPARAM_LCT_SUFFIX);
-  auto& prefs = engine::Platform::get().prefs();
+  // The player's folder (a read-only command runs on a scratch store).
+  std::string why;
   Kemb::KEMBPacingPlan::Start start;
-  start.firstLevel = std::max(0, prefs.getInt(game::kPrefLevel).value_or(0));
-  start.countdown = prefs.getInt(std::string(KEMBManager::ADVERTPARAM_PREFIX) + "_" + placement + "_" +
-                                 KEMBManager::ADVERTPARAM_LI_SUFFIX);
+  start.firstLevel = std::max(0, ReadStoredInt(dataDir, game::kPrefLevel, &why).value_or(0));
+  start.countdown = ReadStoredInt(dataDir,
+                                  std::string(KEMBManager::ADVERTPARAM_PREFIX) + "_" + placement + "_" +
+                                      KEMBManager::ADVERTPARAM_LI_SUFFIX,
+                                  &why);
+  if (!why.empty())
+    err << "mirrorshot ads explain: " << engine::EscapeControls(why) << "\n";
   start.secondsPerLevel = secondsPerLevel;
   if (!doc.text)
     err << "mirrorshot ads explain: no game-box configuration; every parameter reads as 0\n";
@@ -213,8 +220,9 @@ void RegisterAdsCommands(CommandTable& table) {
         ->check(CLI::Range(0.0, 86400.0))
         ->type_name("SECONDS");
   };
-  explainCmd.run = [explain](const CommonOptions&, AppContext*) {
-    return RunAdsExplain(static_cast<int>(explain->levels), explain->secondsPerLevel, std::cout, std::cerr);
+  explainCmd.run = [explain](const CommonOptions&, AppContext* ctx) {
+    return RunAdsExplain(ctx->dataDir(), static_cast<int>(explain->levels), explain->secondsPerLevel,
+                         std::cout, std::cerr);
   };
   explainCmd.readOnly = true;
   table.add(std::move(explainCmd));

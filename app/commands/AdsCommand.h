@@ -29,7 +29,8 @@ int RunAdsStatus(const std::filesystem::path& dataDir, AdsStatusFormat format, s
 // the next `levels` level ends would show the level-end interstitial and why the others would not
 // (below the lowest level, counting down, cooling), assuming a fresh launch, an ad loaded at every
 // level end and `secondsPerLevel` between level ends.
-int RunAdsExplain(int levels, double secondsPerLevel, std::ostream& out, std::ostream& err);
+int RunAdsExplain(const std::filesystem::path& dataDir, int levels, double secondsPerLevel, std::ostream& out,
+                  std::ostream& err);
 
 // Adds `ads` with `status` and `explain` to the table.
 void RegisterAdsCommands(CommandTable& table);

@@ -25,6 +25,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandTable.h"
 #include "app/host/DesktopHost.h"
+#include "app/report/StoredAdDocument.h"
 #include "engine/JsonReader.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -649,15 +650,16 @@ std::pair<std::string, std::string> InForce(bool gameBox, const std::optional<st
 
 }  // namespace
 
-DocumentInForce GameBoxInForce() {
+DocumentInForce GameBoxInForce(const std::filesystem::path& dataDir) {
   using Kemb::KEMBUtil;
-  const auto stored = KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG);
+  std::string unreadable;
+  const auto stored = ReadStoredText(dataDir, KEMBUtil::PREFERENCE_TAG_GBCONFIG, &unreadable);
   const auto shipped = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
   auto [which, why] = InForce(true, stored, shipped);
   return {which == "stored" ? stored : shipped, which, why};
 }
 
-int RunConfigStatus(std::ostream& out) {
+int RunConfigStatus(const std::filesystem::path& dataDir, std::ostream& out) {
   using Kemb::KEMBUtil;
   struct Doc {
     const char* title;
@@ -670,8 +672,10 @@ int RunConfigStatus(std::ostream& out) {
       {"ad configuration (adconfig)", KEMBUtil::PREFERENCE_TAG_ADCONFIG, "adcfg.json", false}};
   std::ostringstream text;
   for (const Doc& d : docs) {
-    const auto stored = KEMBUtil::getPreferenceString(d.key);
-    const auto previous = KEMBUtil::getPreferenceString(Kemb::KEMBRemoteGate::previousKey(d.key));
+    // A read-only command runs on a scratch store: the player's copies are read from their folder.
+    std::string unreadable;
+    const auto stored = ReadStoredText(dataDir, d.key, &unreadable);
+    const auto previous = ReadStoredText(dataDir, Kemb::KEMBRemoteGate::previousKey(d.key), &unreadable);
     const auto shipped = KEMBUtil::getStringFromStreamingAssets(d.file);
     const auto [which, why] = InForce(d.gameBox, stored, shipped);
     text << d.title << ": in force: the " << which << " copy (" << why << ")\n";
@@ -680,6 +684,8 @@ int RunConfigStatus(std::ostream& out) {
          << (Kemb::KEMBUtil::isNullorEmptyString(previous) ? "" : " (config rollback brings it back)")
          << "\n";
     text << "  shipped:  " << Describe(shipped, d.gameBox) << "\n";
+    if (!unreadable.empty())
+      text << "  (" << unreadable << ")\n";
   }
   out << engine::EscapeControlsKeepLines(text.str());
   return out ? 0 : 1;
@@ -762,7 +768,9 @@ void RegisterConfigCommands(CommandTable& table) {
   statusCmd.words = {"config", "status"};
   statusCmd.help =
       "which copy of each configuration document is in force (shipped, stored, previous) and why";
-  statusCmd.run = [](const CommonOptions&, AppContext*) { return RunConfigStatus(std::cout); };
+  statusCmd.run = [](const CommonOptions&, AppContext* ctx) {
+    return RunConfigStatus(ctx->dataDir(), std::cout);
+  };
   statusCmd.readOnly = true;
   table.add(std::move(statusCmd));
 

@@ -108,6 +108,29 @@ TEST(AdsStatus, AShippedScenarioShapesTheNetworksAndABadOneIsAUsageError) {
   EXPECT_NE(refused.err.find("$.networks.Unity.fill"), std::string::npos) << refused.err;
 }
 
+// `ads explain` reads the player's folder (stored level and countdown), not the scratch store of a
+// read-only command: after two boards at lowest level 2 nothing was shown yet.
+TEST(AdsExplain, ThePacingOfTheShippedDocumentFromThePlayersLevel) {
+  TempDir data;
+  auto fresh = RunProgram(kExe, {"ads", "explain", "--data-dir", data.path().string()}, Headless());
+  ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+  EXPECT_NE(fresh.out.find("lowest level 2, level interval 2, cooling 90 s; stored countdown not started"),
+            std::string::npos)
+      << fresh.out;
+  EXPECT_NE(fresh.out.find("0      -          below the lowest level"), std::string::npos) << fresh.out;
+  EXPECT_NE(fresh.out.find("4 of the next 10 level ends would show the interstitial"), std::string::npos)
+      << fresh.out;
+  auto play = RunProgram(kExe,
+                         {"play", "--headless", "--autoplay", "--levels", "3", "--ad-fill", "1", "--data-dir",
+                          data.path().string()},
+                         Headless());
+  ASSERT_EQ(play.exitCode, 0) << play.err;
+  auto after =
+      RunProgram(kExe, {"ads", "explain", "--levels", "2", "--data-dir", data.path().string()}, Headless());
+  EXPECT_NE(after.out.find("stored countdown 2"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("\n3      2          counting down"), std::string::npos) << after.out;
+}
+
 // The events of a seeded headless run (names and parameters, without their times), as a user
 // would compare two runs.
 std::string SeededRunEvents(unsigned seed) {

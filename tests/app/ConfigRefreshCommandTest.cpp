@@ -214,7 +214,7 @@ TEST_F(ConfigRefreshCommand, ARefusedDocumentLeavesTheStoredCopyAndRollbackBring
   EXPECT_EQ(KEMBUtil::getPreferenceString("gbconfig_previous"), good);
 
   std::ostringstream status;
-  ASSERT_EQ(app::RunConfigStatus(status), 0);
+  ASSERT_EQ(app::RunConfigStatus(engine::Platform::get().app().dataDir(), status), 0);
   EXPECT_NE(status.str().find("game-box configuration (gbconfig): in force: the stored copy (its channel "
                               "\"googleplay\" equals the shipped copy's)"),
             std::string::npos)
