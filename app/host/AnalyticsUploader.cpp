@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -272,6 +273,18 @@ bool AnalyticsUploader::Impl::settle(int64_t lastSeq, int64_t events, int64_t by
     return false;
   }
   store.unqueued(events, bytes);
+  if (sent && lastSeq > 0) {
+    // Written aside and renamed over, so a kill leaves the old number or the new one.
+    const auto mark = AnalyticsStore::SentSequenceFile(file);
+    auto tmp = mark;
+    tmp += ".tmp";
+    {
+      std::ofstream out(tmp, std::ios::trunc);
+      out << lastSeq << '\n';
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, mark, ec);
+  }
   std::lock_guard<std::mutex> lock(mutex);
   (sent ? counts.sent : counts.setAside) += events;
   if (sent)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -294,6 +295,35 @@ TEST_F(AnalyticsUpload, ARefusedBatchIsSetAsideOnceAndTheNextBatchesArrive) {
   EXPECT_EQ(stored.setAside, 1);
   EXPECT_EQ(stored.sent, 10);
   EXPECT_EQ(stored.queued, 0);
+}
+
+TEST_F(AnalyticsUpload, AFreshFileAfterADamagedOneNeverReusesAKeyTheCollectorTook) {
+  TempDir data;
+  const fs::path file = AnalyticsStore::FileIn(data.path());
+  app::UploaderConfig cfg;
+  cfg.installId = app::NewInstallId();
+  cfg.interval = std::chrono::milliseconds(20);
+  auto sendAll = [&](const char* name, int n) {
+    AnalyticsStore store(file);
+    app::AnalyticsUploader uploader(store, cfg);
+    store.setQueueing(true);
+    for (int i = 0; i < n; ++i)
+      store.append("unity", std::string(name), "reporter,unity|i," + std::to_string(i));
+    store.flush();
+    uploader.setUrl(collector().url());
+    uploader.setSending(true);
+    ASSERT_TRUE(uploader.waitIdle(std::chrono::seconds(30)));
+  };
+  sendAll("before", 10);
+  ASSERT_EQ(collector().waitForCount(cfg.installId, [](int64_t c) { return c >= 10; }), 10);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');  // not a database now
+  fs::remove(fs::path(file.string() + "-wal"));
+  sendAll("after", 5);
+  const auto local = LocalEvents(data.path());
+  ASSERT_EQ(local.size(), 5u);
+  EXPECT_EQ(local.front().sequence, 11) << "numbered after the last sequence sent";
+  EXPECT_EQ(collector().waitForCount(cfg.installId, [](int64_t c) { return c >= 15; }), 15)
+      << "the events sent before the damage keep their rows";
 }
 
 TEST_F(AnalyticsUpload, ForgetDeletesTheEventsAndStartsANewInstallId) {
