@@ -180,6 +180,8 @@ Outcome AnalyticsUploader::Impl::post(const std::string& target, const std::stri
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (cfg.caBundle && !cfg.caBundle->empty())
+    curl_easy_setopt(curl, CURLOPT_CAINFO, cfg.caBundle->c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, gz.data());

@@ -326,6 +326,46 @@ TEST_F(AnalyticsUpload, AFreshFileAfterADamagedOneNeverReusesAKeyTheCollectorToo
       << "the events sent before the damage keep their rows";
 }
 
+TEST_F(AnalyticsUpload, OverHttpsTheCollectorsCertificateIsVerified) {
+  struct Case {
+    const char* what;
+    bool trusted;
+  };
+  for (const Case c :
+       {Case{"a certificate nothing vouches for", false}, Case{"the trusted certificate", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir data;
+    AnalyticsStore store(AnalyticsStore::FileIn(data.path()));
+    app::UploaderConfig cfg;
+    cfg.installId = app::NewInstallId();
+    cfg.interval = std::chrono::milliseconds(20);
+    cfg.minBackoff = std::chrono::milliseconds(20);
+    if (c.trusted)
+      cfg.caBundle = collector().certificate();
+    app::AnalyticsUploader uploader(store, cfg);
+    store.setQueueing(true);
+    for (int i = 0; i < 20; ++i)
+      store.append("unity", std::string("tls"), "reporter,unity|i," + std::to_string(i));
+    store.flush();
+    uploader.setUrl(collector().tlsUrl());
+    uploader.setSending(true);
+    if (c.trusted) {
+      ASSERT_TRUE(uploader.waitIdle(std::chrono::seconds(30)));
+      EXPECT_EQ(collector().waitForCount(cfg.installId, [](int64_t n) { return n >= 20; }), 20);
+    } else {
+      // Wait for the first refused handshake itself, bounded in time.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (uploader.counts().failures == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_GT(uploader.counts().failures, 0);
+      EXPECT_EQ(uploader.counts().sent, 0);
+      EXPECT_NE(uploader.counts().lastOutcome.find("transport"), std::string::npos)
+          << uploader.counts().lastOutcome;
+      EXPECT_EQ(store.queuedEvents(), 20) << "the events wait for a collector that proves who it is";
+    }
+  }
+}
+
 TEST_F(AnalyticsUpload, ForgetDeletesTheEventsAndStartsANewInstallId) {
   TempDir data;
   ASSERT_EQ(play(data.path(), 1).exitCode, 0);
