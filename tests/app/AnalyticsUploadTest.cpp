@@ -4,7 +4,11 @@
 // arrive; sharing off sends nothing and empties the queue; forget starts a new install id.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -364,6 +368,44 @@ TEST_F(AnalyticsUpload, OverHttpsTheCollectorsCertificateIsVerified) {
       EXPECT_EQ(store.queuedEvents(), 20) << "the events wait for a collector that proves who it is";
     }
   }
+}
+
+// A collector that takes the request and never answers holds the exit for the flush deadline
+// and about a second more at most, not for the request's own 30 s timeout.
+TEST(AnalyticsUploaderExit, ARequestUnderWayIsCutOffAtTheExitDeadline) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  TempDir data;
+  AnalyticsStore store(AnalyticsStore::FileIn(data.path()));
+  app::UploaderConfig cfg;
+  cfg.installId = app::NewInstallId();
+  cfg.interval = std::chrono::milliseconds(1);
+  int held = -1;
+  {
+    app::AnalyticsUploader uploader(store, cfg);
+    store.setQueueing(true);
+    store.append("unity", std::string("waits"), "reporter,unity");
+    store.flush();
+    uploader.setUrl("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/events");
+    uploader.setSending(true);
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 30'000), 1) << "the uploader never connected";
+    held = accept(listener, nullptr, nullptr);  // taken, never answered
+    const auto start = std::chrono::steady_clock::now();
+    uploader.finish(std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(uploader.counts().sent, 0);
+  }
+  EXPECT_EQ(store.queuedEvents(), 1) << "the event stays queued for the next run";
+  close(held);
+  close(listener);
 }
 
 TEST_F(AnalyticsUpload, ForgetDeletesTheEventsAndStartsANewInstallId) {
