@@ -1,4 +1,4 @@
-// One headless frame of the level scene on the largest shipped board, with 0, 10 and 100 bullets
+// One headless frame of the level scene on the largest shipped board, with 0 to 1000 bullets
 // in flight (aim line, mirrors, enemy count, bullet flight and contacts all included). Bullets
 // start on empty cells along the grid's axes; an enemy a bullet kills is set up again, and the
 // bullet replaced, outside the timed part, so every frame measures the same load.
@@ -26,7 +26,7 @@
 
 namespace {
 
-const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path().parent_path();
+const std::filesystem::path kSource = MS_SOURCE_DIR;
 
 struct Scene {
   Scene() {
@@ -141,7 +141,7 @@ void BM_GameFrame(benchmark::State& state) {
   state.counters["restores"] = static_cast<double>(restores);
   state.SetLabel(s.board.file);
 }
-BENCHMARK(BM_GameFrame)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)->Arg(0)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

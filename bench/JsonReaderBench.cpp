@@ -13,7 +13,7 @@ namespace {
 // The shipped file, found from this source file's path (run from the build folder, as the other
 // benchmarks are); empty when not found.
 std::string ShippedAds() {
-  const std::filesystem::path assets = std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
+  const std::filesystem::path assets = std::filesystem::path(MS_SOURCE_DIR) / "assets";
   auto text = engine::TextFile::Read(assets / "StreamingAssets" / "adcfg.json");
   return text ? *text : std::string();
 }

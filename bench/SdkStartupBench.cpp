@@ -66,7 +66,7 @@ void StartUp(benchmark::State& state, bool fileLog, bool memoryDisk) {
   Scratch data(memoryDisk);
   engine::PlatformConfig cfg;
   cfg.dataDir = data.path;
-  cfg.assetsDir = fs::path(__FILE__).parent_path().parent_path() / "assets";
+  cfg.assetsDir = fs::path(MS_SOURCE_DIR) / "assets";
   engine::Platform::install(std::make_unique<engine::Platform>(std::move(cfg)));
   std::shared_ptr<engine::LogSink> sink;
   if (fileLog) {

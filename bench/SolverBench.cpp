@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path().parent_path();
+const std::filesystem::path kSource = MS_SOURCE_DIR;
 
 const std::vector<game::Board>& Boards() {
   static const std::vector<game::Board> boards = game::BoardLoader::LoadFolder(kSource / "assets" / "boards");

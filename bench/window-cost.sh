@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Window cost: CPU share of one core and peak RSS (all threads of each process) of
 # `mirrorshot play` idle on the menu and at rest in a level, beside Debian's `mirrormagic` on its
-# title screen, all under one private Xvfb, with vsync asked for and with SDL_RENDER_VSYNC=0.
+# title screen, all under one private Xvfb, with vsync asked for and with SDL_RENDER_VSYNC=0; then
+# the built-in player playing (always moving) with SDL's software renderer in a 450x800 and an
+# 810x1440 window (each on an Xvfb screen whose largest portrait window is that size).
 #
 #   bash bench/window-cost.sh [path/to/mirrorshot] [seconds measured, default 10]
+#   WINDOW_COST_CASES=sizes bash bench/window-cost.sh ...   # only the two software-renderer sizes
 #
-# Targets: under 5% of a core idle on the menu or at rest in a level, peak RSS under 90 MB, never
-# more than 60 frames a second (mirrorshot's own count, from its log). Needs Xvfb and xdotool
+# Targets: under 5% of a core idle on the menu or at rest in a level (under 1% expected), peak RSS
+# under 90 MB, never more than 60 frames a second; autoplay with the software renderer at most 5%
+# of a core at 450x800 and 10% at 810x1440 (mirrorshot's own count, from its log). Needs Xvfb and xdotool
 # (scripts/install-deps.sh); mirrormagic is measured when it is installed.
 set -euo pipefail
 
@@ -25,17 +29,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-disp=""
-for n in $(seq 120 160); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
-  xpid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if [ -e "/tmp/.X11-unix/X$n" ]; then disp=":$n"; pids+=("$xpid"); break; fi
-  kill "$xpid" 2>/dev/null || true
-done
-[ -n "$disp" ] || { echo "window-cost: could not start Xvfb" >&2; exit 1; }
-export DISPLAY=$disp
+# start_xvfb WxH: a private Xvfb with one screen of that size becomes DISPLAY.
+start_xvfb() {
+  local disp="" n xpid
+  for n in $(seq 120 160); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 "$1x24" -nolisten tcp 2>/dev/null &
+    xpid=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then disp=":$n"; pids+=("$xpid"); break; fi
+    kill "$xpid" 2>/dev/null || true
+  done
+  [ -n "$disp" ] || { echo "window-cost: could not start Xvfb" >&2; exit 1; }
+  export DISPLAY=$disp
+}
+start_xvfb 1280x800
 hz=$(getconf CLK_TCK)
 
 # CPU ticks (user + system, every thread) of a process.
@@ -74,8 +82,16 @@ run_mirrorshot() {
   mkdir -p "$data"
   local extra=()
   [ "$mode" = autoplay ] && extra=(--autoplay)
-  env ${vsync:+SDL_RENDER_VSYNC=$vsync} "$exe" --data-dir "$data" play "${extra[@]}" >/dev/null 2>&1 &
+  # SDL's software renderer drawing straight into the window's memory (no GL framebuffer under it).
+  env ${vsync:+SDL_RENDER_VSYNC=$vsync} ${RENDER_DRIVER:+SDL_RENDER_DRIVER=$RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION=0} \
+    "$exe" --data-dir "$data" play "${extra[@]}" >/dev/null 2>&1 &
   local pid=$!
+  local size=""
+  if [ "$mode" = autoplay ] && command -v xdotool >/dev/null; then
+    local w
+    w=$(xdotool search --sync --pid "$pid" 2>/dev/null | head -1)
+    size=$(xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry/ {print $2}')
+  fi
   if [ "$mode" = level ]; then
     sleep 2
     local win
@@ -87,11 +103,12 @@ run_mirrorshot() {
   fi
   printf '%s   ' "$(measure "mirrorshot $label" "$pid")"
   stop "$pid"
-  echo "$(fps "$data")"
+  echo "$(fps "$data")${size:+   window $size}"
 }
 
 echo "window-cost: $secs s measured after $warm s, Xvfb $DISPLAY 1280x800, $(nproc) cores"
 for vs in "" 0; do
+  [ "${WINDOW_COST_CASES:-all}" = sizes ] && break
   tag=${vs:+, SDL_RENDER_VSYNC=0}
   tag=${tag:-, vsync asked}
   run_mirrorshot "menu$tag" "$vs" menu
@@ -112,4 +129,10 @@ for vs in "" 0; do
     echo "mirrormagic title$tag: not installed, not measured"
   fi
   run_mirrorshot "autoplay (moving)$tag" "$vs" autoplay
+done
+
+# The built-in player with SDL's software renderer, at two window sizes.
+for pair in 450x800:1280x800 810x1440:1920x1440; do
+  start_xvfb "${pair#*:}"
+  RENDER_DRIVER=software run_mirrorshot "autoplay ${pair%%:*}, software" "" autoplay
 done

@@ -49,6 +49,11 @@ struct Bounds {
 class Collider : public Component {
  public:
   bool isTrigger = false;
+  // The layers whose colliders this one takes part in trigger contacts with (every layer by
+  // default). A pair is considered only when each side's layers include the other's layer, like
+  // a layer collision matrix: a collider whose listeners care for one layer alone names it here
+  // and the pairs nobody listens to are never tested.
+  uint32_t contactLayers = ~0u;
 
   virtual ColliderShape shape() const = 0;
   // World-space axis-aligned bounds of the shape.

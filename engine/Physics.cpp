@@ -1,10 +1,12 @@
 // Physics queries of one world. Each registered collider keeps a cached world-space shape that is
 // recomputed when its transform's change count or its shape parameters differ from the snapshot.
 // Before a query, two process-wide counters (transform moves, shape-parameter assignments) tell
-// whether anything can have changed at all; only then are the snapshots swept. Long rays walk a
+// whether anything can have changed at all; only then are the colliders swept. Long rays walk a
 // bounding-volume tree over the cached bounds and short rays look in a uniform grid; both are
 // brought up to date only for the layers a query asks for, so bullets that no ray looks for cost
-// the queries nothing. Trigger contacts sweep the bounds sorted along x. Only shapes whose boxes a
+// the queries nothing; the tree holds only the layers long rays ask for, so bullets coming and going
+// never rebuild it. Trigger contacts sweep the bounds sorted along one axis, class by class (layer,
+// contact layers, trigger), skipping class pairs that cannot count. Only shapes whose boxes a
 // query reaches get the exact test.
 #include "engine/Physics.h"
 
@@ -92,10 +94,15 @@ struct Physics::Impl {
   uint32_t gridStaleLayers = ~0u;
   uint32_t gridMask = 0;  // layers the grid holds
   bool rebuild = true;
+  // Layers of the colliders added or removed (or moved to another slot by a removal) since the
+  // last sync: only the tree and grid that hold one of them must be built again.
+  uint32_t registeredLayers = ~0u;
   int refits = 0;
   bool treeRebuild = true;
+  // Layers the tree holds: those long rays have asked for so far. Bullets, which no long ray
+  // looks for, stay out, so their coming and going never rebuilds it.
+  uint32_t treeMask = 0;
   uint32_t treeStaleLayers = 0;  // layers with a collider moved since the tree was last refitted
-  std::vector<uint32_t> placed;  // slots placed by the latest sync
   uint32_t nextId = 1;
   std::vector<uint64_t> touching;  // sorted keys of the pairs overlapping at the last beginContacts
   std::vector<uint32_t>
@@ -107,8 +114,17 @@ struct Physics::Impl {
     Bounds box;
     uint32_t slot;
     bool trigger;
+    uint32_t layer;     // LayerBit of the object's layer
+    uint32_t contacts;  // the collider's contactLayers
   };
   std::vector<Swept> sweptBuf;
+  struct SweptClass {
+    uint32_t layer;
+    uint32_t contacts;
+    bool trigger;
+    std::vector<Swept> members;
+  };
+  std::vector<SweptClass> classBuf;
 
   // Changes per layer (changeStamp); index 32 counts colliders on layers no mask can name.
   uint64_t layerChanges[33] = {};
@@ -125,9 +141,12 @@ struct Physics::Impl {
     Slot& s = slots[i];
     Watch& w = watch[i];
     w.stamp = w.transform->changeCount();
-    uint32_t layers = LayerBit(w.layer);
+    const uint32_t before = LayerBit(w.layer);
+    uint32_t layers = before;
     w.layer = w.collider->gameObject().layer();
     layers |= LayerBit(w.layer);
+    if (((before & treeMask) != 0) != ((LayerBit(w.layer) & treeMask) != 0))
+      treeRebuild = true;  // into or out of the tree's layers
     noteChange(layers);
     gridStaleLayers |= layers;
     treeStaleLayers |= layers;
@@ -136,125 +155,55 @@ struct Physics::Impl {
     bounds[i] = s.shape.valid ? Padded(detail::ShapeBounds(s.shape)) : Bounds{};
   }
 
-  // Brings every cached shape and the tree up to date with the colliders.
-  // Snapshots for the quick check, one list per shape kind so the check needs no dispatch.
-  struct BoxWatch {
-    const BoxCollider* c;
-    Vec3 center, size;
-  };
-  struct SphereWatch {
-    const SphereCollider* c;
-    Vec3 center;
-    float radius;
-  };
-  struct CapsuleWatch {
-    const CapsuleCollider* c;
-    Vec3 center;
-    float radius, height;
-    int direction;
-  };
-  std::vector<const Transform*> quickTransforms;
-  std::vector<uint64_t> quickStamps;
-  uint64_t quickAnyChange = 0;  // Transform::AnyChangeCount() when the snapshots were taken
-  uint64_t quickEdits = 0;      // ShapeEdits() then
-  std::vector<BoxWatch> quickBoxes;
-  std::vector<SphereWatch> quickSpheres;
-  std::vector<CapsuleWatch> quickCapsules;
+  // Process-wide counts when the shapes were last brought up to date: while both stand still,
+  // no transform moved and no shape parameter was assigned anywhere, so nothing can differ.
+  uint64_t quickAnyChange = 0;  // Transform::AnyChangeCount()
+  uint64_t quickEdits = 0;      // ShapeEdits()
 
-  static uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
-  static uint32_t Diff(Vec3 a, Vec3 b) {
-    return (Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z));
-  }
-
-  // True when no transform and no shape parameter changed since the snapshots were taken. Runs
-  // before every query, so it is a few branch-free sweeps over flat arrays.
-  bool unchanged() const {
-    if (rebuild)
-      return false;  // registrations changed: the snapshots may name colliders that are gone
-    uint64_t t = 0;
-    if (Transform::AnyChangeCount() != quickAnyChange)  // else no transform at all has moved
-      for (size_t i = 0; i < quickTransforms.size(); ++i)
-        t |= quickTransforms[i]->changeCount() ^ quickStamps[i];
-    if (ShapeEdits() == quickEdits)  // no shape parameter of any collider was assigned
-      return t == 0;
-    uint32_t p = 0;
-    for (const BoxWatch& b : quickBoxes)
-      p |= Diff(b.c->center, b.center) | Diff(b.c->size, b.size);
-    for (const SphereWatch& b : quickSpheres)
-      p |= Diff(b.c->center, b.center) | (Bits(b.c->radius) ^ Bits(b.radius));
-    for (const CapsuleWatch& b : quickCapsules)
-      p |= Diff(b.c->center, b.center) | (Bits(b.c->radius) ^ Bits(b.radius)) |
-           (Bits(b.c->height) ^ Bits(b.height)) | static_cast<uint32_t>(b.c->direction ^ b.direction);
-    return t == 0 && p == 0;
-  }
-
-  void retakeSnapshots() {
-    quickAnyChange = Transform::AnyChangeCount();
-    quickEdits = ShapeEdits();
-    quickTransforms.clear();
-    quickStamps.clear();
-    quickBoxes.clear();
-    quickSpheres.clear();
-    quickCapsules.clear();
-    for (const Watch& w : watch) {
-      quickTransforms.push_back(w.transform);
-      quickStamps.push_back(w.stamp);
-      const detail::ShapeParams& p = w.params;
-      switch (w.kind) {
-        case ColliderShape::Box:
-          quickBoxes.push_back({static_cast<const BoxCollider*>(w.collider), p.center, p.size});
-          break;
-        case ColliderShape::Sphere:
-          quickSpheres.push_back({static_cast<const SphereCollider*>(w.collider), p.center, p.radius});
-          break;
-        case ColliderShape::Capsule:
-          quickCapsules.push_back(
-              {static_cast<const CapsuleCollider*>(w.collider), p.center, p.radius, p.height, p.direction});
-          break;
-      }
-    }
-  }
-
+  // Brings every cached shape up to date with the colliders: one pass over the change counts
+  // (and, after any shape parameter was assigned, over the parameters), placing what differs.
   void sync() {
-    if (unchanged())
+    const bool edits = ShapeEdits() != quickEdits;
+    if (!rebuild && !edits && Transform::AnyChangeCount() == quickAnyChange)
       return;
-    const bool registrations = rebuild;
-    bool paramsChanged = false;
-    placed.clear();
+    // With no shape parameter assigned since the last sync, only poses can differ.
+    const bool checkParams = rebuild || edits;
     const size_t n = watch.size();
     for (size_t i = 0; i < n; ++i) {
       const Watch& w = watch[i];
-      const bool sameParams = detail::SameParams(*w.collider, w.kind, w.params);
+      const bool sameParams = !checkParams || detail::SameParams(*w.collider, w.kind, w.params);
       if (w.transform->changeCount() == w.stamp && sameParams)
         continue;
-      paramsChanged |= !sameParams;
       bool wasValid = slots[i].shape.valid;
       place(i);
-      placed.push_back(static_cast<uint32_t>(i));
-      if (slots[i].shape.valid != wasValid)
-        rebuild = true;  // the set of shapes in the tree changes
+      if (slots[i].shape.valid != wasValid) {
+        rebuild = true;  // the set of shapes in the tree and grid changes
+        registeredLayers |= LayerBit(w.layer);
+      }
     }
     if (rebuild) {
-      gridStaleLayers = ~0u;
-      treeRebuild = true;
+      // Slots of the grid's or tree's layers were renumbered: that one is built again before its
+      // next use, whatever the query asks for (a stale slot number may lie past the end).
+      if (registeredLayers & gridMask)
+        gridStaleLayers = ~0u;
+      if (registeredLayers & treeMask)
+        treeRebuild = true;
+      registeredLayers = 0;
       rebuild = false;
     }
-    if (registrations || paramsChanged) {
-      retakeSnapshots();
-    } else {
-      // Only poses moved: the snapshots of the shape parameters still hold.
-      for (uint32_t i : placed)
-        quickStamps[i] = watch[i].stamp;
-      quickAnyChange = Transform::AnyChangeCount();
-      quickEdits = ShapeEdits();
-    }
+    quickAnyChange = Transform::AnyChangeCount();
+    quickEdits = ShapeEdits();
   }
 
   // The tree, brought up to date first when it lacks registrations, or when a collider of a layer
   // in `mask` moved since the last refit (moves of other layers cannot change what `mask` finds).
   detail::Bvh& freshTree(uint32_t mask) {
+    if ((mask & ~treeMask) != 0) {
+      treeMask |= mask;
+      treeRebuild = true;
+    }
     if (treeRebuild || ((treeStaleLayers & mask) && ++refits > kMaxRefits)) {
-      tree.build(bounds, validItems());
+      tree.build(bounds, treeItems());
       treeRebuild = false;
       treeStaleLayers = 0;
       refits = 0;
@@ -265,11 +214,11 @@ struct Physics::Impl {
     return tree;
   }
 
-  std::vector<uint32_t> validItems() const {
+  std::vector<uint32_t> treeItems() const {
     std::vector<uint32_t> items;
     items.reserve(slots.size());
     for (size_t i = 0; i < slots.size(); ++i)
-      if (slots[i].shape.valid)
+      if (slots[i].shape.valid && (LayerBit(watch[i].layer) & treeMask))
         items.push_back(static_cast<uint32_t>(i));
     return items;
   }
@@ -312,6 +261,7 @@ void Physics::add(Collider* c) {
   m.watch.push_back({&c->transform(), c, 0, c->gameObject().layer(), c->shape(), {}});
   m.bounds.push_back({});
   m.place(m.slots.size() - 1);
+  m.registeredLayers |= LayerBit(m.watch.back().layer);
   m.rebuild = true;
 }
 
@@ -322,6 +272,8 @@ void Physics::remove(Collider* c) {
   uint32_t slot = c->physicsSlot;
   m.noteChange(LayerBit(m.watch[slot].layer));
   uint32_t last = static_cast<uint32_t>(m.slots.size() - 1);
+  // The removed collider's slot and the last one (which moves into it) change in the tree and grid.
+  m.registeredLayers |= LayerBit(m.watch[slot].layer) | LayerBit(m.watch[last].layer);
   if (slot != last) {
     m.slots[slot] = m.slots[last];
     m.watch[slot] = m.watch[last];
@@ -461,48 +413,106 @@ std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
   }
   const int axis = m.sweepAxis;
   std::vector<uint32_t>& order = m.sweepOrder;
+  auto byLowEdge = [&](uint32_t x, uint32_t y) {
+    return Axis(m.bounds[x].min, axis) < Axis(m.bounds[y].min, axis);
+  };
+  bool sorted = false;
   if (order.size() != n) {
-    order.resize(n);
-    for (size_t i = 0; i < n; ++i)
-      order[i] = static_cast<uint32_t>(i);
+    // Colliders came or went: the slots still there keep their places (a removal moved one slot
+    // number, which the insertion sort puts right), new ones go at the end.
+    std::erase_if(order, [n](uint32_t i) { return i >= n; });
+    for (size_t i = order.size(); i < n; ++i)
+      order.push_back(static_cast<uint32_t>(i));
   }
-  for (size_t i = 1; i < n; ++i) {
+  // Nearly sorted already: an insertion sort, unless it turns out to need many moves.
+  size_t moves = 0;
+  for (size_t i = 1; i < n && !sorted; ++i) {
     uint32_t v = order[i];
     float key = Axis(m.bounds[v].min, axis);
     size_t j = i;
     for (; j > 0 && Axis(m.bounds[order[j - 1]].min, axis) > key; --j)
       order[j] = order[j - 1];
     order[j] = v;
+    moves += i - j;
+    if (moves > 8 * n) {
+      std::sort(order.begin(), order.end(), byLowEdge);
+      sorted = true;
+    }
   }
   // The live boxes in that order, packed, so the inner loop reads memory in sequence.
   std::vector<Impl::Swept>& swept = m.sweptBuf;
   swept.clear();
   for (uint32_t i : order)
-    if (live[i])
-      swept.push_back({m.bounds[i], i, (live[i] & kTrigger) != 0});
+    if (live[i]) {
+      const Collider& c = *m.slots[i].collider;
+      swept.push_back(
+          {m.bounds[i], i, (live[i] & kTrigger) != 0, LayerBit(c.gameObject().layer()), c.contactLayers});
+    }
   std::vector<Impl::Contact>& now = m.contactBuf;
   now.clear();
-  const size_t count = swept.size();
-  for (size_t oi = 0; oi < count; ++oi) {
-    const Impl::Swept& si = swept[oi];
-    for (size_t oj = oi + 1; oj < count; ++oj) {
-      const Impl::Swept& sj = swept[oj];
-      if (Axis(sj.box.min, axis) > Axis(si.box.max, axis))
-        break;
-      if (!(si.trigger || sj.trigger))
-        continue;
-      if (sj.box.min.x > si.box.max.x || sj.box.max.x < si.box.min.x || sj.box.min.y > si.box.max.y ||
-          sj.box.max.y < si.box.min.y || sj.box.min.z > si.box.max.z || sj.box.max.z < si.box.min.z)
-        continue;
-      const Impl::Slot& a = m.slots[si.slot];
-      const Impl::Slot& b = m.slots[sj.slot];
-      if (!detail::ShapesOverlap(a.shape, b.shape))
-        continue;
-      const Impl::Slot& lo = a.id < b.id ? a : b;
-      const Impl::Slot& hi = a.id < b.id ? b : a;
-      now.push_back({(uint64_t{lo.id} << 32) | hi.id, lo.collider, hi.collider});
+  auto tryPair = [&](const Impl::Swept& si, const Impl::Swept& sj) {
+    if (sj.box.min.x > si.box.max.x || sj.box.max.x < si.box.min.x || sj.box.min.y > si.box.max.y ||
+        sj.box.max.y < si.box.min.y || sj.box.min.z > si.box.max.z || sj.box.max.z < si.box.min.z)
+      return;
+    const Impl::Slot& a = m.slots[si.slot];
+    const Impl::Slot& b = m.slots[sj.slot];
+    if (!detail::ShapesOverlap(a.shape, b.shape))
+      return;
+    const Impl::Slot& lo = a.id < b.id ? a : b;
+    const Impl::Slot& hi = a.id < b.id ? b : a;
+    now.push_back({(uint64_t{lo.id} << 32) | hi.id, lo.collider, hi.collider});
+  };
+  // The boxes fall into a few classes (layer, contact layers, trigger or not); two classes meet
+  // only when a pair of them could count (a trigger among them, each side's contact layers naming
+  // the other's layer), so a crowd of bullets, which pair with enemies alone, is never swept
+  // against itself. Each class keeps the sweep order.
+  std::vector<Impl::SweptClass>& classes = m.classBuf;
+  for (Impl::SweptClass& c : classes)
+    c.members.clear();
+  for (const Impl::Swept& e : swept) {
+    auto it = std::find_if(classes.begin(), classes.end(), [&](const Impl::SweptClass& c) {
+      return c.layer == e.layer && c.contacts == e.contacts && c.trigger == e.trigger;
+    });
+    if (it == classes.end()) {
+      classes.push_back({e.layer, e.contacts, e.trigger, {}});
+      it = classes.end() - 1;
     }
+    it->members.push_back(e);
   }
+  std::erase_if(classes, [](const Impl::SweptClass& c) { return c.members.empty(); });
+  auto lowEdge = [axis](const Impl::Swept& e) { return Axis(e.box.min, axis); };
+  auto highEdge = [axis](const Impl::Swept& e) { return Axis(e.box.max, axis); };
+  for (size_t p = 0; p < classes.size(); ++p)
+    for (size_t q = p; q < classes.size(); ++q) {
+      const Impl::SweptClass& cp = classes[p];
+      const Impl::SweptClass& cq = classes[q];
+      if (!(cp.trigger || cq.trigger) || !(cp.contacts & cq.layer) || !(cq.contacts & cp.layer))
+        continue;
+      const std::vector<Impl::Swept>& A = cp.members;
+      const std::vector<Impl::Swept>& B = cq.members;
+      if (p == q) {
+        for (size_t i = 0; i < A.size(); ++i)
+          for (size_t j = i + 1; j < A.size() && lowEdge(A[j]) <= highEdge(A[i]); ++j)
+            tryPair(A[i], A[j]);
+        continue;
+      }
+      // Two lists in sweep order: each pair is met once, from the box whose low edge comes first
+      // (ties from A's side).
+      size_t jb = 0;
+      for (const Impl::Swept& a : A) {
+        while (jb < B.size() && lowEdge(B[jb]) < lowEdge(a))
+          ++jb;
+        for (size_t k = jb; k < B.size() && lowEdge(B[k]) <= highEdge(a); ++k)
+          tryPair(a, B[k]);
+      }
+      size_t ja = 0;
+      for (const Impl::Swept& b : B) {
+        while (ja < A.size() && lowEdge(A[ja]) <= lowEdge(b))
+          ++ja;
+        for (size_t k = ja; k < A.size() && lowEdge(A[k]) <= highEdge(b); ++k)
+          tryPair(A[k], b);
+      }
+    }
   std::sort(now.begin(), now.end(),
             [](const Impl::Contact& x, const Impl::Contact& y) { return x.key < y.key; });
   std::vector<std::pair<Collider*, Collider*>> begun;

@@ -64,7 +64,8 @@ class Physics {
   size_t colliderCount() const;
 
   // Pairs that began to overlap since the previous call (at least one a trigger, both enabled and
-  // active). Each pair is reported once until the two separate again.
+  // active, each side's contactLayers naming the other's layer). Each pair is reported once until
+  // the two separate again.
   std::vector<std::pair<Collider*, Collider*>> beginContacts();
 
  private:

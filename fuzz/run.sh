@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# Builds the fuzz preset and runs every libFuzzer target for a bounded time, two at a time.
-# Each target first replays every kept input of fuzz/corpus/<target>/ whole (earlier findings
-# included), then fuzzes from that corpus for FUZZ_SECONDS (default 18) with new inputs going to a
-# scratch folder, never into the repository. Fails on a crash, a sanitizer report, a leak, an
-# input that runs longer than FUZZ_TIMEOUT seconds (default 10) or takes more than 2 GB.
+# Builds the fuzz preset (or FUZZ_PRESET) and runs every libFuzzer target for a bounded time, two
+# at a time. Each target first replays every kept input of fuzz/corpus/<target>/ whole (earlier
+# findings included), then fuzzes from that corpus for FUZZ_SECONDS (default 18) with new inputs
+# going to a scratch folder, never into the repository. Fails on a crash, a sanitizer report, a
+# leak, an input that runs longer than FUZZ_TIMEOUT seconds (default 10) or takes more than 2 GB.
 #
-#   fuzz/run.sh                       # every target, as CI runs it
+#   fuzz/run.sh                       # every target (CI: FUZZ_PRESET=asan fuzz/run.sh)
 #   FUZZ_SECONDS=600 fuzz/run.sh board server   # longer, chosen targets
 #   FUZZ_JOBS=2                       # targets run at once (default 2)
+#   FUZZ_PRESET=asan                  # the targets of another preset's tree (CI: the asan tree,
+#                                     # which builds them from the objects of its test run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-18}
 timeout=${FUZZ_TIMEOUT:-10}
 jobs=${FUZZ_JOBS:-2}
-build=build/fuzz
+preset=${FUZZ_PRESET:-fuzz}
+build=build/$preset
 out=$build/runs
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_all
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --target fuzz_all
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/JsonReader.h"
+#include "sdk/KEMBConfigSchema.h"
 
 namespace game {
 
@@ -73,6 +76,13 @@ BoardError DocumentError(const std::string& file, const engine::JsonReadError& e
 
 // The board of a document, with every fault found on the way in `faults` (the board is only
 // usable when there is none).
+// ": did you mean ..." as the configuration check says it, when a known field is near.
+std::string UnknownNote(const std::string& key) {
+  static const std::vector<std::string> known{"title", "title_zh", "map", "reflections", "max_length"};
+  const std::string note = Kemb::KEMBConfigSchema::unknownKeyNote(key, known);
+  return note.rfind("did you mean", 0) == 0 ? ": " + note : "";
+}
+
 Board FromDocument(const json& doc, Faults& faults) {
   const std::string& file = faults.file;
   Board b;
@@ -87,7 +97,8 @@ Board FromDocument(const json& doc, Faults& faults) {
     if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return it.key() == k; }) ==
         std::end(kKnown))
       faults.add(engine::JsonReader::Truncate(it.key()),
-                 "unknown field (known: title, title_zh, map, reflections, max_length)");
+                 "unknown field" + UnknownNote(it.key()) +
+                     " (known: title, title_zh, map, reflections, max_length)");
 
   auto title = doc.find("title");
   if (title == doc.end())

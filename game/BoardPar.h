@@ -12,8 +12,9 @@ namespace game {
 
 class BoardPar {
  public:
-  // Search budget of a par: far above what any shipped board needs.
-  static constexpr long kMaxTraces = 400'000;
+  // Search budget of a par: four times what the hardest shipped board needs (12,402 traces), so
+  // a heavy board from outside holds up its first start by a fraction of a second at most.
+  static constexpr long kMaxTraces = 50'000;
 
   // The par of `board`, or none when it is unsolvable or over the budget. Main thread.
   static std::optional<int> For(const Board& board);

@@ -17,14 +17,7 @@ engine::Handle<BulletFlight> BulletFlight::In(const engine::World& world) {
 
 void BulletFlight::add(Bullet& bullet) {
   bullets_.push_back(bullet.handle<Bullet>());
-}
-
-size_t BulletFlight::flying() const {
-  size_t n = 0;
-  for (const auto& h : bullets_)
-    if (const Bullet* b = h.get(); b && !b->gameObject().destroyed())
-      ++n;
-  return n;
+  ++added_;
 }
 
 void BulletFlight::Update() {
@@ -50,6 +43,8 @@ void BulletFlight::Update() {
   for (Bullet* b : moved_)
     if (float yaw = 0; b->Cast(yaw))
       turns_.push_back({b, yaw});
+  flown_ = moved_.size();
+  added_ = 0;
   for (auto [b, yaw] : turns_)
     b->Turn(yaw);
 }

@@ -29,12 +29,15 @@ class BulletFlight : public engine::Component {
   // The flight step of `world`, or an empty handle when it has none.
   static engine::Handle<BulletFlight> In(const engine::World& world);
   size_t bulletCount() const { return bullets_.size(); }
-  // Bullets flown that are still alive (not destroyed, not marked for it).
-  size_t flying() const;
+  // Bullets in flight: those flown at this frame's step that were not removed by it, and those
+  // added since (a kill later in the frame counts from the next step on).
+  size_t flying() const { return flown_ + added_; }
 
  private:
   std::vector<engine::Handle<Bullet>> bullets_;
-  std::vector<Bullet*> flying_;                   // scratch: the bullets flown this frame
+  std::vector<Bullet*> flying_;  // scratch: the bullets flown this frame
+  size_t flown_ = 0;
+  size_t added_ = 0;
   std::vector<Bullet*> moved_;                    // scratch: the bullets still on the board
   std::vector<std::pair<Bullet*, float>> turns_;  // scratch: new headings
   struct Place {

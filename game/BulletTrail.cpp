@@ -1,6 +1,8 @@
 // Bullet trail and ricochet ping.
 #include "game/BulletTrail.h"
 
+#include <algorithm>
+
 #include "engine/AudioSource.h"
 #include "engine/GameObject.h"
 #include "engine/LineRenderer.h"
@@ -26,13 +28,14 @@ void BulletTrail::Update() {
   }
   heading_ = heading;
   started_ = true;
-  points_.push_front(transform().position());
-  if (points_.size() > kPoints)
-    points_.pop_back();
+  head_ = (head_ + kPoints - 1) % kPoints;
+  points_[head_] = transform().position();
+  count_ = std::min(count_ + 1, kPoints);
   if (engine::LineRenderer* line = line_.get()) {
-    line->setPositionCount(static_cast<int>(points_.size()));
-    for (size_t i = 0; i < points_.size(); ++i)
-      line->SetPosition(static_cast<int>(i), points_[i]);
+    // Newest first.
+    line->setPositionCount(static_cast<int>(count_));
+    for (size_t i = 0; i < count_; ++i)
+      line->SetPosition(static_cast<int>(i), points_[(head_ + i) % kPoints]);
   }
 }
 

@@ -2,7 +2,7 @@
 // bullet (a line on a child object), and a ping each time the bullet's heading turns.
 #pragma once
 
-#include <deque>
+#include <array>
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
@@ -27,7 +27,9 @@ class BulletTrail : public engine::Component {
  private:
   engine::Handle<engine::LineRenderer> line_;
   engine::Handle<engine::AudioSource> ping_;
-  std::deque<engine::Vec3> points_;
+  std::array<engine::Vec3, kPoints> points_{};  // a ring: the newest at head_
+  size_t head_ = 0;
+  size_t count_ = 0;
   engine::Vec3 heading_{};
   bool started_ = false;
   int ricochets_ = 0;

@@ -47,6 +47,9 @@ engine::PrefabRef Templates::Bullet() {
     auto* sphere = root.AddComponent<engine::SphereCollider>();
     sphere->radius = kBulletRadius;
     sphere->isTrigger = true;
+    // Its contacts matter only with enemies (the kill): pairs with other bullets, walls and
+    // mirrors are never tested.
+    sphere->contactLayers = 1u << kLayerEnemy;
     // The bullet's look floats above the board's top (drawn over the aim line), its trail just
     // under it.
     engine::GameObject* look = root.world().CreateObject("Look", &root.transform());

@@ -297,8 +297,11 @@ std::vector<std::string> KEMBAdStatus::lines(const nlohmann::json& r) {
       else
         line += ", never loaded";
       line += ", shows left " + textOf(c, "shows_left", "no limit");
-      line += ", last error " + (member(c, "last_error").is_string() ? "\"" + textOf(c, "last_error") + "\""
-                                                                     : std::string("none"));
+      line += ", last error ";
+      if (member(c, "last_error").is_string())
+        line.append("\"").append(textOf(c, "last_error")).append("\"");
+      else
+        line += "none";
       out.push_back(line);
     }
   }

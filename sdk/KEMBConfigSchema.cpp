@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 
 #include "engine/JsonReader.h"
@@ -112,16 +113,13 @@ class Checker {
         continue;
       if (reserved && key.rfind(reserved, 0) == 0)
         continue;
-      const std::optional<std::string> near = KEMBConfigSchema::nearestKey(key, known);
-      if (!near)
+      const std::string note = KEMBConfigSchema::unknownKeyNote(key, known);
+      if (note.empty())
         warning(Child(path, key), "unknown key, ignored");
-      else if (Lower(*near) == Lower(key))
-        warning(Child(path, key),
-                "unknown key, ignored (keys are case-sensitive): did you mean \"" + *near + "\"?");
-      else if (KEMBConfigSchema::editDistance(key, *near) <= std::max<size_t>(2, key.size() / 3))
-        warning(Child(path, key), "unknown key, ignored: did you mean \"" + *near + "\"?");
+      else if (note.rfind("did you mean", 0) == 0)
+        warning(Child(path, key), "unknown key, ignored: " + note);
       else
-        warning(Child(path, key), "unknown key, ignored (the nearest known key is \"" + *near + "\")");
+        warning(Child(path, key), "unknown key, ignored (" + note + ")");
     }
   }
 
@@ -219,6 +217,54 @@ std::string Names(const Pairs& pairs) {
   return out;
 }
 
+// An id or a name that would corrupt the event parameters or the log lines.
+void SafeText(Checker& c, const std::string& path, const std::optional<std::string>& v, const char* what,
+              int allowBars = 0) {
+  if (!v)
+    return;
+  if (auto why = KEMBConfigSchema::unsafeText(*v, allowBars))
+    c.error(path, std::string(what) + " " + *why + ": the SDK refuses it");
+}
+
+// The shape of a vendor's app id, by network.
+void VendorIdShape(Checker& c, const std::string& path, const std::string& name,
+                   const std::optional<std::string>& appid, bool notinit) {
+  if (!appid)
+    return;
+  if (name == AdvertConstants::ADSOURCE_TOPON) {
+    SafeText(c, path, appid, "the app id", 1);
+    if (notinit)
+      return;
+    if (auto parts = KEMBConfigSchema::splitTopOnAppId(appid);
+        parts && (parts->appId.empty() || parts->appKey.empty()))
+      c.error(path, std::string("a TopOn app id is \"<app id>|<app key>\" with both parts, but its ") +
+                        (parts->appId.empty() ? "app id" : "app key") + " is empty: " + Show(json(*appid)));
+    return;
+  }
+  SafeText(c, path, appid, "the app id");
+  if (name == AdvertConstants::ADSOURCE_ADMOB) {
+    if (appid->find('~') == std::string::npos)
+      c.error(path,
+              "an AdMob app id has the form \"ca-app-pub-<publisher>~<app>\" (with \"~\"), found " +
+                  Show(json(*appid)) +
+                  (appid->find('/') != std::string::npos ? ": this is an ad unit id (with \"/\")" : ""));
+  } else if (name == AdvertConstants::ADSOURCE_UNITY && appid->empty()) {
+    c.error(path, "the Unity game id is empty");
+  }
+}
+
+// The shape of an ad entry's unit id, by network.
+void UnitIdShape(Checker& c, const std::string& path, const std::string& source, const std::string& adid) {
+  if (adid.empty()) {
+    c.error(path, "the " + source + " unit id is empty");
+    return;
+  }
+  if (source == AdvertConstants::ADSOURCE_ADMOB && adid.find('/') == std::string::npos)
+    c.error(path, "an AdMob ad unit id has the form \"ca-app-pub-<publisher>/<unit>\" (with \"/\"), found " +
+                      Show(json(adid)) +
+                      (adid.find('~') != std::string::npos ? ": this is an app id (with \"~\")" : ""));
+}
+
 void CheckAdvert(Checker& c, const json& doc) {
   const auto& networks = KEMBConfigSchema::networks();
   c.unknownKeys(doc, "$", KEMBConfigSchema::adDocumentKeys());
@@ -244,6 +290,9 @@ void CheckAdvert(Checker& c, const json& doc) {
       c.text(v, path, "appid");
       std::optional<std::string> name = KEMBJson::getText(v, "name");
       std::optional<std::string> appid = KEMBJson::getText(v, "appid");
+      SafeText(c, Child(path, "name"), name, "the network name");
+      if (name)
+        VendorIdShape(c, Child(path, "appid"), *name, appid, notinit);
       if (!name || name->empty()) {
         c.warning(Child(path, "name"), "missing: the vendor is skipped, no network is started or recorded");
         continue;
@@ -307,6 +356,7 @@ void CheckAdvert(Checker& c, const json& doc) {
     c.boolean(p, path, "show", true, Severity::Error, "");
 
     const json* adList = KEMBJson::member(p, "adList");
+    SafeText(c, Child(path, "name"), name, "the placement name");
     if (!name || name->empty()) {
       c.warning(Child(path, "name"), "missing or empty: the placement is skipped with its ad entries");
       continue;
@@ -358,8 +408,12 @@ void CheckAdvert(Checker& c, const json& doc) {
       std::string consequence = accepted ? "" : " (harmless only while the entry is refused)";
       c.integer(a, apath, "loadSecond", true, sev, consequence);
       c.integer(a, apath, "showTimes", true, sev, consequence);
-      if (accepted && !KEMBJson::member(a, "adid"))
-        c.warning(Child(apath, "adid"), "missing: the controller has no unit id");
+      std::optional<std::string> adid = KEMBJson::getText(a, "adid");
+      SafeText(c, Child(apath, "adid"), adid, "the unit id");
+      if (accepted && !adid)
+        c.error(Child(apath, "adid"), "missing: the controller has no unit id, so it never loads");
+      else if (accepted)
+        UnitIdShape(c, Child(apath, "adid"), *source, *adid);
       const auto& positions = KEMBConfigSchema::bannerPositions();
       if (std::optional<std::string> where = KEMBJson::getText(a, "bannerPosition");
           where && !Listed(positions, *where))
@@ -367,6 +421,36 @@ void CheckAdvert(Checker& c, const json& doc) {
                                                       positions.front() + " (" + positions.front() + ", " +
                                                       positions.back() + ")");
     }
+  }
+}
+
+// The placements the game shows: each must be there, on, of its type, with an ad entry.
+void CheckRequired(Checker& c, const json& doc, const std::vector<KEMBRequiredPlacement>& required) {
+  const json* placeList = KEMBJson::member(doc, "placeList");
+  if (!placeList || !placeList->is_array())
+    return;
+  for (const KEMBRequiredPlacement& r : required) {
+    std::optional<size_t> at;
+    for (size_t i = 0; i < placeList->size() && !at; ++i)
+      if ((*placeList)[i].is_object() && KEMBJson::getText((*placeList)[i], "name") == r.name)
+        at = i;
+    if (!at) {
+      c.error("$.placeList", "no placement \"" + r.name + "\" (" + r.type + "): " + r.usedBy +
+                                 " shows it, and shows nothing without it");
+      continue;
+    }
+    const json& p = (*placeList)[*at];
+    const std::string path = Index("$.placeList", *at);
+    const json* show = KEMBJson::member(p, "show");
+    if (show && show->is_boolean() && !show->get<bool>())
+      c.error(Child(path, "show"), "\"" + r.name + "\" is switched off: " + r.usedBy + " shows it");
+    const std::optional<std::string> type = KEMBJson::getText(p, "type");
+    if (KEMBConfigSchema::placementType(type) != KEMBConfigSchema::placementType(r.type))
+      c.error(Child(path, "type"), "\"" + r.name + "\" must be of type " + r.type + " for " + r.usedBy +
+                                       ", found " + (type ? Show(json(*type)) : std::string("none")));
+    const json* adList = KEMBJson::member(p, "adList");
+    if (!adList || !adList->is_array() || adList->empty())
+      c.error(Child(path, "adList"), "\"" + r.name + "\" has no ad entry: " + r.usedBy + " shows nothing");
   }
 }
 
@@ -518,26 +602,82 @@ std::optional<std::string> KEMBConfigSchema::nearestKey(std::string_view key,
   return best;
 }
 
-std::vector<KEMBConfigFinding> KEMBConfigSchema::check(KEMBConfigKind kind, const nlohmann::json& doc) {
+std::vector<KEMBConfigFinding> KEMBConfigSchema::check(KEMBConfigKind kind, const nlohmann::json& doc,
+                                                       const std::vector<KEMBRequiredPlacement>& required) {
   Checker c;
-  if (!doc.is_object())
+  if (!doc.is_object()) {
     c.error("$", std::string("the document must be a JSON object, not ") + TypeName(doc));
-  else if (kind == KEMBConfigKind::Advert)
+  } else if (kind == KEMBConfigKind::Advert) {
     CheckAdvert(c, doc);
-  else
+    CheckRequired(c, doc, required);
+  } else {
     CheckGameBox(c, doc);
+  }
   return c.faults;
 }
 
-std::vector<KEMBConfigFinding> KEMBConfigSchema::checkText(KEMBConfigKind kind, const std::string& text) {
+std::vector<KEMBConfigFinding> KEMBConfigSchema::checkText(
+    KEMBConfigKind kind, const std::string& text, const std::vector<KEMBRequiredPlacement>& required) {
   Checker c;
-  if (auto doc = c.parseObject(text)) {
-    if (kind == KEMBConfigKind::Advert)
-      CheckAdvert(c, *doc);
-    else
-      CheckGameBox(c, *doc);
-  }
+  if (auto doc = c.parseObject(text))
+    return check(kind, *doc, required);
   return c.faults;
+}
+
+std::string KEMBConfigSchema::unknownKeyNote(std::string_view key, const std::vector<std::string>& known) {
+  const std::optional<std::string> near = nearestKey(key, known);
+  if (!near)
+    return "";
+  if (Lower(*near) == Lower(std::string(key)))
+    return "did you mean \"" + *near + "\"? (keys are case-sensitive)";
+  if (editDistance(key, *near) <= std::max<size_t>(2, key.size() / 3))
+    return "did you mean \"" + *near + "\"?";
+  return "the nearest known key is \"" + *near + "\"";
+}
+
+std::optional<std::string> KEMBConfigSchema::controlCharacterIn(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char ch = static_cast<unsigned char>(text[i]);
+    char hex[16];
+    if (ch < 0x20 || ch == 0x7f) {
+      std::snprintf(hex, sizeof hex, "\\x%02x", ch);
+      return std::string("holds the control character ") + hex;
+    }
+    // C1 controls (U+0080..U+009F: C2 80..C2 9F) and the bidirectional controls (U+200E, U+200F,
+    // U+202A..U+202E, U+2066..U+2069: E2 80 8E/8F, E2 80 AA..AE, E2 81 A6..A9).
+    if (ch == 0xc2 && i + 1 < text.size()) {
+      const unsigned char n = static_cast<unsigned char>(text[i + 1]);
+      if (n >= 0x80 && n <= 0x9f) {
+        std::snprintf(hex, sizeof hex, "U+%04X", n);
+        return std::string("holds the control character ") + hex;
+      }
+    }
+    if (ch == 0xe2 && i + 2 < text.size()) {
+      const unsigned char a = static_cast<unsigned char>(text[i + 1]),
+                          b = static_cast<unsigned char>(text[i + 2]);
+      const bool bidi = (a == 0x80 && (b == 0x8e || b == 0x8f || (b >= 0xaa && b <= 0xae))) ||
+                        (a == 0x81 && b >= 0xa6 && b <= 0xa9);
+      if (bidi) {
+        std::snprintf(hex, sizeof hex, "U+%04X", 0x2000 + ((a & 0x3f) << 6) + (b & 0x3f));
+        return std::string("holds the bidirectional control ") + hex;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> KEMBConfigSchema::unsafeText(std::string_view text, int allowBars) {
+  if (auto why = controlCharacterIn(text))
+    return why;
+  int bars = 0;
+  for (char ch : text) {
+    if (ch == ',')
+      return std::string("holds \",\", which separates the event parameters");
+    if (ch == '|' && ++bars > allowBars)
+      return std::string(allowBars ? "holds a second \"|\"" : "holds \"|\"") +
+             ", which separates the event parameters";
+  }
+  return std::nullopt;
 }
 
 bool KEMBConfigSchema::appliesCompletely(const std::vector<KEMBConfigFinding>& findings) {

@@ -5,6 +5,10 @@
 // AdvertManager::libInitByJConfig) and `config check` reports with them: every fault with its JSON
 // path (errors where the SDK refuses a document or stops applying it), a warning for every unknown
 // key naming the nearest known one, and warnings where a value is ignored or falls back to a default.
+// Beyond what applying needs, it knows the shapes of the networks' ids (TopOn "<id>|<key>", AdMob
+// app ids with "~" and unit ids with "/", non-empty ids), refuses ids and names that hold control
+// characters or the event separators "|" and ",", and, given the placements a game shows, reports
+// a missing or disabled one.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +31,14 @@ struct KEMBConfigFinding {
   Severity severity;
   std::string path;  // JSON path of the value at fault, e.g. $.placeList[1].adList[0].loadSecond
   std::string message;
+};
+
+// A placement the game shows: the checker reports a document without it (or with it switched off,
+// of another type or without an ad entry) as an error naming `usedBy`, the place that needs it.
+struct KEMBRequiredPlacement {
+  std::string name;
+  std::string type;  // "Interstitial", "RewardVideo", "Banner", ...
+  std::string usedBy;
 };
 
 class KEMBConfigSchema {
@@ -72,12 +84,26 @@ class KEMBConfigSchema {
   // The known key nearest to `key` by editDistance (a key differing only in case is at 0); none
   // when `known` is empty.
   static std::optional<std::string> nearestKey(std::string_view key, const std::vector<std::string>& known);
+  // The note on an unknown key: "did you mean \"x\"?" (with "keys are case-sensitive" when only
+  // the case differs) when a known key is near, else "the nearest known key is \"x\"" (empty
+  // when nothing is known).
+  static std::string unknownKeyNote(std::string_view key, const std::vector<std::string>& known);
 
-  // Every finding of one parsed document, in document order.
-  static std::vector<KEMBConfigFinding> check(KEMBConfigKind kind, const nlohmann::json& doc);
+  // Why an id or a name cannot go into the SDK's event parameters and log lines: it holds a
+  // control character (C0, DEL, C1, or a bidirectional control) or one of the event separators
+  // "|" and ","; none when it is fine. `allowBars` "|" are allowed (TopOn's app id has one).
+  static std::optional<std::string> unsafeText(std::string_view text, int allowBars = 0);
+  // The control-character half of unsafeText alone.
+  static std::optional<std::string> controlCharacterIn(std::string_view text);
+
+  // Every finding of one parsed document, in document order; for an ad document, then the
+  // placements of `required` that it lacks.
+  static std::vector<KEMBConfigFinding> check(KEMBConfigKind kind, const nlohmann::json& doc,
+                                              const std::vector<KEMBRequiredPlacement>& required = {});
   // Parses `text` through the bounded JSON reader first (a document that does not parse, or is
   // not an object, is one error at "$").
-  static std::vector<KEMBConfigFinding> checkText(KEMBConfigKind kind, const std::string& text);
+  static std::vector<KEMBConfigFinding> checkText(KEMBConfigKind kind, const std::string& text,
+                                                  const std::vector<KEMBRequiredPlacement>& required = {});
   // True when no finding is an error: the document applies completely.
   static bool appliesCompletely(const std::vector<KEMBConfigFinding>& findings);
 };

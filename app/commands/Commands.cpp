@@ -4,6 +4,7 @@
 #include "app/commands/AdsCommand.h"
 #include "app/commands/AnalyticsCommand.h"
 #include "app/commands/BoardCommand.h"
+#include "app/commands/CompletionCommand.h"
 #include "app/commands/ConfigCommand.h"
 #include "app/commands/EventsCommand.h"
 #include "app/commands/PlayCommand.h"
@@ -20,6 +21,7 @@ CommandTable AllCommands() {
   RegisterConfigCommands(table);
   RegisterAdsCommands(table);
   RegisterAnalyticsCommands(table);
+  RegisterCompletionCommand(table);
   return table;
 }
 

@@ -63,6 +63,8 @@ constexpr const char* kSelectWithoutLaunch =
 constexpr size_t kWakeBatch = 512;
 constexpr auto kMaxLatency = std::chrono::milliseconds(10);
 constexpr auto kFullWait = std::chrono::seconds(1);
+// Events written between two prunings of a long run.
+constexpr size_t kPruneEvery = 50'000;
 // A store without its file tries to open it again at most this often.
 constexpr auto kReopenInterval = std::chrono::seconds(1);
 
@@ -145,6 +147,7 @@ struct AnalyticsStore::Impl {
   uint64_t queuedTotal = 0;  // events accepted into the queue
   uint64_t handled = 0;      // events the worker has finished with (written or failed)
   uint64_t writtenCount = 0;
+  size_t sincePrune = 0;  // events written since the store was last held to its bound
   uint64_t droppedCount = 0;
   std::atomic<bool> fileOpen{false};
   // Upload queue: whether commits queue their events, its size now, and the worker's chores.
@@ -590,6 +593,16 @@ void AnalyticsStore::Impl::run() {
 
     const size_t n = batch.size();
     const size_t written = store(batch);
+    // A long run stays within the store's bound too (on this thread, between batches).
+    sincePrune += written;
+    if (sincePrune >= kPruneEvery && fileOpen) {
+      sincePrune = 0;
+      std::string pruneError;
+      if (StoreRetention::Prune(db, &pruneError) < 0)
+        engine::Log::get().warning("analytics store " + file.string() +
+                                   " could not be pruned: " + pruneError);
+      countQueue();
+    }
     lock.lock();
     handled += n;  // written, or kept for the next batch
     writtenCount += written;

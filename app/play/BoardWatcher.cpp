@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "game/BoardLoader.h"
+#include "game/Solver.h"
 
 namespace app {
 
@@ -49,6 +50,15 @@ bool BoardWatcher::poll() {
   game::Board board;
   if (!read(&board)) {
     out_ << file_.string() << " changed but has faults: the board in play stays\n";
+    return false;
+  }
+  // The board is solved as `board check` does: a save that leaves no way to clear it is said so
+  // at once instead of being played until the autoplay gives up.
+  const game::SolveResult solved = game::Solver::Solve(board);
+  if (!solved.solved) {
+    out_ << file_.string() << " changed but is unsolvable (" << solved.error
+         << "): the board in play stays\n";
+    out_.flush();
     return false;
   }
   out_ << file_.string() << " changed: the board is built again\n";

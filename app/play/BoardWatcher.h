@@ -1,6 +1,7 @@
 // Watches the board file of `play --board`: when its modification time or size changes it is
-// read again; a good board is handed to `apply` (which rebuilds the level), a bad one is
-// reported with every fault and the board in play stays.
+// read again, checked and solved; a good board is handed to `apply` (which rebuilds the level),
+// one with faults is reported with every fault and one that cannot be solved is reported as
+// "unsolvable"; for either, the board in play stays.
 #pragma once
 
 #include <chrono>

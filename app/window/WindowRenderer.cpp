@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <tuple>
+#include <type_traits>
 
 #include "app/window/AdOverlay.h"
+#include "app/window/LayerCache.h"
 #include "app/window/LogicalScreen.h"
 #include "app/window/TextCache.h"
 #include "engine/Animator.h"
@@ -59,6 +62,7 @@ WindowRenderer::~WindowRenderer() {
   if (fadeTex_)
     SDL_DestroyTexture(fadeTex_);
   texts_.reset();  // its textures before the renderer
+  layers_.reset();
   if (renderer_)
     SDL_DestroyRenderer(renderer_);
 }
@@ -92,6 +96,7 @@ bool WindowRenderer::open(SDL_Window* window, std::string* error) {
     SDL_SetTextureBlendMode(fadeTex_, SDL_BLENDMODE_BLEND);
   if (SDL_RendererInfo info{}; SDL_GetRendererInfo(renderer_, &info) == 0)
     engine::Log::get().info(std::string("Window drawn by the ") + info.name + " renderer");
+  layers_ = std::make_unique<LayerCache>();
   texts_ = std::make_unique<TextCache>();
   texts_->open(renderer_);
   return true;
@@ -109,12 +114,12 @@ void WindowRenderer::drawFrame(engine::World& w, const std::vector<ShownAd>& ads
   // a texture, which then fades out over the first frames of the next scene.
   const bool leaving = fadeTex_ && !w.pendingScene().empty();
   if (leaving && SDL_SetRenderTarget(renderer_, fadeTex_) == 0) {
-    drawPlain(w, ads);
+    drawPlain(w, ads, false);
     SDL_SetRenderTarget(renderer_, nullptr);
     fadeLeft_ = kCrossFadeSeconds;
     fadeStarts_ = true;
   }
-  drawPlain(w, ads);
+  drawPlain(w, ads, true);
   if (fadeLeft_ > 0 && !leaving) {
     const float k = std::clamp(fadeLeft_ / kCrossFadeSeconds, 0.0f, 1.0f);
     SDL_SetTextureAlphaMod(fadeTex_, static_cast<Uint8>(255.0f * k * k));
@@ -125,13 +130,20 @@ void WindowRenderer::drawFrame(engine::World& w, const std::vector<ShownAd>& ads
   }
 }
 
-void WindowRenderer::drawPlain(engine::World& w, const std::vector<ShownAd>& ads) {
+void WindowRenderer::drawPlain(engine::World& w, const std::vector<ShownAd>& ads, bool cached) {
   if (texts_)
     texts_->beginFrame();
+  std::vector<DrawItem> items;
+  collect(w, &items);
+  collectAds(ads, &items);
+  if (cached) {
+    layers_->draw(renderer_, kLogicalW, kLogicalH, items);  // paints every pixel
+    return;
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  drawWorld(w);
-  drawAds(ads);
+  for (const DrawItem& it : items)
+    it.paint();
 }
 
 void WindowRenderer::present() {
@@ -144,11 +156,31 @@ void WindowRenderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c) {
   if (pts.size() < 3)
     return;
   SDL_Color sc = ToSdl(c);
+  // A disc or a rounded outline as a strip across it (0, 1, n-1, 2, n-2, ...) instead of a fan
+  // from one corner: each triangle is a thin slab, and SDL's software rasterizer walks every pixel
+  // of each triangle's bounding box, so a fan over a disc walks its box many times over. A quad
+  // (a line's segment, a face) keeps the fan: the two give its thin diagonal different pixels.
+  const size_t n = pts.size();
+  std::vector<size_t> order;
+  order.reserve(n);
+  if (n <= 4) {
+    for (size_t i = 0; i < n; ++i)
+      order.push_back(i);
+  } else {
+    for (size_t lo = 0, hi = n; lo < hi;) {
+      order.push_back(lo++);
+      if (lo < hi)
+        order.push_back(--hi);
+    }
+  }
   std::vector<SDL_Vertex> v;
-  v.reserve((pts.size() - 2) * 3);
-  for (size_t i = 1; i + 1 < pts.size(); ++i)
-    for (size_t k : {size_t{0}, i, i + 1})
+  v.reserve((n - 2) * 3);
+  for (size_t i = 0; i + 2 < n; ++i) {
+    const std::array<size_t, 3> tri = n <= 4 ? std::array<size_t, 3>{0, i + 1, i + 2}
+                                             : std::array<size_t, 3>{order[i], order[i + 1], order[i + 2]};
+    for (size_t k : tri)
       v.push_back({pts[k], sc, {0, 0}});
+  }
   SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
 }
 
@@ -174,7 +206,13 @@ void WindowRenderer::fillRect(float x, float y, float w, float h, Color c) {
   SDL_Color sc = ToSdl(c);
   SDL_SetRenderDrawColor(renderer_, sc.r, sc.g, sc.b, sc.a);
   SDL_FRect r{x, y, w, h};
+  // An opaque fill replaces what lies beneath: the same pixels as blending it, without the
+  // per-pixel blend SDL's software renderer would run for it.
+  if (sc.a == 255)
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_RenderFillRectF(renderer_, &r);
+  if (sc.a == 255)
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void WindowRenderer::roundedRect(float x, float y, float w, float h, float rad, Color c) {
@@ -209,23 +247,31 @@ int SteppedSize(int px) {
 
 }  // namespace
 
-void WindowRenderer::drawText(const std::string& s, float x, float y, float w, float h, int px, Color c,
-                              engine::TextAlign align) {
+const TextCache::Text* WindowRenderer::placeText(const std::string& s, float x, float y, float w, float h,
+                                                 int px, engine::TextAlign align, SDL_FRect* dst) {
   if (!texts_)
-    return;
+    return nullptr;
   const int stepped = SteppedSize(px);
   const float k = static_cast<float>(px) / static_cast<float>(stepped);
   const TextCache::Text* t = texts_->get(s, stepped, static_cast<int>(w / k), static_cast<int>(h / k), align);
   if (!t || !t->tex)
-    return;
+    return nullptr;
   const float tw = static_cast<float>(t->w) * k, th = static_cast<float>(t->h) * k;
   float tx = x;
   if (align == engine::TextAlign::Center)
     tx = x + (w - tw) / 2;
   if (align == engine::TextAlign::Right)
     tx = x + w - tw;
-  float ty = y + (h - th) / 2;
-  SDL_FRect dst{tx, ty, tw, th};
+  *dst = {tx, y + (h - th) / 2, tw, th};
+  return t;
+}
+
+void WindowRenderer::drawText(const std::string& s, float x, float y, float w, float h, int px, Color c,
+                              engine::TextAlign align) {
+  SDL_FRect dst{0, 0, 0, 0};
+  const TextCache::Text* t = placeText(s, x, y, w, h, px, align, &dst);
+  if (!t)
+    return;
   const SDL_Color sc = ToSdl(c);
   SDL_SetTextureColorMod(t->tex, sc.r, sc.g, sc.b);
   SDL_SetTextureAlphaMod(t->tex, sc.a);
@@ -241,13 +287,73 @@ float WindowRenderer::textWidth(const std::string& s, int px) {
 
 // ------------------------------------------------------------ the world
 
-void WindowRenderer::drawWorld(engine::World& w) {
+namespace {
+
+// FNV-1a over the values an item is painted from.
+class Look {
+ public:
+  template <typename T>
+  Look& add(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return bytes(&v, sizeof v);
+  }
+  Look& add(const std::string& s) {
+    add(s.size());
+    return bytes(s.data(), s.size());
+  }
+  uint64_t value() const { return h_; }
+
+ private:
+  Look& bytes(const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i)
+      h_ = (h_ ^ p[i]) * 1099511628211ull;
+    return *this;
+  }
+  uint64_t h_ = 1469598103934665603ull;
+};
+
+}  // namespace
+
+namespace {
+
+constexpr SDL_FRect kWhole{0, 0, kLogicalW, kLogicalH};
+
+SDL_FRect Grown(const SDL_FRect& r, float dx, float dy) {
+  return {r.x - dx, r.y - dy, r.w + 2 * dx, r.h + 2 * dy};
+}
+
+// The box round `pts`, grown by `pad` on every side.
+SDL_FRect Bounds(const std::vector<SDL_FPoint>& pts, float pad) {
+  if (pts.empty())
+    return {0, 0, 0, 0};
+  float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+  for (const SDL_FPoint& p : pts) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad};
+}
+
+}  // namespace
+
+void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
+  std::vector<DrawItem>& items = *out;
   engine::Camera* cam = engine::Camera::main(w);
-  Color bg = cam ? cam->background : Color{0.08f, 0.09f, 0.12f, 1};
-  fillRect(0, 0, kLogicalW, kLogicalH, bg);
+  const Color bg = cam ? cam->background : Color{0.08f, 0.09f, 0.12f, 1};
+  {
+    // The background, and the camera every world item is seen through.
+    Look look;
+    look.add(bg);
+    if (cam)
+      look.add(cam->transform().position()).add(cam->transform().rotation()).add(cam->orthographicSize);
+    items.push_back({look.value(), kWhole, [this, bg] { fillRect(0, 0, kLogicalW, kLogicalH, bg); }});
+  }
   if (cam) {
-    float pxPerUnit = static_cast<float>(kLogicalH) / (2 * cam->orthographicSize);
-    auto project = [&](Vec3 p) {
+    const float pxPerUnit = static_cast<float>(kLogicalH) / (2 * cam->orthographicSize);
+    auto project = [cam](Vec3 p) {
       Vec3 s = cam->WorldToScreenPoint(p);
       return SDL_FPoint{s.x, static_cast<float>(kLogicalH) - s.y};
     };
@@ -259,38 +365,50 @@ void WindowRenderer::drawWorld(engine::World& w) {
     std::stable_sort(meshes.begin(), meshes.end(), [](auto* a, auto* b) {
       return a->transform().position().y < b->transform().position().y;
     });
-    auto paintMesh = [&](engine::MeshRenderer* m) {
+    auto addMesh = [&](engine::MeshRenderer* m) {
       const engine::Transform& t = m->transform();
-      Vec3 s = engine::Scale(m->size, t.lossyScale());
+      const Vec3 s = engine::Scale(m->size, t.lossyScale());
       Color c = m->material.color;
       if (auto* an = m->gameObject().GetComponentInChildren<engine::Animator>(); an && an->GetBool("die"))
         c.a *= 0.35f;
+      Look look;
+      look.add(m->mesh).add(c);
       switch (m->mesh) {
         case engine::MeshKind::Box:
         case engine::MeshKind::Quad: {
-          std::vector<SDL_FPoint> pts;
+          std::vector<SDL_FPoint> pts, inner;
           for (auto [sx, sz] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
             pts.push_back(project(t.position() + t.rotation() * Vec3{sx * s.x, 0.5f * s.y, sz * s.z}));
-          fillPolygon(pts, Shade(c, 0.7f));
           // A slightly inset top face gives boxes an edge.
-          std::vector<SDL_FPoint> inner;
-          float ix = std::max(0.0f, s.x - 0.08f), iz = std::max(0.0f, s.z - 0.08f);
+          const float ix = std::max(0.0f, s.x - 0.08f), iz = std::max(0.0f, s.z - 0.08f);
           for (auto [sx, sz] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
             inner.push_back(project(t.position() + t.rotation() * Vec3{sx * ix, 0.5f * s.y, sz * iz}));
-          fillPolygon(inner, c);
+          for (const SDL_FPoint& p : pts)
+            look.add(p);
+          for (const SDL_FPoint& p : inner)
+            look.add(p);
+          const SDL_FRect box = Bounds(pts, 1);
+          items.push_back({look.value(), box, [this, pts = std::move(pts), inner = std::move(inner), c] {
+                             fillPolygon(pts, Shade(c, 0.7f));
+                             fillPolygon(inner, c);
+                           }});
           break;
         }
         case engine::MeshKind::Sphere:
         case engine::MeshKind::Cylinder:
         case engine::MeshKind::Capsule: {
-          SDL_FPoint p = project(t.position());
-          float r = 0.5f * std::max(s.x, s.z) * pxPerUnit;
-          if (c.a < 1) {  // see-through (bursts, fading enemies): one disc, no darker rim
-            fillCircle(p, r, c);
-            break;
-          }
-          fillCircle(p, r, Shade(c, 0.7f));
-          fillCircle(p, r * 0.8f, c);
+          const SDL_FPoint p = project(t.position());
+          const float r = 0.5f * std::max(s.x, s.z) * pxPerUnit;
+          look.add(p).add(r);
+          items.push_back(
+              {look.value(), SDL_FRect{p.x - r - 1, p.y - r - 1, 2 * r + 2, 2 * r + 2}, [this, p, r, c] {
+                 if (c.a < 1) {  // see-through (bursts, fading enemies): one disc, no darker rim
+                   fillCircle(p, r, c);
+                   return;
+                 }
+                 fillCircle(p, r, Shade(c, 0.7f));
+                 fillCircle(p, r * 0.8f, c);
+               }});
           break;
         }
       }
@@ -300,30 +418,40 @@ void WindowRenderer::drawWorld(engine::World& w) {
     auto firstAbove = std::find_if(meshes.begin(), meshes.end(),
                                    [](auto* m) { return m->transform().position().y > kAboveBoardY; });
     for (auto it = meshes.begin(); it != firstAbove; ++it)
-      paintMesh(*it);
+      addMesh(*it);
     for (auto* l : w.FindObjectsOfType<engine::LineRenderer>()) {
       if (!l->isActiveAndEnabled())
         continue;
-      const auto& pts = l->points();
+      std::vector<SDL_FPoint> pts;
+      for (const Vec3& p : l->points())
+        pts.push_back(project(p));
       const float width = std::max(2.0f, l->width * pxPerUnit);
-      for (size_t i = 1; i < pts.size(); ++i)
-        thickLine(project(pts[i - 1]), project(pts[i]), width, l->color);
-      // Round joints and ends close the gaps between the segments of a bent or curved opaque line
-      // (a see-through line would show them as spots).
-      if (l->color.a >= 0.99f && pts.size() > 1)
-        for (const Vec3& p : pts)
-          fillCircle(project(p), width * 0.5f, l->color, 10);
+      const Color c = l->color;
+      Look look;
+      look.add(width).add(c);
+      for (const SDL_FPoint& p : pts)
+        look.add(p);
+      const SDL_FRect box = Bounds(pts, width);
+      items.push_back({look.value(), box, [this, pts = std::move(pts), width, c] {
+                         for (size_t i = 1; i < pts.size(); ++i)
+                           thickLine(pts[i - 1], pts[i], width, c);
+                         // Round joints and ends close the gaps between the segments of a bent or
+                         // curved opaque line (a see-through line would show them as spots).
+                         if (c.a >= 0.99f && pts.size() > 1)
+                           for (const SDL_FPoint& p : pts)
+                             fillCircle(p, width * 0.5f, c, 10);
+                       }});
     }
     for (auto it = firstAbove; it != meshes.end(); ++it)
-      paintMesh(*it);
+      addMesh(*it);
   }
   // Overlay: panels and buttons by order, then texts on top.
   struct Item {
     int order;
     size_t seq;
-    std::function<void()> paint;
+    DrawItem item;
   };
-  std::vector<Item> items;
+  std::vector<Item> overlay;
   size_t seq = 0;
   auto toPx = [](const engine::Rect& r) {
     return SDL_FRect{r.x * kLogicalW, (1 - r.y - r.h) * kLogicalH, r.w * kLogicalW, r.h * kLogicalH};
@@ -331,23 +459,30 @@ void WindowRenderer::drawWorld(engine::World& w) {
   for (auto* p : w.FindObjectsOfType<engine::UIPanel>()) {
     if (!p->isActiveAndEnabled())
       continue;
-    SDL_FRect r = toPx(p->rect);
-    Color c = p->color;
+    const SDL_FRect r = toPx(p->rect);
+    const Color c = p->color;
     // A panel over the whole screen (a fade) has square corners.
     const float radius = r.w >= kLogicalW && r.h >= kLogicalH ? 0.0f : 18.0f;
-    items.push_back({p->order, seq++, [this, r, c, radius] { roundedRect(r.x, r.y, r.w, r.h, radius, c); }});
+    Look look;
+    look.add(1).add(r).add(c).add(p->order);
+    overlay.push_back({p->order, seq++, {look.value(), Grown(r, 1, 1), [this, r, c, radius] {
+                                           roundedRect(r.x, r.y, r.w, r.h, radius, c);
+                                         }}});
   }
   for (auto* b : w.FindObjectsOfType<engine::UIButton>()) {
     if (!b->isActiveAndEnabled())
       continue;
-    SDL_FRect r = toPx(b->rect);
-    Color c = b->interactable ? b->color : Shade(b->color, 0.5f);
+    const SDL_FRect r = toPx(b->rect);
+    const Color c = b->interactable ? b->color : Shade(b->color, 0.5f);
     if (c.a <= 0)
       continue;  // an invisible catcher of presses
-    items.push_back({b->order, seq++, [this, r, c] {
-                       roundedRect(r.x, r.y + 6, r.w, r.h, 22, Shade(c, 0.55f));
-                       roundedRect(r.x, r.y, r.w, r.h, 22, c);
-                     }});
+    Look look;
+    look.add(2).add(r).add(c).add(b->order);
+    overlay.push_back(
+        {b->order, seq++, {look.value(), SDL_FRect{r.x - 1, r.y - 1, r.w + 2, r.h + 8}, [this, r, c] {
+                             roundedRect(r.x, r.y + 6, r.w, r.h, 22, Shade(c, 0.55f));
+                             roundedRect(r.x, r.y, r.w, r.h, 22, c);
+                           }}});
   }
   // A text draws at the order of the button or panel it belongs to (its own object or the
   // nearest one above it), just after the shapes of that order, so a panel covers the labels of
@@ -361,55 +496,66 @@ void WindowRenderer::drawWorld(engine::World& w) {
     }
     return 0;
   };
-  struct TextItem {
-    int order;
-    size_t seq;
-    engine::UIText* text;
-  };
-  std::vector<TextItem> texts;
-  for (auto* t : w.FindObjectsOfType<engine::UIText>())
-    if (t->isActiveAndEnabled())
-      texts.push_back({orderOf(t->gameObject()), seq++, t});
-  for (const TextItem& ti : texts) {
-    engine::UIText* t = ti.text;
-    SDL_FRect r = toPx(t->rect);
-    int px = static_cast<int>(t->fontSize * kLogicalH);
+  for (auto* t : w.FindObjectsOfType<engine::UIText>()) {
+    if (!t->isActiveAndEnabled())
+      continue;
+    const int order = orderOf(t->gameObject());
+    const SDL_FRect r = toPx(t->rect);
+    const int px = static_cast<int>(t->fontSize * kLogicalH);
     std::string s = engine::UIText::Drawn(t->text);  // an overlong label is cut before layout
-    Color c = t->color;
-    engine::TextAlign align = t->align;
-    items.push_back(
-        {ti.order, ti.seq, [this, r, px, s, c, align] { drawText(s, r.x, r.y, r.w, r.h, px, c, align); }});
+    const Color c = t->color;
+    const engine::TextAlign align = t->align;
+    Look look;
+    look.add(3).add(s).add(r).add(px).add(c).add(align).add(order);
+    // Where the text lands (fitted to its box, but never below 60% of its size: it may reach past).
+    SDL_FRect box{0, 0, 0, 0};
+    if (placeText(s, r.x, r.y, r.w, r.h, px, align, &box))
+      box = Grown(box, 2, 2);
+    overlay.push_back({order, seq++, {look.value(), box, [this, r, px, s = std::move(s), c, align] {
+                                        drawText(s, r.x, r.y, r.w, r.h, px, c, align);
+                                      }}});
   }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+  std::stable_sort(overlay.begin(), overlay.end(), [](const Item& a, const Item& b) {
     return std::tie(a.order, a.seq) < std::tie(b.order, b.seq);
   });
-  for (auto& it : items)
-    it.paint();
+  for (auto& it : overlay)
+    items.push_back(std::move(it.item));
 }
 
-void WindowRenderer::drawAds(const std::vector<ShownAd>& ads) {
+void WindowRenderer::collectAds(const std::vector<ShownAd>& ads, std::vector<DrawItem>* items) {
   for (const ShownAd& a : ads) {
+    const int secondsLeft = static_cast<int>(std::ceil(std::max(0.0, a.secondsLeft)));
+    Look look;
+    look.add(4).add(a.id).add(a.banner).add(a.top).add(a.network).add(a.kind).add(a.unitId).add(secondsLeft);
     if (a.banner) {
       const float h = kBannerH;
-      float y = a.top ? 0 : kLogicalH - h;
-      fillRect(0, y, kLogicalW, h, {0.95f, 0.95f, 0.9f, 1});
-      fillRect(0, a.top ? y + h - 4 : y, kLogicalW, 4, {0.8f, 0.6f, 0.1f, 1});
-      drawText("Test ad  " + a.network + " " + a.kind, 20, y + 10, kLogicalW - 40, 50, 30,
-               {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Left);
-      drawText(a.unitId, 20, y + 56, kLogicalW - 40, 40, 20, {0.35f, 0.35f, 0.35f, 1},
-               engine::TextAlign::Left);
+      const float y = a.top ? 0 : kLogicalH - h;
+      items->push_back({look.value(), SDL_FRect{0, y - 1, kLogicalW, h + 2}, [this, a, h, y] {
+                          fillRect(0, y, kLogicalW, h, {0.95f, 0.95f, 0.9f, 1});
+                          fillRect(0, a.top ? y + h - 4 : y, kLogicalW, 4, {0.8f, 0.6f, 0.1f, 1});
+                          drawText("Test ad  " + a.network + " " + a.kind, 20, y + 10, kLogicalW - 40, 50, 30,
+                                   {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Left);
+                          drawText(a.unitId, 20, y + 56, kLogicalW - 40, 40, 20, {0.35f, 0.35f, 0.35f, 1},
+                                   engine::TextAlign::Left);
+                        }});
     } else {
-      fillRect(0, 0, kLogicalW, kLogicalH, {0.05f, 0.05f, 0.08f, 0.96f});
-      roundedRect(60, 360, kLogicalW - 120, 520, 30, {0.95f, 0.95f, 0.9f, 1});
-      drawText("Test ad", 60, 400, kLogicalW - 120, 90, 64, {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Center);
-      drawText(a.network + "  " + a.kind, 60, 520, kLogicalW - 120, 60, 36, {0.2f, 0.2f, 0.3f, 1},
-               engine::TextAlign::Center);
-      drawText(a.unitId, 60, 600, kLogicalW - 120, 50, 22, {0.4f, 0.4f, 0.4f, 1}, engine::TextAlign::Center);
-      char left[64];
-      std::snprintf(left, sizeof left, "closes in %.0f s", std::max(0.0, a.secondsLeft));
-      drawText(left, 60, 720, kLogicalW - 120, 50, 28, {0.3f, 0.3f, 0.3f, 1}, engine::TextAlign::Center);
-      fillCircle({kLogicalW - 70.0f, 70.0f}, 44, {0.9f, 0.9f, 0.9f, 1});
-      drawText("X", kLogicalW - 114.0f, 26, 88, 88, 48, {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Center);
+      items->push_back({look.value(), kWhole, [this, a] {
+                          fillRect(0, 0, kLogicalW, kLogicalH, {0.05f, 0.05f, 0.08f, 0.96f});
+                          roundedRect(60, 360, kLogicalW - 120, 520, 30, {0.95f, 0.95f, 0.9f, 1});
+                          drawText("Test ad", 60, 400, kLogicalW - 120, 90, 64, {0.1f, 0.1f, 0.1f, 1},
+                                   engine::TextAlign::Center);
+                          drawText(a.network + "  " + a.kind, 60, 520, kLogicalW - 120, 60, 36,
+                                   {0.2f, 0.2f, 0.3f, 1}, engine::TextAlign::Center);
+                          drawText(a.unitId, 60, 600, kLogicalW - 120, 50, 22, {0.4f, 0.4f, 0.4f, 1},
+                                   engine::TextAlign::Center);
+                          char left[64];
+                          std::snprintf(left, sizeof left, "closes in %.0f s", std::max(0.0, a.secondsLeft));
+                          drawText(left, 60, 720, kLogicalW - 120, 50, 28, {0.3f, 0.3f, 0.3f, 1},
+                                   engine::TextAlign::Center);
+                          fillCircle({kLogicalW - 70.0f, 70.0f}, 44, {0.9f, 0.9f, 0.9f, 1});
+                          drawText("X", kLogicalW - 114.0f, 26, 88, 88, 48, {0.1f, 0.1f, 0.1f, 1},
+                                   engine::TextAlign::Center);
+                        }});
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/TextCache.h"
 #include "engine/Math.h"
 #include "engine/UIText.h"
 
@@ -19,8 +20,9 @@ class World;
 
 namespace app {
 
+struct DrawItem;
+class LayerCache;
 struct ShownAd;
-class TextCache;
 
 class WindowRenderer {
  public:
@@ -41,8 +43,9 @@ class WindowRenderer {
   // before (run down by the world's frame time). When a scene load is pending the frame is also
   // kept as the picture to fade out.
   void drawFrame(engine::World& world, const std::vector<ShownAd>& ads);
-  // The world and the ads only (a picture for a screenshot at the end).
-  void drawPlain(engine::World& world, const std::vector<ShownAd>& ads);
+  // The world and the ads only (a picture for a screenshot at the end). `cached`: on the window,
+  // through the kept picture mended where items changed (LayerCache); else every item is painted.
+  void drawPlain(engine::World& world, const std::vector<ShownAd>& ads, bool cached = true);
   // The cross-fade still runs: the next frames differ from this one.
   bool fading() const { return fadeLeft_ > 0; }
   void present();
@@ -65,11 +68,17 @@ class WindowRenderer {
   float textWidth(const std::string& s, int px);
 
  private:
-  void drawWorld(engine::World& world);
-  void drawAds(const std::vector<ShownAd>& ads);
+  // Where drawText puts `s` (the texture and its place), or null when it draws nothing.
+  const TextCache::Text* placeText(const std::string& s, float x, float y, float w, float h, int px,
+                                   engine::TextAlign align, SDL_FRect* dst);
+  // What the world shows, as items in drawing order.
+  void collect(engine::World& world, std::vector<DrawItem>* items);
+  // The ads on screen, as items over the world.
+  void collectAds(const std::vector<ShownAd>& ads, std::vector<DrawItem>* items);
 
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<TextCache> texts_;
+  std::unique_ptr<LayerCache> layers_;
   SDL_Texture* fadeTex_ = nullptr;  // the last picture of the scene before, while it fades out
   float fadeLeft_ = 0;              // seconds of the cross-fade left
   bool fadeStarts_ = false;         // the cross-fade's first frame is still to come

@@ -12,6 +12,7 @@
 #include "engine/WebRequest.h"
 #include "sdk/KEMBConfigSchema.h"
 #include "sdk/KEMBJson.h"
+#include "sdk/KEMBRemoteGate.h"
 #include "sdk/KEMBRuntime.h"
 #include "sdk/KEMBUtil.h"
 
@@ -137,6 +138,9 @@ bool AdvertManager::libInitByJConfig(const nlohmann::json* config) {
                       : false;
     const std::optional<std::string> source = KEMBJson::getText(vendor, CFG_TAG_NAME);
     const std::optional<std::string> appId = KEMBJson::getText(vendor, CFG_TAG_APPID);
+    // Vendor names and app ids reach log lines, not event parameters: control characters only.
+    refuseUnsafe(path + "." + CFG_TAG_NAME, source, -1);
+    refuseUnsafe(path + "." + CFG_TAG_APPID, appId, -1);
     try {
       initVendorByAppID(source, appId, notinit);
     } catch (const AdvertConfigError& e) {
@@ -167,6 +171,17 @@ bool AdvertManager::libInitByJConfig(const nlohmann::json* config) {
   return true;
 }
 
+// Ids and names go into event parameters ("key,value|key,value") and log lines: one holding a
+// control character or a separator would forge or break them, so the document is refused.
+void AdvertManager::refuseUnsafe(const std::string& path, const std::optional<std::string>& text,
+                                 int allowBars) {
+  if (!text)
+    return;
+  if (auto why = allowBars < 0 ? KEMBConfigSchema::controlCharacterIn(*text)
+                               : KEMBConfigSchema::unsafeText(*text, allowBars))
+    throw AdvertConfigError(path, *why);
+}
+
 void AdvertManager::applyPlacements(const nlohmann::json& list) {
   for (size_t i = 0; i < list.size(); ++i) {
     const nlohmann::json& entry = list[i];
@@ -174,6 +189,7 @@ void AdvertManager::applyPlacements(const nlohmann::json& list) {
     if (!entry.is_object())
       throw AdvertConfigError(path, "not an object");
     const std::optional<std::string> name = KEMBJson::getText(entry, CFG_TAG_NAME);
+    refuseUnsafe(path + "." + CFG_TAG_NAME, name, 0);
     const int32_t type = getPlaceTypeByConfig(KEMBJson::getText(entry, CFG_TAG_TYPE));
     const int32_t model = getPlayModelByConfig(KEMBJson::getText(entry, CFG_TAG_PLACEMENTPLAYMODEL));
     const int32_t launch =
@@ -194,6 +210,8 @@ void AdvertManager::applyPlacements(const nlohmann::json& list) {
       const std::string adPath = path + "." + at(CFG_TAG_ADLIST, j);
       if (!ad.is_object())
         throw AdvertConfigError(adPath, "not an object");
+      refuseUnsafe(adPath + "." + AdvertBaseController::CFG_TAG_ADID,
+                   KEMBJson::getText(ad, AdvertBaseController::CFG_TAG_ADID), 0);
       withPath(adPath, [&] { placement->addAdvertController(ad, KEMBJson::getText(ad, CFG_TAG_ADSOURCE)); });
     }
   }
@@ -409,6 +427,9 @@ engine::Routine AdvertManager::updateRemoteConfig(std::optional<std::string> cha
   }
   log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text),
       KEMBUtil::kMaxDocumentLineBytes);
+  // A document with an error is refused before anything of it is applied or stored.
+  if (!KEMBRemoteGate::admit(KEMBConfigKind::Advert, *text))
+    co_return;
   bool applied = false;
   try {
     applied = libInitByJConfigText(*text);
@@ -418,7 +439,7 @@ engine::Routine AdvertManager::updateRemoteConfig(std::optional<std::string> cha
     co_return;
   }
   if (applied)
-    KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG, *text);
+    KEMBRemoteGate::store(KEMBUtil::PREFERENCE_TAG_ADCONFIG, *text);
 }
 
 }  // namespace Kemb

@@ -1,8 +1,8 @@
-// AdvertManager: the one ad manager of the process. Reads the stored or shipped ad configuration,
-// starts each configured ad network and records its app id (the vendor table), builds the
-// placements with their controllers, and answers the rest of the SDK: a placement by name, a
-// network's app id, the app name and description, ad type names. Also the permission query, the
-// start-up placement routines and their close operations.
+// AdvertManager: the one ad manager of a run (held by the SDK runtime, KEMBRuntime). Reads the
+// stored or shipped ad configuration, starts each configured ad network and records its app id
+// (the vendor table), builds the placements with their controllers, and answers the rest of the
+// SDK: a placement by name, a network's app id, the app name and description, ad type names. Also
+// the permission query, the start-up placement routines and their close operations.
 #pragma once
 
 #include <atomic>
@@ -40,9 +40,10 @@ class AdvertManager : public AdvertConstants {
   AdvertManager(const AdvertManager&) = delete;
   AdvertManager& operator=(const AdvertManager&) = delete;
 
-  // Creates the singleton on the first call, updates name and description, then reads the stored
-  // ("adconfig") or shipped ("adcfg.json") ad configuration and applies it. A malformed document
-  // leaves what was applied before the fault in place and throws AdvertConfigError.
+  // Creates the singleton (of the SDK runtime in force) on the first call, updates name and
+  // description, then reads the stored ("adconfig") or shipped ("adcfg.json") ad configuration and
+  // applies it. A malformed document leaves what was applied before the fault in place and throws
+  // AdvertConfigError.
   // `channel` is the distribution channel of the game-box configuration, handed to TopOn at start.
   static AdvertManager* getInstance(const std::optional<std::string>& appName,
                                     const std::optional<std::string>& appDesc, bool ifDebug,
@@ -125,6 +126,9 @@ class AdvertManager : public AdvertConstants {
   static int32_t getPlaceTypeByConfig(const std::optional<std::string>& type);
   static int32_t getPlayModelByConfig(const std::optional<std::string>& model);
   void applyPlacements(const nlohmann::json& list);
+  // Throws AdvertConfigError at `path` when `text` is unsafe (KEMBConfigSchema::unsafeText with
+  // `allowBars`; only control characters when `allowBars` < 0).
+  static void refuseUnsafe(const std::string& path, const std::optional<std::string>& text, int allowBars);
   void log(int type, const std::string& msg) const;
   // A line cut at `maxBytes` rather than the usual limit (the lines that carry a document).
   void log(int type, const std::string& msg, std::size_t maxBytes) const;

@@ -68,13 +68,14 @@ TEST_P(CheckMatchesApply, NoErrorsExactlyWhenTheDocumentAppliesCompletely) {
   EXPECT_EQ(KEMBConfigSchema::appliesCompletely(findings), applies(c)) << listed;
 }
 
-constexpr const char* kVendors = R"("vendorList":[{"name":"Admob","appid":"a"},{"name":"TopOn","appid":"i|k"},
+constexpr const char* kVendors =
+    R"("vendorList":[{"name":"Admob","appid":"ca-app-pub-1~2"},{"name":"TopOn","appid":"i|k"},
                                    {"name":"Unity","appid":"1"}])";
 #define AD_DOC(places) (std::string("{") + kVendors + ",\"placeList\":[" + places + "]}")
 
 const std::string kGoodPlace =
     R"({"name":"p","type":"Interstitial","launchTime":0,"show":true,"adList":[
-        {"source":"Admob","adid":"u","loadSecond":60,"showTimes":1},{"source":"TopOn","adid":"t","loadSecond":"0","showTimes":0}]})";
+        {"source":"Admob","adid":"ca-app-pub-1/3","loadSecond":60,"showTimes":1},{"source":"TopOn","adid":"t","loadSecond":"0","showTimes":0}]})";
 const std::string kTypos =
     AD_DOC(R"({"name":"p","type":"Banner","launchTime":0,"show":true,"playModle":"Rotate","adList":[
         {"source":"TopOn","adid":"t","loadSecond":0,"showTimes":0,"bannerPositon":"TopCenter"}]})");

@@ -80,6 +80,34 @@ TEST(AdsStatus, CheckAgreesAtALowFillAndFindsATamperedReport) {
   EXPECT_NE(bad.out.find("DISAGREE"), std::string::npos) << bad.out;
 }
 
+// A shipped scenario by name: Unity never fills (no failure report, just never ready), the
+// records still agree; a scenario that is not one is a usage error naming the member.
+TEST(AdsStatus, AShippedScenarioShapesTheNetworksAndABadOneIsAUsageError) {
+  TempDir data;
+  auto play = RunProgram(kExe,
+                         {"play", "--headless", "--autoplay", "--levels", "4", "--seed", "2", "--ad-scenario",
+                          "unity-never-fills", "--data-dir", data.path().string()},
+                         Headless());
+  ASSERT_EQ(play.exitCode, 0) << play.err;
+  EXPECT_EQ(play.err, "") << "a network without fill is no error";
+  auto json = RunProgram(kExe, {"ads", "status", "--json", "--data-dir", data.path().string()}, Headless());
+  const auto doc = nlohmann::json::parse(json.out);
+  EXPECT_GT(doc["networks"]["Unity"]["network"]["requests"].get<int>(), 0);
+  EXPECT_EQ(doc["networks"]["Unity"]["network"]["fills"], 0);
+  EXPECT_EQ(doc["networks"]["Admob"]["network"]["failures"], 0);
+  auto check = RunProgram(kExe, {"ads", "status", "--check", "--data-dir", data.path().string()}, Headless());
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+
+  const auto bad = data.path() / "bad.json";
+  std::ofstream(bad) << R"({"networks":{"Unity":{"fill":2}}})";
+  auto refused = RunProgram(kExe,
+                            {"play", "--headless", "--autoplay", "--levels", "1", "--ad-scenario",
+                             bad.string(), "--data-dir", data.path().string()},
+                            Headless());
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("$.networks.Unity.fill"), std::string::npos) << refused.err;
+}
+
 // The events of a seeded headless run (names and parameters, without their times), as a user
 // would compare two runs.
 std::string SeededRunEvents(unsigned seed) {

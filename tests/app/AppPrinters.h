@@ -3,8 +3,10 @@
 
 #include <ostream>
 
+#include "app/commands/AdsCommand.h"
 #include "app/commands/ConfigCommand.h"
 #include "app/commands/EventsCommand.h"
+#include "app/window/InspectorPanel.h"
 #include "app/window/WindowState.h"
 #include "tests/support/Printers.h"
 
@@ -27,6 +29,24 @@ inline void PrintTo(EventsFormat v, std::ostream* os) {
   using F = EventsFormat;
   const char* n = v == F::Text ? "Text" : v == F::Json ? "Json" : v == F::Csv ? "Csv" : nullptr;
   testsupport::PrintEnum(os, "EventsFormat", v, n);
+}
+
+inline void PrintTo(AdsStatusFormat v, std::ostream* os) {
+  using F = AdsStatusFormat;
+  const char* n = v == F::Text ? "Text" : v == F::Json ? "Json" : v == F::Check ? "Check" : nullptr;
+  testsupport::PrintEnum(os, "AdsStatusFormat", v, n);
+}
+
+inline void PrintTo(InspectorPanel::Scroll v, std::ostream* os) {
+  using S = InspectorPanel::Scroll;
+  const char* n = v == S::LineUp     ? "LineUp"
+                  : v == S::LineDown ? "LineDown"
+                  : v == S::PageUp   ? "PageUp"
+                  : v == S::PageDown ? "PageDown"
+                  : v == S::Top      ? "Top"
+                  : v == S::Bottom   ? "Bottom"
+                                     : nullptr;
+  testsupport::PrintEnum(os, "InspectorPanel::Scroll", v, n);
 }
 
 inline void PrintTo(const WindowGeometry& g, std::ostream* os) {

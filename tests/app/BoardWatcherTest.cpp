@@ -27,7 +27,7 @@ void Write(const std::filesystem::path& p, const std::string& text) {
 }
 
 const char* kA = R"({"title": "A", "map": [".....", "..L.E", "..^.."]})";
-const char* kB = R"({"title": "B", "map": [".E...", "..L.E", "..^..", "....."]})";
+const char* kB = R"({"title": "B", "map": [".....", "E.F.E", "..^.."]})";
 
 std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -61,6 +61,13 @@ TEST(BoardWatcher, AppliesAChangedGoodBoardAndKeepsTheOldOneWhenTheNewHasFaults)
   EXPECT_NE(out.str().find("map[0]: unknown cell 'Q'"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("map: needs exactly one shooter"), std::string::npos);
   EXPECT_NE(out.str().find("the board in play stays"), std::string::npos);
+
+  // A good file whose board cannot be cleared (the enemy is off the shooter's line, no mirror).
+  Write(file, R"({"title": "U", "map": ["E....", ".....", "..^.."]})");
+  EXPECT_FALSE(w.poll());
+  EXPECT_EQ(applied.size(), 1u);
+  EXPECT_NE(out.str().find("mine.json changed but is unsolvable ("), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("): the board in play stays"), std::string::npos) << out.str();
 
   std::filesystem::remove(file);  // an editor replacing the file: missing for a moment
   EXPECT_FALSE(w.poll());

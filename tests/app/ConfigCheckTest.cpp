@@ -17,10 +17,11 @@ using app::ConfigKind;
 
 namespace {
 
-// Faults as "E $.path" / "W $.path", in document order.
+// Faults as "E $.path" / "W $.path", in document order (the document's own rules: the game's
+// placements are held against the shipped document in ConfigFindingsTest).
 std::vector<std::string> Faults(ConfigKind kind, const std::string& text) {
   std::vector<std::string> out;
-  for (const auto& f : app::CheckConfigDocument(kind, text))
+  for (const auto& f : app::CheckConfigDocument(kind, text, false))
     out.push_back(std::string(f.severity == ConfigFault::Severity::Error ? "E " : "W ") + f.path);
   return out;
 }
@@ -51,10 +52,12 @@ constexpr const char* kGoodAds = R"({
   ],
   "placeList": [
     {"name": "levelend_it", "type": "Interstitial", "playModel": "Rotate", "launchTime": 2, "show": true,
-     "adList": [{"source": "Admob", "adid": "u1", "loadSecond": 3600, "showTimes": 1},
+     "adList": [{"source": "Admob", "adid": "ca-app-pub-1/1", "loadSecond": 3600, "showTimes": 1},
                 {"source": "TopOn", "adid": "b2", "loadSecond": "1800", "showTimes": 0}]},
     {"name": "banner_position", "type": "Banner", "launchTime": 0, "show": "true",
-     "adList": [{"source": "TopOn", "adid": "b1", "loadSecond": 0, "showTimes": 0, "bannerPosition": "TopCenter"}]}
+     "adList": [{"source": "TopOn", "adid": "b1", "loadSecond": 0, "showTimes": 0, "bannerPosition": "TopCenter"}]},
+    {"name": "gethint_rv", "type": "RewardVideo", "launchTime": 0, "show": true,
+     "adList": [{"source": "Unity", "adid": "rewardedVideo", "loadSecond": 0, "showTimes": 0}]}
   ]
 })";
 
@@ -108,9 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "adList":[{"source":"Admob","adid":"u","loadSecond":3600}, 5]},
                         {"name":"gethint_rv","type":"RewardVideo","launchTime":0,"show":true,"adList":{}}, 7]})",
                   {"E $.vendorList[0]", "E $.vendorList[1].appid", "E $.vendorList[2].notinit",
-                   "E $.vendorList[3].appid", "E $.placeList[0].launchTime", "E $.placeList[0].show",
-                   "E $.placeList[0].adList[0].showTimes", "E $.placeList[0].adList[1]",
-                   "E $.placeList[1].adList", "E $.placeList[2]"}},
+                   "E $.vendorList[2].appid", "E $.vendorList[3].appid", "E $.placeList[0].launchTime",
+                   "E $.placeList[0].show", "E $.placeList[0].adList[0].showTimes",
+                   "E $.placeList[0].adList[0].adid", "E $.placeList[0].adList[1]", "E $.placeList[1].adList",
+                   "E $.placeList[2]"}},
         // Entries the SDK refuses (and skips reading) are warnings; their missing numbers too.
         CheckCase{
             "RefusedEntriesAreWarnings",
@@ -173,7 +177,9 @@ TEST_F(ConfigCheckCommand, GoodDocumentsExitZeroAndAnyErrorExitsOne) {
   EXPECT_NE(out2.str().find("remote-ads.json: ad configuration"), std::string::npos) << out2.str();
   EXPECT_NE(out2.str().find("error   $.placeList[0].launchTime"), std::string::npos) << out2.str();
   EXPECT_NE(out2.str().find("error   $.placeList[0].show"), std::string::npos) << out2.str();
-  EXPECT_NE(out2.str().find("2 errors, 1 warning: would not apply completely"), std::string::npos)
+  EXPECT_NE(out2.str().find("error   $.placeList: no placement \"levelend_it\""), std::string::npos)
+      << out2.str();
+  EXPECT_NE(out2.str().find("5 errors, 1 warning: would not apply completely"), std::string::npos)
       << out2.str();
 }
 

@@ -153,22 +153,32 @@ TEST(Packaging, TheWindowsClassIsTheDesktopEntrysStartupWmClass) {
   testsupport::TempDir dir;
   const std::string exe = kExe.string(), data = (dir.path() / "data").string(),
                     assets = testsupport::SourceAssetsDir().string();
+  const std::string errFile = (dir.path() / "stderr.txt").string();
   pid_t pid = fork();
   if (pid == 0) {
-    freopen("/dev/null", "w", stderr);
+    freopen(errFile.c_str(), "w", stderr);
     freopen("/dev/null", "w", stdout);
     execl(exe.c_str(), exe.c_str(), "play", "--data-dir", data.c_str(), "--assets", assets.c_str(), nullptr);
     _exit(127);
   }
+  // Until the window is mapped with its class (bounded; a program that ended stops the wait).
   std::string found;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool ended = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (found.find("WM_CLASS(STRING)") == std::string::npos && std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
     found = testsupport::RunProgram(xprop, {"-name", "Mirrorshot", "WM_CLASS"}).out;
     if (found.find("WM_CLASS(STRING)") == std::string::npos)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  if (!ended) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  EXPECT_FALSE(ended) << "the game ended before its window showed: " << Read(errFile);
   EXPECT_EQ(found, "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n");
 }
 

@@ -22,6 +22,7 @@
 #include "engine/GameObject.h"
 #include "engine/UIButton.h"
 #include "engine/UIPanel.h"
+#include "engine/UIText.h"
 #include "engine/World.h"
 #include "game/BoardLoader.h"
 #include "game/BoardPrefab.h"
@@ -39,13 +40,9 @@
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBRuntime.h"
 #include "tests/app/WindowDriver.h"
+#include "tests/app/WindowFixture.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
-#include "tests/support/VirtualDisplay.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -103,22 +100,21 @@ class Picture {
   SDL_Surface* s_;
 };
 
-class ReadableBoardWindow : public ::testing::TestWithParam<Look> {};
+engine::SystemLanguage LanguageOf(const Look& look) {
+  return look.language == std::string("zh") ? engine::SystemLanguage::ChineseSimplified
+                                            : engine::SystemLanguage::English;
+}
+
+// A tall screen, so that every window size of the table fits; the platform in the look's language.
+class ReadableBoardWindow : public ::testing::WithParamInterface<Look>, public apptest::WindowFixture {
+ protected:
+  ReadableBoardWindow() : WindowFixture("1200x2000x24", LanguageOf(GetParam())) {}
+};
 
 TEST_P(ReadableBoardWindow, PanelsToastsGridMirrorsAndTheWinPanelReadAtAGlance) {
   const Look look = GetParam();
-  testsupport::VirtualDisplay display("1200x2000x24");
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform(look.language == std::string("zh")
-                                         ? engine::SystemLanguage::ChineseSimplified
-                                         : engine::SystemLanguage::English);
   Kemb::KEMBLocalization::reset();
   testsupport::ScopedRecordingHost host;
-  testsupport::TempDir out;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
   Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
 
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
@@ -386,6 +382,32 @@ TEST_P(ReadableBoardWindow, PanelsToastsGridMirrorsAndTheWinPanelReadAtAGlance) 
                       EXPECT_TRUE(mark && mark->shown()) << "the budget cuts this line";
                       return true;
                     }});
+  // The board won without a press earned 3 stars: the list and the menu show them.
+  script.push_back({"Menu", [&] { return press(game::names::kMenuButton); }});
+  script.push_back({"menu again", [&] {
+                      return world->activeScene() == game::kSceneMenu &&
+                             world->Find(game::names::kLevelsButton);
+                    }});
+  script.push_back({"menu settles", waitFrames(20)});
+  script.push_back({"the menu counts them", [&] {
+                      const auto* t =
+                          world->Find(game::names::kMenuStarsText)->GetComponent<engine::UIText>();
+                      EXPECT_EQ(t->text, Kemb::KEMBLocalization::getString("stars") + ": ★ 3 / 180");
+                      return true;
+                    }});
+  script.push_back({"the list", [&] { return press(game::names::kLevelsButton); }});
+  script.push_back({"listed", [&] { return world->Find(game::names::kLevelSelect) != nullptr; }});
+  script.push_back({"list settles", waitFrames(5)});
+  take("levels-stars");
+  script.push_back({"board 29 shows its 3 stars", [&] {
+                      const auto* select = world->FindObjectOfType<game::LevelSelect>();
+                      const int slot = kBoard - select->page() * game::LevelSelect::kPerPage;
+                      EXPECT_EQ(select->page(), kBoard / game::LevelSelect::kPerPage);
+                      const auto* mark =
+                          world->Find(game::names::LevelEntry(slot) + "Mark")->GetComponent<engine::UIText>();
+                      EXPECT_EQ(mark->text, "★★★");
+                      return true;
+                    }});
 
   driver = [&] {
     if (at < script.size() && script[at].run())
@@ -399,24 +421,17 @@ TEST_P(ReadableBoardWindow, PanelsToastsGridMirrorsAndTheWinPanelReadAtAGlance) 
   Kemb::KEMBLocalization::reset();
 }
 
-class FirstBoardGuideWindow : public ::testing::TestWithParam<Look> {};
+class FirstBoardGuideWindow : public ::testing::WithParamInterface<Look>, public apptest::WindowFixture {
+ protected:
+  FirstBoardGuideWindow() : WindowFixture("1200x2000x24", LanguageOf(GetParam())) {}
+};
 
 // A fresh install's first board shows the hand over the solver's mirror; a press on that mirror
 // ends it, and it never shows again (Retry builds the board again without it).
 TEST_P(FirstBoardGuideWindow, ShowsOnAFreshInstallsFirstBoardUntilTheFirstPress) {
   const Look look = GetParam();
-  testsupport::VirtualDisplay display("1200x2000x24");
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform(look.language == std::string("zh")
-                                         ? engine::SystemLanguage::ChineseSimplified
-                                         : engine::SystemLanguage::English);
   Kemb::KEMBLocalization::reset();
   testsupport::ScopedRecordingHost host;
-  testsupport::TempDir out;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
   Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
   const auto boards = game::BoardLoader::LoadFolder(testsupport::SourceAssetsDir() / "boards");
   auto world = std::make_unique<engine::World>();

@@ -1,5 +1,6 @@
 // The set-up every window test shares: a private virtual X server (the test is skipped where Xvfb
-// is missing), a test platform on a fresh data folder, a folder for screenshots, and the leak
+// is missing), a test platform on a fresh data folder (in English unless the test says otherwise),
+// a folder for screenshots, and the leak
 // checker kept quiet about the X11 and D-Bus libraries under SDL, which keep allocations for the
 // life of the process. Also a bounded wait for work that a thread hands to the main thread.
 #pragma once
@@ -7,13 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include "engine/Device.h"
 #include "engine/Dispatcher.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/support/VirtualDisplay.h"
 
+// AddressSanitizer: g++ says so with __SANITIZE_ADDRESS__, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define MS_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MS_TEST_ASAN 1
+#endif
+#endif
+#if defined(MS_TEST_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -21,6 +32,11 @@ namespace apptest {
 
 class WindowFixture : public ::testing::Test {
  protected:
+  // `screen`: the virtual screen as width x height x depth; `language`: the platform's.
+  explicit WindowFixture(const std::string& screen = testsupport::VirtualDisplay::kScreen,
+                         engine::SystemLanguage language = engine::SystemLanguage::English)
+      : display_(screen), platform(language) {}
+
   void SetUp() override {
     if (!display_.ok())
       GTEST_SKIP() << "Xvfb is not available";
@@ -47,7 +63,7 @@ class WindowFixture : public ::testing::Test {
   testsupport::TempDir out;
 
  private:
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MS_TEST_ASAN)
   __lsan::ScopedDisabler systemLibraries_;
 #endif
 };

@@ -20,13 +20,9 @@
 #include "engine/World.h"
 #include "game/PlayerSettings.h"
 #include "tests/app/WindowDriver.h"
+#include "tests/app/WindowFixture.h"
 #include "tests/app/XScreen.h"
 #include "tests/support/TestPlatform.h"
-#include "tests/support/VirtualDisplay.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 extern char** environ;
 
@@ -69,22 +65,19 @@ std::ostream& operator<<(std::ostream& os, const PlacementCase& c) {
   return os << c.name;
 }
 
-class WindowPlacement : public ::testing::TestWithParam<PlacementCase> {};
+// A screen of kScreenW x kScreenH, with or without a window manager.
+class WindowPlacement : public ::testing::WithParamInterface<PlacementCase>, public apptest::WindowFixture {
+ protected:
+  WindowPlacement() : WindowFixture(std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24") {}
+};
 
 TEST_P(WindowPlacement, TheFirstSizeFitsWithItsFrameAndF11ShowsTheGameOverTheDisplayAndBack) {
-  testsupport::VirtualDisplay display(std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24");
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
   std::unique_ptr<WindowManager> wm;
   if (GetParam().windowManager) {
     wm = std::make_unique<WindowManager>();
     if (!wm->ready())
       GTEST_SKIP() << "openbox is not available";
   }
-  testsupport::TestPlatform platform;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
   engine::World world;
   auto* cam = world.CreateObject("Camera")->AddComponent<engine::Camera>();
   cam->background = {0.2f, 0.4f, 0.6f, 1};  // a lit picture, unlike the black of a failed mode
@@ -166,14 +159,9 @@ TEST_P(WindowPlacement, TheFirstSizeFitsWithItsFrameAndF11ShowsTheGameOverTheDis
 
 // The settings panel's sound and fullscreen choices reach the window while it runs, and F11 is
 // written back to the settings, so the two never disagree.
-TEST(WindowSettings, SoundVolumeAndFullscreenApplyLiveAndF11IsKeptInTheSettings) {
-  testsupport::VirtualDisplay display;
-  if (!display.ok())
-    GTEST_SKIP() << "Xvfb is not available";
-  testsupport::TestPlatform platform;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler systemLibraries;
-#endif
+class WindowSettings : public apptest::WindowFixture {};
+
+TEST_F(WindowSettings, SoundVolumeAndFullscreenApplyLiveAndF11IsKeptInTheSettings) {
   engine::World world;
   game::PlayerSettings::setSoundOn(true);
   game::PlayerSettings::setVolume(80);

@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StarRule,
                                            StarCase{3, 2, false, 2}, StarCase{4, 2, false, 2},
                                            StarCase{5, 2, false, 1}, StarCase{40, 2, false, 1},
                                            StarCase{2, 2, true, 2}, StarCase{5, 2, true, 1},
-                                           StarCase{2, std::nullopt, false, 0}));
+                                           StarCase{2, std::nullopt, false, 0}),
+                         testsupport::PrintedName());
 
 TEST_F(UndoAndPar, AWinAtParEarnsThreeStarsKeptAsTheBestUntilProgressIsReset) {
   const size_t index = 12;

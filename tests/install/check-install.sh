@@ -21,6 +21,7 @@ check() {  # check WHAT COMMAND...: runs it, says what failed
 }
 for f in bin/mirrorshot share/mirrorshot/settings.json share/applications/com.dorvask.mirrorshot.desktop \
          share/metainfo/com.dorvask.mirrorshot.metainfo.xml share/man/man6/mirrorshot.6 \
+         share/bash-completion/completions/mirrorshot \
          share/icons/hicolor/scalable/apps/com.dorvask.mirrorshot.svg \
          share/icons/hicolor/48x48/apps/com.dorvask.mirrorshot.png \
          share/icons/hicolor/256x256/apps/com.dorvask.mirrorshot.png; do

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "sdk/KEMBLocalization.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestPlatform.h"
 
@@ -20,12 +21,10 @@ std::vector<engine::MemorySink::Entry> KembLines(const engine::MemorySink& sink)
   return sink.startingWith("KEMBMSG");
 }
 
-// String files written into a scratch assets folder; the table is forgotten around each test.
+// String files written into a scratch assets folder; a fresh SDK runtime (and so string table) for
+// each test.
 class StringFiles : public ::testing::Test {
  protected:
-  void SetUp() override { KEMBLocalization::reset(); }
-  void TearDown() override { KEMBLocalization::reset(); }
-
   void write(const std::string& name, const std::string& text) {
     auto dir = assets_.path() / "Resources" / "localizations";
     std::filesystem::create_directories(dir);
@@ -38,6 +37,7 @@ class StringFiles : public ::testing::Test {
 
   TempDir assets_;
   std::optional<TestPlatform> platform_;
+  Kemb::KEMBRuntime::Scope sdk_{Kemb::KEMBRuntime::Networks::Manual};
 };
 
 const char* kSdkFile =
@@ -191,8 +191,8 @@ TEST(ShippedStrings, EveryIdTheProgramLooksUpHasEnglishAndChineseText) {
                        "appsubtitle", "start", "appname", "Privacy",     "Feedback"};
   std::map<std::string, std::string> english;
   for (auto language : {engine::SystemLanguage::English, engine::SystemLanguage::Chinese}) {
-    KEMBLocalization::reset();
     TestPlatform tp(language);
+    Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);
     for (const char* id : ids) {
       std::string text = KEMBLocalization::getString(id);
       EXPECT_FALSE(text.empty()) << id;
@@ -203,13 +203,11 @@ TEST(ShippedStrings, EveryIdTheProgramLooksUpHasEnglishAndChineseText) {
     }
     EXPECT_TRUE(KembLines(tp.log()).empty()) << "a lookup fell back";
   }
-  KEMBLocalization::reset();
 }
 
 TEST(ShippedStrings, TheGameNameOverridesTheSdkDefault) {
-  KEMBLocalization::reset();
   TestPlatform tp(engine::SystemLanguage::English);
+  Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);
   EXPECT_EQ(KEMBLocalization::getString("appname"), "Mirrorshot");
   EXPECT_EQ(KEMBLocalization::getString("Feedback"), "Feedback");
-  KEMBLocalization::reset();
 }

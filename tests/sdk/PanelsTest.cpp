@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KEMBManager.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/KembAbout.h"
 #include "sdk/KembShare.h"
 #include "tests/support/RecordingHost.h"
@@ -36,7 +37,6 @@ std::vector<std::string> KembLines(const engine::MemorySink& sink) {
 class AboutPanel : public ::testing::Test {
  protected:
   AboutPanel() : platform_(engine::SystemLanguage::Chinese) {
-    Kemb::KEMBLocalization::reset();
     panel_ = world_.CreateObject("About");
     about_ = panel_->AddComponent<KembAbout>();
     about_->shareButton = button("Share", &shareLabel_);
@@ -49,7 +49,6 @@ class AboutPanel : public ::testing::Test {
     world_.Step(0.02f);  // runs Start
     platform_.log().clear();
   }
-  ~AboutPanel() override { Kemb::KEMBLocalization::reset(); }
 
   engine::Handle<engine::UIButton> button(const std::string& name, engine::UIText** label) {
     engine::GameObject* o = world_.CreateObject(name, &panel_->transform());
@@ -67,6 +66,7 @@ class AboutPanel : public ::testing::Test {
 
   TestPlatform platform_;
   ScopedRecordingHost host_;
+  Kemb::KEMBRuntime::Scope sdk_{Kemb::KEMBRuntime::Networks::Manual};  // a fresh string table
   engine::World world_;
   engine::GameObject* panel_ = nullptr;
   KembAbout* about_ = nullptr;

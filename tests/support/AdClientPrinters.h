@@ -51,6 +51,15 @@ inline void PrintTo(UnityShowResult v, std::ostream* os) {
   testsupport::PrintEnum(os, "UnityShowResult", v, n);
 }
 
+inline void PrintTo(AdLoadKind v, std::ostream* os) {
+  using K = AdLoadKind;
+  const char* n = v == K::Request              ? "Request"
+                  : v == K::RefreshReported    ? "RefreshReported"
+                  : v == K::RefreshNotReported ? "RefreshNotReported"
+                                               : nullptr;
+  testsupport::PrintEnum(os, "AdLoadKind", v, n);
+}
+
 inline void PrintTo(AdSimMode v, std::ostream* os) {
   using M = AdSimMode;
   testsupport::PrintEnum(os, "AdSimMode", v,

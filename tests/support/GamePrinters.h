@@ -6,9 +6,28 @@
 #include "game/Board.h"
 #include "game/GridBeam.h"
 #include "game/HintButton.h"
+#include "game/Solver.h"
 #include "tests/support/Printers.h"
 
 namespace game {
+
+inline void PrintTo(const Cell& c, std::ostream* os) {
+  *os << "cell (" << c.col << ", " << c.row << ")";
+}
+
+inline void PrintTo(const Turn& t, std::ostream* os) {
+  *os << "mirror " << t.mirror << " turned " << t.quarterTurns << "x";
+}
+
+// Facings as digits (Facing values), enemies as 1 standing / 0 down: "facing 0312, alive 101".
+inline void PrintTo(const BoardState& s, std::ostream* os) {
+  *os << "facing ";
+  for (uint8_t f : s.facing)
+    *os << static_cast<int>(f);
+  *os << ", alive ";
+  for (bool a : s.alive)
+    *os << (a ? '1' : '0');
+}
 
 inline void PrintTo(Facing v, std::ostream* os) {
   using F = Facing;

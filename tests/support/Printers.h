@@ -12,8 +12,10 @@
 
 #include "engine/Collider.h"
 #include "engine/Device.h"
+#include "engine/Handle.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Material.h"
 #include "engine/Math.h"
 #include "engine/MeshRenderer.h"
 #include "engine/PreferenceStore.h"
@@ -52,6 +54,19 @@ namespace engine {
 
 inline void PrintTo(const Vec3& v, std::ostream* os) {
   *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
+
+inline void PrintTo(const Color& c, std::ostream* os) {
+  *os << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+inline void PrintTo(const Material& m, std::ostream* os) {
+  *os << "material \"" << m.name << "\" ";
+  PrintTo(m.color, os);
+}
+
+inline void PrintTo(const ObjectId& id, std::ostream* os) {
+  *os << "object " << id.index << " generation " << id.generation;
 }
 
 inline void PrintTo(const Ray& r, std::ostream* os) {

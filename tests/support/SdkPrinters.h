@@ -5,6 +5,7 @@
 
 #include "sdk/KEMBConfigSchema.h"
 #include "sdk/KEMBConsent.h"
+#include "sdk/KEMBRuntime.h"
 #include "tests/support/Printers.h"
 
 namespace Kemb {
@@ -26,6 +27,14 @@ inline void PrintTo(KEMBConsent::Choice v, std::ostream* os) {
   using C = KEMBConsent::Choice;
   const char* n = v == C::NotAsked ? "NotAsked" : v == C::On ? "On" : v == C::Off ? "Off" : nullptr;
   testsupport::PrintEnum(os, "KEMBConsent::Choice", v, n);
+}
+
+inline void PrintTo(KEMBRuntime::Networks v, std::ostream* os) {
+  using N = KEMBRuntime::Networks;
+  testsupport::PrintEnum(os, "KEMBRuntime::Networks", v,
+                         v == N::Threaded ? "Threaded"
+                         : v == N::Manual ? "Manual"
+                                          : nullptr);
 }
 
 }  // namespace Kemb

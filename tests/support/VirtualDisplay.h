@@ -10,7 +10,8 @@ namespace testsupport {
 class VirtualDisplay {
  public:
   // `screenSize` is Xvfb's "WxHxDEPTH" of its one screen.
-  explicit VirtualDisplay(const std::string& screenSize = "800x1400x24");
+  static constexpr const char* kScreen = "800x1400x24";  // width x height x depth
+  explicit VirtualDisplay(const std::string& screenSize = kScreen);
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;

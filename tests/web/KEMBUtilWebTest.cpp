@@ -8,6 +8,7 @@
 
 #include "engine/World.h"
 #include "sdk/KEMBManager.h"
+#include "sdk/KEMBRuntime.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/web/support/WebTestServer.h"
@@ -25,8 +26,8 @@ std::string ReadAll(const std::filesystem::path& p) {
 
 class KEMBUtilWeb : public ::testing::Test {
  protected:
-  void TearDown() override { Kemb::KEMBManager::state().m_gbcfgJson.reset(); }
   testsupport::TestPlatform platform;
+  Kemb::KEMBRuntime::Scope sdk{Kemb::KEMBRuntime::Networks::Manual};  // fresh facade state
   webtest::TestServer server;
   engine::World world;
 };
