@@ -54,6 +54,7 @@ AnalyticsSharing AnalyticsSharing::FromPlatform() {
   s.uploader.language = lang == engine::SystemLanguage::English   ? "en"
                         : lang == engine::SystemLanguage::Unknown ? "unknown"
                                                                   : "zh";
+  s.uploader.caBundle = p.settings().find("ca_bundle");
   if (auto url = p.settings().find("analytics_url"); url && !url->empty())
     s.url = *url;
   auto millis = [&](const char* key, std::chrono::milliseconds* out) {
