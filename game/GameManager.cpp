@@ -93,7 +93,10 @@ void GameManager::Update() {
       b->interactable = !GameEnd && !undo_.empty();
   ShowTurns();
   targets = world().CountActiveWithTag(kTagEnemy);
-  engine::Log::get().info(std::to_string(targets) + "    Enemy");
+  // Once when the count changes (and in the first frame), not once a frame: a long session would
+  // otherwise fill the log with the same line and rotate its start away.
+  if (targets != lastTargets_)
+    engine::Log::get().info(std::to_string(targets) + "    Enemy");
   const bool killed = lastTargets_ >= 0 && targets < lastTargets_;
   lastTargets_ = targets;
   if (killed || BulletsInFlight() == 0)

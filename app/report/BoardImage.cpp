@@ -161,7 +161,10 @@ std::string BoardImage::Caption(const game::Board& b, const BoardPanel& p, int i
   std::string cells;
   for (size_t i = 0; i < b.mirrors.size() && i < p.turned.size(); ++i)
     if (p.turned[i])
-      cells += " " + std::to_string(b.mirrors[i].cell.col) + "," + std::to_string(b.mirrors[i].cell.row);
+      cells.append(" ")
+          .append(std::to_string(b.mirrors[i].cell.col))
+          .append(",")
+          .append(std::to_string(b.mirrors[i].cell.row));
   if (!cells.empty())
     text += ":" + cells;
   return text;

@@ -88,6 +88,22 @@ TEST_F(LevelFlow, WinWaitsOneSecondThenReportsShowsThePanelAndStoresTheNextIndex
   EXPECT_EQ(StoredLevel(), 1);
 }
 
+// The enemy count goes to the log when it changes, not once a frame: a long session kept only
+// this line (the log rotates at 4 MB) and lost its start-up lines.
+TEST_F(LevelFlow, TheEnemyCountIsLoggedOnceForEachChange) {
+  auto countLines = [&] {
+    const auto lines = platform.log().lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.find("    Enemy") != std::string::npos; });
+  };
+  world->LoadSceneNow(game::kSceneGame);  // board a: one enemy
+  Step(200);
+  EXPECT_EQ(countLines(), 1);
+  KillAll();
+  Step(200);
+  EXPECT_EQ(countLines(), 2);  // "1    Enemy", then "0    Enemy"
+}
+
 TEST_F(LevelFlow, LeavingDuringTheWaitReportsNothingAndStoresNothing) {
   StartGame();
   KillAll();

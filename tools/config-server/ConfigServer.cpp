@@ -106,7 +106,7 @@ struct ConfigServer::Impl {
     bool haveChannel = false;
     std::string line = engine::EscapeControls(req.method + " " + req.path);
     for (const auto& [name, value] : fields) {
-      line += " " + engine::EscapeControls(name) + "=" + Quote(value);
+      line.append(" ").append(engine::EscapeControls(name)).append("=").append(Quote(value));
       if (name == "channel" && !haveChannel) {
         channel = value;
         haveChannel = true;
