@@ -11,6 +11,7 @@
 #include "engine/UIText.h"
 #include "engine/World.h"
 #include "game/BoardFrame.h"
+#include "game/BoardPar.h"
 #include "game/BoardPrefab.h"
 #include "game/GameConstants.h"
 #include "game/GameManager.h"
@@ -59,8 +60,12 @@ void FirstBoardGuide::Start() {
   engine::GameObject* board = gm ? gm->board() : nullptr;
   const BoardFrame* frame = board ? board->GetComponent<BoardFrame>() : nullptr;
   std::optional<int> press;
-  if (frame && Due(gm->CurrentLevel))
-    press = Solver::NextPress(frame->board, BoardState::Initial(frame->board), {});
+  if (frame && Due(gm->CurrentLevel)) {
+    // On the main thread: the par's budget keeps a heavy board from outside from holding it up.
+    Solver::Options options;
+    options.maxTraces = BoardPar::kMaxTraces;
+    press = Solver::NextPress(frame->board, BoardState::Initial(frame->board), options);
+  }
   engine::Transform* mirror = press ? board->transform().Find(BoardPrefab::MirrorName(*press)) : nullptr;
   if (!mirror) {
     end(false);

@@ -16,6 +16,7 @@
 #include "engine/UIText.h"
 #include "game/BoardFrame.h"
 #include "game/BoardPrefab.h"
+#include "game/FirstBoardGuide.h"
 #include "game/HintButton.h"
 #include "game/HintMarker.h"
 #include "game/LevelProgress.h"
@@ -470,6 +471,8 @@ TEST(HintSearch, AStopFlagEndsTheSearchAtItsNextStepUnsolved) {
 }
 
 TEST_F(Hints, LeavingTheBoardWhileTheHintThinksStopsTheSearch) {
+  // The first board's guide (which looks for its press on the main thread) was seen already.
+  platform.platform().prefs().setInt(game::FirstBoardGuide::kPrefGuideDone, 1);
   StartBoard(HeavyBoard());
   PressButton(game::names::kHintButton);
   ASSERT_TRUE(FramesUntil([this] { return Hint()->state() == game::HintButton::State::Solving; }));
