@@ -109,7 +109,12 @@ nlohmann::json controllerJson(const AdvertBaseController& c, int64_t now,
   nlohmann::json out;
   out["network"] = c.source();
   out["unit_id"] = c.unitId() ? nlohmann::json(*c.unitId()) : nlohmann::json(nullptr);
-  out["state"] = stateName(c, onScreen(c, shown));
+  std::string state = stateName(c, onScreen(c, shown));
+  // A loaded ad past its lifetime is reloaded the next time it is asked for.
+  if (state == "loaded" && c.type() != AdvertConstants::ADTYPE_BANNER && c.validLoadSeconds() > 0 &&
+      c.loadDate() > 0 && (now - c.loadDate()) / engine::kTicksPerSecond > c.validLoadSeconds())
+    state = "expired";
+  out["state"] = state;
   if (c.loadDate() > 0) {
     out["loaded_at"] = dateText(c.loadDate());
     out["age_seconds"] = wholeSeconds(now - c.loadDate());

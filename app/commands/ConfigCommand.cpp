@@ -541,6 +541,7 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
               KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG), failureOf("AdvertManager"),
               arrivalOf(Kemb::KEMBConfigKind::Advert), dryRun, adReport);
   Kemb::KEMBRemoteGate::setDryRun(false);
+  Kemb::KEMBRemoteGate::setRequiredPlacements({});
   Kemb::KEMBRemoteGate::clear();
   json errorList = json::array();
   for (const auto& e : sink->entries())

@@ -60,6 +60,20 @@ TEST_F(Inspector, ReportsEveryControllerWithItsStateAndThePacing) {
       << text;
 }
 
+// An ad past its lifetime that nobody asked for since reads as expired, not loaded; asking for it
+// starts its one reload.
+TEST_F(Inspector, AnAdPastItsLifetimeIsShownExpired) {
+  makeManager(Doc({Place("levelend_it", "Interstitial", {Ad("TopOn", "a", 60, 1)})}));
+  KEMBManager::loadAdvertment("levelend_it", nullptr, nullptr);
+  TopOnClient::instance().interstitial().deliverLoaded("a");
+  advanceSeconds(60);
+  EXPECT_NE(report().find("  [0] TopOn a loaded, "), std::string::npos) << report();
+  advanceSeconds(1);
+  EXPECT_NE(report().find("  [0] TopOn a expired, "), std::string::npos) << report();
+  EXPECT_FALSE(KEMBManager::isLoadAdvertment("levelend_it"));
+  EXPECT_NE(report().find("  [0] TopOn a loading, "), std::string::npos) << report();
+}
+
 TEST_F(Inspector, BeforeTheManagerStarts) {
   EXPECT_NE(report().find("the ad manager has not started"), std::string::npos);
   EXPECT_FALSE(logged("getInstance return null"));  // looking writes no error line
