@@ -71,6 +71,7 @@ void AdSimulator::configure(const AdSimSettings& settings) {
   std::lock_guard<std::mutex> lock(sim.mutex_);
   sim.settings_ = settings;
   sim.settings_.fillRate = std::clamp(settings.fillRate, 0.0, 1.0);
+  sim.scenarioStart_.reset();
   sim.rng_.seed(settings.seed);
 }
 
@@ -103,6 +104,7 @@ void AdSimulator::reset() {
   open_.clear();
   calls_.clear();
   counters_.clear();
+  scenarioStart_.reset();
   rng_.seed(settings_.seed);
 }
 
@@ -118,22 +120,33 @@ AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::stri
   }
   // A refresh the network reports no load for is not an answer the app hears.
   AdNetworkCounters& answers = kind == AdLoadKind::RefreshNotReported ? ignored : count;
+  // A scenario's rule for this network now, over the settings.
+  AdNetworkRule rule;
+  if (settings_.scenario) {
+    if (!scenarioStart_)
+      scenarioStart_ = nowLocked();
+    rule = settings_.scenario->ruleAt(network, nowLocked() - *scenarioStart_);
+  }
+  const double fillRate = rule.fill.value_or(settings_.fillRate);
   AdLoadAnswer answer;
-  answer.delaySeconds = settings_.latencySeconds;
+  answer.delaySeconds = rule.latencySeconds.value_or(settings_.latencySeconds);
   if (!initialized || unitId.empty()) {
     answer.failure = initialized ? AdFailure::InvalidUnitId : AdFailure::NotInitialized;
     ++answers.failures;
     return answer;
   }
   // Draws in a fixed order (fill, failure kind, latency) so a seed gives one sequence of events.
-  if (settings_.fillRate >= 1.0)
+  if (fillRate >= 1.0)
     answer.filled = true;
-  else if (settings_.fillRate > 0.0)
-    answer.filled = drawUnitLocked() < settings_.fillRate;
+  else if (fillRate > 0.0)
+    answer.filled = drawUnitLocked() < fillRate;
   if (!answer.filled) {
     auto it = settings_.failureKinds.find(network);
-    if (it != settings_.failureKinds.end() && !it->second.empty()) {
-      const auto& kinds = it->second;
+    const std::vector<AdFailure>* listed = rule.failures                        ? &*rule.failures
+                                           : it != settings_.failureKinds.end() ? &it->second
+                                                                                : nullptr;
+    if (listed && !listed->empty()) {
+      const auto& kinds = *listed;
       size_t pick = 0;
       if (kinds.size() > 1)
         pick = std::min(kinds.size() - 1,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adclients/AdFailure.h"
+#include "adclients/AdScenario.h"
 #include "engine/LifeToken.h"
 
 namespace engine {
@@ -45,6 +46,8 @@ struct AdSimSettings {
   // The Unity Ads placements of the game's dashboard (each is prepared when the app loads it).
   std::vector<std::string> unityPlacements{"video", "rewardedVideo"};
   size_t callRecordLimit = 4096;  // the call record keeps this many latest calls
+  // Per network fill, latency and failure kinds over the run, over the values above.
+  std::optional<AdScenario> scenario;
 
   // Largest latency, show time, time-out and banner refresh a setting may ask for (a day).
   static constexpr double kMaxSeconds = 86400.0;
@@ -228,6 +231,7 @@ class AdSimulator {
   bool stop_ = false;
   bool frameBase_ = false;
   double frameNow_ = 0;
+  std::optional<double> scenarioStart_;  // the simulator time of the first load under a scenario
   // Answers handed to a dispatcher check it on the main thread: the simulator may be gone by then.
   engine::LifeToken life_;
 };

@@ -28,6 +28,8 @@ struct PlayOptions {
   long levels = -1;  // stop after this many boards won (-1: no limit)
   long frames = -1;  // stop after this many frames (-1: no limit)
   std::optional<double> adFill;
+  // A scenario of the simulated networks: a JSON file, or the name of a shipped one.
+  std::optional<std::string> adScenario;
   std::optional<unsigned> seed;
   std::optional<std::filesystem::path> screenshot;
   long screenshotFrame = -1;

@@ -101,6 +101,10 @@ void AddPlayOptions(CLI::App* c, PlayOptions& play) {
   c->add_option("--frames", play.frames, "stop after this many frames")->check(atLeast(1));
   c->add_option("--ad-fill", play.adFill, "fill rate of the simulated ad networks (0 to 1)")
       ->check(CLI::Range(0.0, 1.0));
+  c->add_option("--ad-scenario", play.adScenario,
+                "per network fill, latency and failures over the run: a JSON file, or all-fill, "
+                "unity-never-fills, slow-network, flaky")
+      ->type_name("FILE");
   c->add_option("--seed", play.seed, "seed of the random choices (ads, decorations)")->check(atLeast(0));
   c->add_option("--screenshot", play.screenshot,
                 "write a BMP of the window at the end (or at --screenshot-frame)");

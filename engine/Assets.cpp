@@ -7,13 +7,20 @@ namespace engine {
 
 Assets::Assets(std::filesystem::path root) : root_(std::move(root)) {}
 
-std::optional<std::string> Assets::loadTextResource(std::string_view name) const {
+std::optional<std::string> Assets::loadTextResource(std::string_view name, std::string* why) const {
   for (const char* ext : {".txt", ".json", ".bytes"}) {
     std::filesystem::path p = root_ / "Resources" / (std::string(name) + ext);
     std::error_code ec;
-    if (std::filesystem::is_regular_file(p, ec))
-      return readFile(p);
+    if (std::filesystem::is_regular_file(p, ec)) {
+      std::string reason;
+      auto text = TextFile::Read(p, TextFile::kDefaultMaxBytes, &reason);
+      if (why)
+        *why = text ? (text->empty() ? p.string() + " is empty" : std::string()) : p.string() + " " + reason;
+      return text;
+    }
   }
+  if (why)
+    *why = "no " + (root_ / "Resources" / std::string(name)).string() + ".txt, .json or .bytes";
   return std::nullopt;
 }
 

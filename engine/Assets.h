@@ -15,8 +15,9 @@ class Assets {
 
   const std::filesystem::path& root() const { return root_; }
   // The text of Resources/<name>.<ext> for the first of .txt, .json, .bytes that exists; none
-  // when no such file exists or it cannot be read.
-  std::optional<std::string> loadTextResource(std::string_view name) const;
+  // when no such file exists or it cannot be read (larger than 8 MB, unreadable). `why`, when
+  // given, says what was wrong (also for an empty file), or "" when the text is usable.
+  std::optional<std::string> loadTextResource(std::string_view name, std::string* why = nullptr) const;
   // The streaming-assets folder as a path text (no trailing slash).
   std::string streamingAssetsPath() const;
   // The whole file as text (a leading byte-order mark dropped, at most TextFile's default limit);

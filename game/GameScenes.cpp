@@ -1,6 +1,7 @@
 // Scene content of "Menu" and "Game": camera, sounds, overlay texts and buttons, managers.
 #include "game/GameScenes.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "game/GameManager.h"
 #include "game/HintButton.h"
 #include "game/HintMarker.h"
+#include "game/LevelProgress.h"
 #include "game/LevelSelect.h"
 #include "game/MaterialChanger.h"
 #include "game/MenuManager.h"
@@ -191,6 +193,7 @@ LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameC
     select->titles.push_back(b.title);
     select->titlesZh.push_back(b.titleZh);
   }
+  select->bestStars = [](size_t index) { return LevelProgress::Stars(index); };
   select->heading =
       MakeText(w, "LevelSelectTitle", {0.08f, 0.81f, 0.84f, 0.06f}, 0.045f, &o->transform(), kTitle)
           ->handle<engine::UIText>();
@@ -208,11 +211,11 @@ LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameC
       if (h)
         h->PickSlot(slot);
     });
-    name->rect = {r.x + 0.015f, r.y, r.w * 0.68f, r.h};
+    name->rect = {r.x + 0.015f, r.y, r.w * 0.64f, r.h};
     name->fontSize = 0.026f;
     name->align = engine::TextAlign::Left;
     engine::UIText* mark =
-        MakeText(w, names::LevelEntry(slot) + "Mark", {r.x + r.w * 0.7f, r.y, r.w * 0.28f, r.h}, 0.02f,
+        MakeText(w, names::LevelEntry(slot) + "Mark", {r.x + r.w * 0.69f, r.y, r.w * 0.29f, r.h}, 0.022f,
                  &b->gameObject().transform(), {0.9f, 0.95f, 0.9f, 1});
     select->entries.push_back({b->handle<engine::UIButton>(), name, mark->handle<engine::UIText>()});
   }
@@ -329,6 +332,10 @@ void BuildMenuScene(engine::World& w, const GameContent& content) {
     });
   }
   menu->levelSelect = AddLevelSelect(w, ui, content)->handle<LevelSelect>();
+  const size_t boardCount = content.boards.size();
+  menu->starsTotal = [boardCount] { return LevelProgress::TotalStars(boardCount); };
+  menu->starsMax =
+      static_cast<int>(std::min(boardCount, LevelProgress::kMaxBoardsWithStars)) * LevelProgress::kMaxStars;
   menu->about = AddAboutPanel(w, ui)->handle<Kemb::KembAbout>();
   SettingsPanel* settings = SettingsPanel::Build(w, ui);
   settings->afterReset = [h = menu->handle<MenuManager>()] {

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libbullet-dev
   xvfb xauth xdotool openbox openssl ca-certificates
   desktop-file-utils appstream groff-base
-  libpng-dev chromium
+  libpng-dev libcairo2-dev chromium
   zlib1g-dev clickhouse-server clickhouse-client nginx
 )
 

@@ -9,6 +9,7 @@
 #include "engine/Platform.h"
 #include "engine/WebRequest.h"
 #include "sdk/KEMBJson.h"
+#include "sdk/KEMBRemoteGate.h"
 #include "sdk/KEMBReport.h"
 #include "sdk/KEMBRuntime.h"
 #include "sdk/advertisement/AdvertConfigError.h"
@@ -207,13 +208,19 @@ engine::Routine KEMBManager::updateRemoteConfig() {
       } else {
         managerLog(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text),
                    KEMBUtil::kMaxDocumentLineBytes);
-        readGbConfig(text);
-        // A text that is not a JSON object stops here (readGbConfig logged it): nothing is stored
-        // or sent to the host, and the ad update does not run.
-        if (!KEMBJson::tryParseObject(*text))
-          co_return;
-        KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG, *text);
-        GetAndroidJavaClass().setGBConfig(text);
+        // A document with an error is refused before anything of it is used: storing one would
+        // make every later launch fall back to the shipped copy.
+        if (KEMBRemoteGate::admit(KEMBConfigKind::GameBox, *text)) {
+          readGbConfig(text);
+          // A text that is not a JSON object stops here (readGbConfig logged it): nothing is stored
+          // or sent to the host, and the ad update does not run.
+          if (!KEMBJson::tryParseObject(*text))
+            co_return;
+          KEMBRemoteGate::store(KEMBUtil::PREFERENCE_TAG_GBCONFIG, *text);
+          GetAndroidJavaClass().setGBConfig(text);
+        } else if (!KEMBJson::tryParseObject(*text) && !KEMBRemoteGate::dryRun()) {
+          co_return;  // as before: a text that is not a JSON object ends the update
+        }
       }
     }
   }

@@ -92,11 +92,13 @@ std::string KEMBUtil::DeviceID() {
 }
 
 std::optional<std::string> KEMBUtil::getStringFromAssets(std::string_view filename) {
-  std::optional<std::string> text = engine::Platform::get().assets().loadTextResource(filename);
+  std::string why;
+  std::optional<std::string> text = engine::Platform::get().assets().loadTextResource(filename, &why);
   if (text && !text->empty())
     return text;
   KEMBLog(LOG_TYPE_ERROR, TAG,
-          "Read Local Config file failed, confirm Resources/" + std::string(filename) + ".* is exist.");
+          "Read Local Config file failed, confirm Resources/" + std::string(filename) + ".* is exist." +
+              (why.empty() ? std::string() : " (" + why + ")"));
   return std::nullopt;
 }
 

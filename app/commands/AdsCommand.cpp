@@ -11,12 +11,19 @@
 
 #include "app/AppContext.h"
 #include "app/CommandTable.h"
+#include "app/commands/ConfigCommand.h"
 #include "app/host/AnalyticsStore.h"
 #include "app/report/AdAgreement.h"
+#include "app/report/StoredAdDocument.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/TextEscape.h"
 #include "engine/TextFile.h"
+#include "game/GameConstants.h"
 #include "sdk/KEMBAdStatus.h"
+#include "sdk/KEMBJson.h"
+#include "sdk/KEMBManager.h"
+#include "sdk/KEMBPacingPlan.h"
 
 namespace app {
 
@@ -114,6 +121,63 @@ int RunAdsStatus(const std::filesystem::path& dataDir, AdsStatusFormat format, s
   return out ? 0 : 1;
 }
 
+int RunAdsExplain(const std::filesystem::path& dataDir, int levels, double secondsPerLevel, std::ostream& out,
+                  std::ostream& err) {
+  using Kemb::KEMBManager;
+  const DocumentInForce doc = GameBoxInForce(dataDir);
+  const std::string placement = KEMBManager::AD_LEVELEND_INTERTISITIAL;
+  auto param = [&](const char* suffix) -> int32_t {
+    if (!doc.text)
+      return 0;
+    auto parsed = Kemb::KEMBJson::tryParseObject(*doc.text);
+    if (!parsed)
+      return 0;
+    const auto value = Kemb::KEMBJson::getText(
+        *parsed, std::string(KEMBManager::ADVERTPARAM_PREFIX) + "_" + placement + "_" + suffix);
+    return value ? Kemb::KEMBJson::parseDecimalInt(*value).value_or(0) : 0;
+  };
+  Kemb::KEMBPacingPlan::Parameters p;
+  p.lowestLevel = param(KEMBManager::ADVERTPARAM_LL_SUFFIX);
+  p.levelInterval = param(KEMBManager::ADVERTPARAM_LI_SUFFIX);
+  p.coolingSeconds = param(KEMBManager::ADVERTPARAM_LCT_SUFFIX);
+  // The player's folder (a read-only command runs on a scratch store).
+  std::string why;
+  Kemb::KEMBPacingPlan::Start start;
+  start.firstLevel = std::max(0, ReadStoredInt(dataDir, game::kPrefLevel, &why).value_or(0));
+  start.countdown = ReadStoredInt(dataDir,
+                                  std::string(KEMBManager::ADVERTPARAM_PREFIX) + "_" + placement + "_" +
+                                      KEMBManager::ADVERTPARAM_LI_SUFFIX,
+                                  &why);
+  if (!why.empty())
+    err << "mirrorshot ads explain: " << engine::EscapeControls(why) << "\n";
+  start.secondsPerLevel = secondsPerLevel;
+  if (!doc.text)
+    err << "mirrorshot ads explain: no game-box configuration; every parameter reads as 0\n";
+
+  std::ostringstream text;
+  text << "Level-end interstitial \"" << placement << "\" by the game-box configuration in force (the "
+       << doc.which << " copy: " << doc.why << ")\n";
+  text << "  lowest level " << p.lowestLevel << ", level interval " << p.levelInterval << ", cooling "
+       << p.coolingSeconds << " s; stored countdown "
+       << (start.countdown ? std::to_string(*start.countdown) : std::string("not started")) << "\n";
+  text << "  assumed: a fresh launch, an ad loaded at every level end, " << secondsPerLevel
+       << " s from one level end to the next\n";
+  text << "level  countdown  outcome                 after  why\n";
+  int shown = 0;
+  for (const auto& s : Kemb::KEMBPacingPlan::plan(p, start, levels)) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%-6d %-10s %-23s %-6s ", s.level,
+                  s.countdownBefore ? std::to_string(*s.countdownBefore).c_str() : "-",
+                  Kemb::KEMBPacingPlan::name(s.outcome),
+                  s.countdownAfter ? std::to_string(*s.countdownAfter).c_str() : "-");
+    text << line << s.why << "\n";
+    shown += s.outcome == Kemb::KEMBPacingPlan::Outcome::Shown;
+  }
+  text << shown << " of the next " << levels << " level ends would show the interstitial\n";
+  out << engine::EscapeControlsKeepLines(text.str());
+  return out ? 0 : 1;
+}
+
 void RegisterAdsCommands(CommandTable& table) {
   CommandEntry ads;
   ads.words = {"ads"};
@@ -137,6 +201,31 @@ void RegisterAdsCommands(CommandTable& table) {
   };
   status.readOnly = true;
   table.add(std::move(status));
+
+  struct ExplainOptions {
+    long levels = 10;
+    double secondsPerLevel = 60;
+  };
+  auto explain = std::make_shared<ExplainOptions>();
+  CommandEntry explainCmd;
+  explainCmd.words = {"ads", "explain"};
+  explainCmd.help =
+      "which of the next level ends would show the level-end interstitial, and why the others would not";
+  explainCmd.addOptions = [explain](CLI::App& cmd) {
+    cmd.add_option("--levels", explain->levels, "how many level ends to look at (default 10)")
+        ->check(CLI::Range(1L, 100000L))
+        ->type_name("N");
+    cmd.add_option("--seconds-per-level", explain->secondsPerLevel,
+                   "seconds from one level end to the next, for the cooling time (default 60)")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->type_name("SECONDS");
+  };
+  explainCmd.run = [explain](const CommonOptions&, AppContext* ctx) {
+    return RunAdsExplain(ctx->dataDir(), static_cast<int>(explain->levels), explain->secondsPerLevel,
+                         std::cout, std::cerr);
+  };
+  explainCmd.readOnly = true;
+  table.add(std::move(explainCmd));
 }
 
 }  // namespace app

@@ -25,7 +25,14 @@ enum class AdsStatusFormat { Text, Json, Check };
 int RunAdsStatus(const std::filesystem::path& dataDir, AdsStatusFormat format, std::ostream& out,
                  std::ostream& err);
 
-// Adds `ads` with `status` to the table.
+// `mirrorshot ads explain`: for the game-box document in force and the stored countdown, which of
+// the next `levels` level ends would show the level-end interstitial and why the others would not
+// (below the lowest level, counting down, cooling), assuming a fresh launch, an ad loaded at every
+// level end and `secondsPerLevel` between level ends.
+int RunAdsExplain(const std::filesystem::path& dataDir, int levels, double secondsPerLevel, std::ostream& out,
+                  std::ostream& err);
+
+// Adds `ads` with `status` and `explain` to the table.
 void RegisterAdsCommands(CommandTable& table);
 
 }  // namespace app

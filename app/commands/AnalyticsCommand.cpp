@@ -39,8 +39,8 @@ void RegisterAnalyticsCommands(CommandTable& table) {
   consent.addOptions = [choice](CLI::App& c) {
     c.add_option("CHOICE", *choice, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
   };
-  consent.run = [choice](const CommonOptions&, AppContext*) {
-    return RunAnalyticsConsent(*choice, std::cout, std::cerr);
+  consent.run = [choice](const CommonOptions&, AppContext* ctx) {
+    return RunAnalyticsConsent(ctx->dataDir(), *choice, std::cout, std::cerr);
   };
   table.add(std::move(consent));
 
@@ -82,12 +82,23 @@ int RunAnalyticsStatus(const std::filesystem::path& dataDir, std::ostream& out, 
   return out ? kExitOk : kExitFailed;
 }
 
-int RunAnalyticsConsent(const std::string& choice, std::ostream& out, std::ostream& err) {
+int RunAnalyticsConsent(const std::filesystem::path& dataDir, const std::string& choice, std::ostream& out,
+                        std::ostream& err) {
   if (choice != "on" && choice != "off") {
     err << "mirrorshot analytics consent: '" << choice << "' is neither on nor off\n";
     return kExitUsage;
   }
   Kemb::KEMBConsent::set(choice == "on");
+  if (choice == "off") {
+    // What waits to be sent is dropped now, not at the next start.
+    const auto file = AnalyticsStore::FileIn(dataDir);
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+      AnalyticsStore store(file);
+      store.clearQueue();
+      store.flush();
+    }
+  }
   out << "sharing: " << choice << '\n';
   return kExitOk;
 }

@@ -20,7 +20,9 @@ void RegisterAnalyticsCommands(CommandTable& table);
 // Each answers the exit code: 0, 1 when a file cannot be read or changed. They use the platform's
 // preference store (installed by the caller) and the store in `dataDir`.
 int RunAnalyticsStatus(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err);
-int RunAnalyticsConsent(const std::string& choice, std::ostream& out, std::ostream& err);
+// Off also takes every waiting event off the upload queue of `dataDir`'s store.
+int RunAnalyticsConsent(const std::filesystem::path& dataDir, const std::string& choice, std::ostream& out,
+                        std::ostream& err);
 int RunAnalyticsForget(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err);
 
 }  // namespace app

@@ -137,12 +137,14 @@ std::vector<BoardPanel> SolutionPanels(const game::Board& b, const game::Solutio
     BoardPanel p = state;
     p.turned.assign(b.mirrors.size(), false);
     p.path.clear();
+    p.presses = 0;
     for (const game::Turn& t : shot.turns) {
       const auto m = static_cast<size_t>(t.mirror);
       if (m >= plates.size())
         continue;
       p.facing[m] = static_cast<game::Facing>((static_cast<int>(p.facing[m]) + t.quarterTurns) % 4);
       p.turned[m] = true;
+      p.presses += t.quarterTurns;
     }
     for (size_t m = 0; m < plates.size(); ++m)
       plates[m]->transform().setLocalEulerAngles({0, game::BoardPrefab::MirrorYaw(p.facing[m]), 0});

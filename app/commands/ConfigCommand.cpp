@@ -25,6 +25,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandTable.h"
 #include "app/host/DesktopHost.h"
+#include "app/report/StoredAdDocument.h"
 #include "engine/JsonReader.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -37,6 +38,7 @@
 #include "sdk/KEMBHostBridge.h"
 #include "sdk/KEMBJson.h"
 #include "sdk/KEMBManager.h"
+#include "sdk/KEMBRemoteGate.h"
 #include "sdk/KEMBUtil.h"
 
 namespace app {
@@ -236,18 +238,33 @@ void PrintRequest(std::ostream& realOut, const engine::WebRequest::Record& r) {
   realOut << engine::EscapeControlsKeepLines(out.str());
 }
 
-// Elements of an array by their "name" (vendors, placements), when every one has a distinct name.
+// The key an array element is matched by: its "name" (vendors, placements), else its "source" and
+// "adid" (ad entries, shown as "Admob ca-app-pub-..."); none when it has neither.
+std::optional<std::string> KeyOf(const json& e) {
+  if (!e.is_object())
+    return std::nullopt;
+  auto n = e.find("name");
+  if (n != e.end() && n->is_string())
+    return n->get<std::string>();
+  auto s = e.find("source"), a = e.find("adid");
+  if (s != e.end() && s->is_string() && a != e.end() && (a->is_string() || a->is_number()))
+    return s->get<std::string>() + " " + (a->is_string() ? a->get<std::string>() : a->dump());
+  return std::nullopt;
+}
+
+// Elements of an array by their key, when every one has a distinct key.
 std::optional<std::map<std::string, const json*>> ByName(const json& arr) {
   std::map<std::string, const json*> out;
   for (const auto& e : arr) {
-    auto n = e.is_object() ? e.find("name") : e.end();
-    if (!e.is_object() || n == e.end() || !n->is_string() || !out.emplace(n->get<std::string>(), &e).second)
+    const auto key = KeyOf(e);
+    if (!key || !out.emplace(*key, &e).second)
       return std::nullopt;
   }
   return out;
 }
 
-// One line per added (+), removed (-) or changed (~) value, placements and vendors matched by name.
+// One line per added (+), removed (-) or changed (~) value; placements and vendors matched by
+// name, ad entries by source and unit id, so removing the first of them is one line, not a cascade.
 void Diff(std::ostream& out, const std::string& path, const json& a, const json& b, int& budget) {
   auto line = [&](const std::string& text) {
     if (budget-- > 0)
@@ -298,12 +315,56 @@ void Diff(std::ostream& out, const std::string& path, const json& a, const json&
   line("~ " + path + ": " + Compact(a) + " -> " + Compact(b));
 }
 
-// What changed from the document in use before to the one stored now.
+void PrintFindings(std::ostream& out, const std::vector<Kemb::KEMBConfigFinding>& findings, json& report) {
+  report["findings"] = json::array();
+  for (const auto& f : findings) {
+    const bool error = f.severity == Kemb::KEMBConfigFinding::Severity::Error;
+    out << "  " << (error ? "error   " : "warning ") << engine::EscapeControls(f.path) << ": "
+        << engine::EscapeControls(f.message) << "\n";
+    report["findings"].push_back(
+        {{"severity", error ? "error" : "warning"}, {"path", f.path}, {"message", f.message}});
+  }
+}
+
+void PrintDiff(std::ostream& out, const std::optional<std::string>& before, const std::string& after,
+               json& report) {
+  auto oldDoc = before ? KEMBJson::tryParseObject(*before) : std::nullopt;
+  auto newDoc = KEMBJson::tryParseObject(after);
+  if (!newDoc)
+    return;
+  int budget = 40;
+  std::ostringstream lines;
+  Diff(lines, "$", oldDoc ? *oldDoc : json::object(), *newDoc, budget);
+  out << lines.str();
+  std::istringstream split(lines.str());
+  for (std::string line; std::getline(split, line);)
+    report["changes"].push_back(line.size() > 2 ? line.substr(2) : line);
+}
+
+// What became of one document: refused (with the checker's findings), stored (with what changed
+// from the document in use before), not changed, or not fetched; in a dry run, what would be.
 void PrintChange(std::ostream& out, const char* title, const std::optional<std::string>& before,
                  const std::optional<std::string>& storedBefore,
                  const std::optional<std::string>& storedAfter, const std::optional<std::string>& failure,
-                 json& report) {
+                 const Kemb::KEMBRemoteGate::Arrival* arrival, bool dryRun, json& report) {
   report = {{"changes", json::array()}};
+  if (arrival && arrival->refused) {
+    size_t errors = 0;
+    for (const auto& f : arrival->findings)
+      errors += f.severity == Kemb::KEMBConfigFinding::Severity::Error;
+    out << title << ": " << (dryRun ? "would be refused" : "refused") << " (" << errors
+        << (errors == 1 ? " error" : " errors") << "): not applied, the stored copy stays as it was\n";
+    report["outcome"] = dryRun ? "would be refused" : "refused";
+    PrintFindings(out, arrival->findings, report);
+    return;
+  }
+  if (arrival && dryRun) {
+    out << title << ": would be applied and stored (dry run: nothing was)\n";
+    report["outcome"] = "would be stored";
+    PrintFindings(out, arrival->findings, report);
+    PrintDiff(out, before, arrival->text, report);
+    return;
+  }
   if (storedAfter == storedBefore) {
     // "not changed" only when a document arrived and matched; a failed request says so instead.
     if (failure) {
@@ -317,29 +378,38 @@ void PrintChange(std::ostream& out, const char* title, const std::optional<std::
     }
     return;
   }
-  out << title << ": updated and stored\n";
+  out << title << ": updated and stored"
+      << (storedBefore && !storedBefore->empty() ? " (the copy it replaced is kept as the previous one)" : "")
+      << "\n";
   report["outcome"] = "updated and stored";
-  auto oldDoc = before ? KEMBJson::tryParseObject(*before) : std::nullopt;
-  auto newDoc = storedAfter ? KEMBJson::tryParseObject(*storedAfter) : std::nullopt;
-  if (!newDoc)
-    return;
-  int budget = 40;
-  std::ostringstream lines;
-  Diff(lines, "$", oldDoc ? *oldDoc : json::object(), *newDoc, budget);
-  out << lines.str();
-  std::istringstream split(lines.str());
-  for (std::string line; std::getline(split, line);)
-    report["changes"].push_back(line.size() > 2 ? line.substr(2) : line);
+  if (arrival)
+    PrintFindings(out, arrival->findings, report);
+  if (storedAfter)
+    PrintDiff(out, before, *storedAfter, report);
+}
+
+// A configuration server address: http or https, with a host.
+bool IsServerAddress(const std::string& url) {
+  for (const char* scheme : {"https://", "http://"}) {
+    const std::string prefix(scheme);
+    if (url.rfind(prefix, 0) == 0) {
+      const std::string rest = url.substr(prefix.size());
+      const size_t end = rest.find_first_of("/?#");
+      return !rest.substr(0, end).empty() && rest.find_first_of(" \t\r\n") == std::string::npos;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
-int RunConfigRefresh(AppContext&, const std::optional<std::string>& server, int timeoutSeconds, bool asJson) {
-  return RunConfigRefresh(server, std::cout, timeoutSeconds, asJson);
+int RunConfigRefresh(AppContext&, const std::optional<std::string>& server, int timeoutSeconds, bool asJson,
+                     bool dryRun) {
+  return RunConfigRefresh(server, std::cout, timeoutSeconds, asJson, dryRun);
 }
 
 int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& realOut, int timeoutSeconds,
-                     bool asJson) {
+                     bool asJson, bool dryRun) {
   // With --json the text report is built but not shown; progress goes to standard error.
   std::ostringstream hidden;
   std::ostream& out = asJson ? hidden : realOut;
@@ -367,6 +437,10 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
   }
   engine::adclients::AdSimulator::configure(
       engine::adclients::AdSimSettings::FromSettings(platform.settings()));
+  // Every arriving document is checked, with the placements this game shows.
+  Kemb::KEMBRemoteGate::clear();
+  Kemb::KEMBRemoteGate::setRequiredPlacements(game::AdPlacements());
+  Kemb::KEMBRemoteGate::setDryRun(dryRun);
 
   // Start the SDK as a launch does, except that a refresh is not a launch of the game.
   const int32_t runCount = KEMBUtil::getPreferenceInt(KEMBUtil::PREFERENCE_TAG_APPRUNCOUNT);
@@ -422,6 +496,21 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
 
   for (const auto& r : requests)
     PrintRequest(out, r);
+  // A request still waiting at the deadline, named from the SDK's own request line.
+  std::vector<std::string> hung;
+  if (!finished)
+    for (const auto& e : sink->entries()) {
+      const std::string marker = "updateRemoteConfig ";
+      const size_t at = e.line.find(marker);
+      if (at == std::string::npos)
+        continue;
+      const std::string url = e.line.substr(at + marker.size());
+      if (std::none_of(requests.begin(), requests.end(), [&](const auto& r) { return r.url == url; })) {
+        hung.push_back(url);
+        out << engine::EscapeControlsKeepLines("request: POST " + url + " -> no answer within " +
+                                               std::to_string(timeoutSeconds) + " s\n");
+      }
+    }
   const std::string channelAfter(KEMBUtil::orEmpty(KEMBManager::state().m_channel));
   if (channelAfter != channelBefore)
     out << "config refresh: the new game-box configuration switches the channel from "
@@ -437,13 +526,22 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
         return "request failed: see the error below";
     return std::nullopt;
   };
+  auto arrivalOf = [](Kemb::KEMBConfigKind kind) -> const Kemb::KEMBRemoteGate::Arrival* {
+    const Kemb::KEMBRemoteGate::Arrival* found = nullptr;
+    for (const auto& a : Kemb::KEMBRemoteGate::arrivals())
+      if (a.kind == kind)
+        found = &a;
+    return found;
+  };
   json gbReport, adReport;
   PrintChange(out, "game-box configuration (gbconfig)", gbInUse, gbStored,
               KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG), failureOf("KEMBManager"),
-              gbReport);
+              arrivalOf(Kemb::KEMBConfigKind::GameBox), dryRun, gbReport);
   PrintChange(out, "ad configuration (adconfig)", adInUse, adStored,
               KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG), failureOf("AdvertManager"),
-              adReport);
+              arrivalOf(Kemb::KEMBConfigKind::Advert), dryRun, adReport);
+  Kemb::KEMBRemoteGate::setDryRun(false);
+  Kemb::KEMBRemoteGate::clear();
   json errorList = json::array();
   for (const auto& e : sink->entries())
     if (e.level == engine::LogLevel::Error) {
@@ -451,7 +549,9 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
       errorList.push_back(engine::JsonReader::Truncate(e.line, 1000));
     }
   if (!finished) {
-    const std::string line = "no answer within " + std::to_string(timeoutSeconds) + " s (--timeout SECONDS)";
+    std::string line = "no answer within " + std::to_string(timeoutSeconds) + " s (--timeout SECONDS)";
+    for (const auto& url : hung)
+      line += ": " + url;
     out << "error: " << line << "\n";
     errorList.push_back(line);
   }
@@ -474,9 +574,15 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
         item["error"] = r.error;
       requestList.push_back(std::move(item));
     }
+    for (const auto& url : hung)
+      requestList.push_back({{"method", "POST"},
+                             {"url", url},
+                             {"status", 0},
+                             {"networkError", true},
+                             {"error", "no answer within " + std::to_string(timeoutSeconds) + " s"}});
     json report = {{"server", base},          {"channel", channelBefore}, {"channelAfter", channelAfter},
                    {"requests", requestList}, {"gbconfig", gbReport},     {"adconfig", adReport},
-                   {"errors", errorList},     {"ok", errors == 0}};
+                   {"errors", errorList},     {"ok", errors == 0},        {"dryRun", dryRun}};
     realOut << report.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
   }
 
@@ -486,6 +592,125 @@ int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& rea
     host.reset();
   }
   return errors ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// config status, config rollback
+
+namespace {
+
+std::optional<std::string> ChannelOf(const std::optional<std::string>& text) {
+  if (Kemb::KEMBUtil::isNullorEmptyString(text))
+    return std::nullopt;
+  auto doc = KEMBJson::tryParseObject(*text);
+  return doc ? KEMBJson::getText(*doc, "channel") : std::nullopt;
+}
+
+std::string Describe(const std::optional<std::string>& text, bool withChannel) {
+  if (Kemb::KEMBUtil::isNullorEmptyString(text))
+    return "none";
+  std::string out = std::to_string(text->size()) + " bytes";
+  if (!KEMBJson::tryParseObject(*text))
+    return out + ", does not read as a JSON object";
+  if (withChannel) {
+    const auto channel = ChannelOf(text);
+    out += channel ? ", channel " + Show(json(*channel)) : std::string(", no channel");
+  }
+  const auto findings = Kemb::KEMBConfigSchema::checkText(
+      withChannel ? Kemb::KEMBConfigKind::GameBox : Kemb::KEMBConfigKind::Advert, *text,
+      withChannel ? std::vector<Kemb::KEMBRequiredPlacement>{} : game::AdPlacements());
+  size_t errors = 0;
+  for (const auto& f : findings)
+    errors += f.severity == Kemb::KEMBConfigFinding::Severity::Error;
+  out += ", " + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
+         std::to_string(findings.size() - errors) +
+         (findings.size() - errors == 1 ? " warning" : " warnings");
+  return out;
+}
+
+// Which copy a launch uses, by the rules of the SDK's start-up, and why.
+std::pair<std::string, std::string> InForce(bool gameBox, const std::optional<std::string>& stored,
+                                            const std::optional<std::string>& shipped) {
+  if (Kemb::KEMBUtil::isNullorEmptyString(stored))
+    return {"shipped", "nothing is stored"};
+  if (!KEMBJson::tryParseObject(*stored))
+    return {"shipped", "the stored copy does not read (a launch sets it aside)"};
+  if (!gameBox)
+    return {"stored", "a stored ad configuration wins over the shipped file"};
+  if (Kemb::KEMBUtil::isNullorEmptyString(shipped))
+    return {"stored", "there is no shipped copy"};
+  const auto mine = ChannelOf(stored), theirs = ChannelOf(shipped);
+  if (!mine)
+    return {"shipped", "the stored copy has no channel"};
+  if (mine == theirs)
+    return {"stored", "its channel " + Show(json(*mine)) + " equals the shipped copy's"};
+  return {"shipped", "the stored copy's channel " + Show(json(*mine)) + " differs from the shipped copy's " +
+                         (theirs ? Show(json(*theirs)) : std::string("(none)"))};
+}
+
+}  // namespace
+
+DocumentInForce GameBoxInForce(const std::filesystem::path& dataDir) {
+  using Kemb::KEMBUtil;
+  std::string unreadable;
+  const auto stored = ReadStoredText(dataDir, KEMBUtil::PREFERENCE_TAG_GBCONFIG, &unreadable);
+  const auto shipped = KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
+  auto [which, why] = InForce(true, stored, shipped);
+  return {which == "stored" ? stored : shipped, which, why};
+}
+
+int RunConfigStatus(const std::filesystem::path& dataDir, std::ostream& out) {
+  using Kemb::KEMBUtil;
+  struct Doc {
+    const char* title;
+    const char* key;
+    const char* file;
+    bool gameBox;
+  };
+  const Doc docs[] = {
+      {"game-box configuration (gbconfig)", KEMBUtil::PREFERENCE_TAG_GBCONFIG, "gbcfg.json", true},
+      {"ad configuration (adconfig)", KEMBUtil::PREFERENCE_TAG_ADCONFIG, "adcfg.json", false}};
+  std::ostringstream text;
+  for (const Doc& d : docs) {
+    // A read-only command runs on a scratch store: the player's copies are read from their folder.
+    std::string unreadable;
+    const auto stored = ReadStoredText(dataDir, d.key, &unreadable);
+    const auto previous = ReadStoredText(dataDir, Kemb::KEMBRemoteGate::previousKey(d.key), &unreadable);
+    const auto shipped = KEMBUtil::getStringFromStreamingAssets(d.file);
+    const auto [which, why] = InForce(d.gameBox, stored, shipped);
+    text << d.title << ": in force: the " << which << " copy (" << why << ")\n";
+    text << "  stored:   " << Describe(stored, d.gameBox) << "\n";
+    text << "  previous: " << Describe(previous, d.gameBox)
+         << (Kemb::KEMBUtil::isNullorEmptyString(previous) ? "" : " (config rollback brings it back)")
+         << "\n";
+    text << "  shipped:  " << Describe(shipped, d.gameBox) << "\n";
+    if (!unreadable.empty())
+      text << "  (" << unreadable << ")\n";
+  }
+  out << engine::EscapeControlsKeepLines(text.str());
+  return out ? 0 : 1;
+}
+
+int RunConfigRollback(std::ostream& out, std::ostream& err) {
+  using Kemb::KEMBUtil;
+  int rolled = 0;
+  for (const auto& [title, key] : {std::pair<const char*, const char*>{"game-box configuration (gbconfig)",
+                                                                       KEMBUtil::PREFERENCE_TAG_GBCONFIG},
+                                   {"ad configuration (adconfig)", KEMBUtil::PREFERENCE_TAG_ADCONFIG}}) {
+    if (Kemb::KEMBRemoteGate::rollback(key)) {
+      ++rolled;
+      out << title << ": the previous copy is stored again; the one it replaces is now the previous\n";
+    } else {
+      out << title << ": no previous copy, nothing changed\n";
+    }
+  }
+  if (!rolled) {
+    err << "mirrorshot config rollback: no previous copy to bring back (a refresh keeps one when it "
+           "stores)\n";
+    return 1;
+  }
+  out << "the next launch uses them (see mirrorshot config status)\n";
+  return 0;
 }
 
 void RegisterConfigCommands(CommandTable& table) {
@@ -498,6 +723,7 @@ void RegisterConfigCommands(CommandTable& table) {
     std::optional<std::string> server;
     long timeout = 15;
     bool json = false;
+    bool dryRun = false;
   };
   auto refresh = std::make_shared<RefreshOptions>();
   CommandEntry refreshCmd;
@@ -506,12 +732,31 @@ void RegisterConfigCommands(CommandTable& table) {
   refreshCmd.addOptions = [refresh](CLI::App& c) {
     c.add_option("--server", refresh->server, "configuration server base address");
     c.add_flag("--json", refresh->json, "the report as one JSON object (progress on stderr)");
-    c.add_option("--timeout", refresh->timeout, "seconds to wait for the server's answers (default 15)")
-        ->check(CLI::Validator([](std::string& v) { return CheckWholeNumber(v, 1); }, "SECONDS>=1"))
-        ->check(CLI::Range(1L, 3600L));
+    c.add_flag("--dry-run", refresh->dryRun,
+               "fetch and check the documents and show what would change; store nothing");
+    c.add_option("--timeout", refresh->timeout,
+                 "seconds to wait for the server's answers, 1 to 3600 (default 15)")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+              std::string why = CheckWholeNumber(v, 1);
+              if (why.empty() && v.size() > 4)
+                why = "expected at most 3600 seconds, got '" + v + "'";
+              else if (why.empty() && std::stol(v) > 3600)
+                why = "expected at most 3600 seconds, got '" + v + "'";
+              return why;
+            },
+            ""))
+        ->type_name("SECONDS");
+  };
+  refreshCmd.check = [refresh]() -> std::optional<std::string> {
+    if (refresh->server && !IsServerAddress(*refresh->server))
+      return "--server: expected an http:// or https:// address with a host, got " +
+             engine::EscapeControls(*refresh->server);
+    return std::nullopt;
   };
   refreshCmd.run = [refresh](const CommonOptions&, AppContext* ctx) {
-    return RunConfigRefresh(*ctx, refresh->server, static_cast<int>(refresh->timeout), refresh->json);
+    return RunConfigRefresh(*ctx, refresh->server, static_cast<int>(refresh->timeout), refresh->json,
+                            refresh->dryRun);
   };
   table.add(std::move(refreshCmd));
 
@@ -519,6 +764,23 @@ void RegisterConfigCommands(CommandTable& table) {
     std::vector<std::string> files;
     bool json = false;
   };
+  CommandEntry statusCmd;
+  statusCmd.words = {"config", "status"};
+  statusCmd.help =
+      "which copy of each configuration document is in force (shipped, stored, previous) and why";
+  statusCmd.run = [](const CommonOptions&, AppContext* ctx) {
+    return RunConfigStatus(ctx->dataDir(), std::cout);
+  };
+  statusCmd.readOnly = true;
+  table.add(std::move(statusCmd));
+
+  CommandEntry rollbackCmd;
+  rollbackCmd.words = {"config", "rollback"};
+  rollbackCmd.help =
+      "store the previous copy of each configuration document again (the one a refresh replaced)";
+  rollbackCmd.run = [](const CommonOptions&, AppContext*) { return RunConfigRollback(std::cout, std::cerr); };
+  table.add(std::move(rollbackCmd));
+
   auto check = std::make_shared<CheckOptions>();
   CommandEntry checkCmd;
   checkCmd.words = {"config", "check"};

@@ -50,12 +50,32 @@ int RunConfigCheck(const std::vector<std::string>& files, std::ostream& out);
 // `asJson`, one JSON object on `out` (progress on standard error): {"server", "channel",
 // "channelAfter", "requests": [{"method", "url", "channel", "status", "networkError", "bytes",
 // "error"}], "gbconfig"/"adconfig": {"outcome", "reason", "changes": [...]}, "errors", "ok"}.
+// Every document that arrives is checked (KEMBRemoteGate, with the placements this game shows): one
+// with an error is refused and the stored copy stays; a stored one keeps the copy it replaced as
+// the previous one. `dryRun` fetches and checks, shows what would change, stores nothing.
 int RunConfigRefresh(AppContext& ctx, const std::optional<std::string>& server, int timeoutSeconds = 15,
-                     bool asJson = false);
+                     bool asJson = false, bool dryRun = false);
 int RunConfigRefresh(const std::optional<std::string>& server, std::ostream& out, int timeoutSeconds = 15,
-                     bool asJson = false);
+                     bool asJson = false, bool dryRun = false);
 
-// Adds `config` with `refresh` and `check` to the table.
+// The game-box document a launch uses, by the start-up's channel rule: its text (none when there is
+// none), "stored" or "shipped", and why.
+struct DocumentInForce {
+  std::optional<std::string> text;
+  std::string which;
+  std::string why;
+};
+DocumentInForce GameBoxInForce(const std::filesystem::path& dataDir);
+
+// `mirrorshot config status`: for each document, the copy a launch uses (shipped or stored) and
+// why (the channel rule of the game-box document), with the stored, previous and shipped copies'
+// size, channel and check verdict.
+int RunConfigStatus(const std::filesystem::path& dataDir, std::ostream& out);
+// `mirrorshot config rollback`: the previous copy of each document is stored again (the stored one
+// becomes the previous); 1 when neither document has a previous copy.
+int RunConfigRollback(std::ostream& out, std::ostream& err);
+
+// Adds `config` with `refresh`, `check`, `status` and `rollback` to the table.
 void RegisterConfigCommands(CommandTable& table);
 
 }  // namespace app

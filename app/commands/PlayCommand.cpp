@@ -24,6 +24,8 @@
 #include "engine/FrameWallClock.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/TextEscape.h"
+#include "engine/TextFile.h"
 #include "engine/World.h"
 #include "game/BoardLoader.h"
 #include "game/GameScenes.h"
@@ -33,6 +35,27 @@
 #include "sdk/KEMBManager.h"
 
 namespace app {
+
+std::optional<engine::adclients::AdScenario> LoadAdScenario(const std::string& nameOrFile,
+                                                            const std::filesystem::path& assetsDir,
+                                                            std::string* error) {
+  std::filesystem::path file = nameOrFile;
+  std::error_code ec;
+  const std::filesystem::path shipped = assetsDir / "scenarios" / (nameOrFile + ".json");
+  if (!std::filesystem::exists(file, ec) && nameOrFile.find('/') == std::string::npos &&
+      std::filesystem::exists(shipped, ec))
+    file = shipped;
+  std::string why;
+  const auto text = engine::TextFile::Read(file, 1024 * 1024, &why);
+  if (!text) {
+    *error = file.string() + ": " + why;
+    return std::nullopt;
+  }
+  auto scenario = engine::adclients::AdScenario::Parse(*text, &why);
+  if (!scenario)
+    *error = file.string() + ": " + why;
+  return scenario;
+}
 
 namespace {
 
@@ -176,6 +199,14 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
     sim.fillRate = *o.adFill;
   if (o.seed)
     sim.seed = *o.seed;
+  if (o.adScenario) {
+    std::string error;
+    sim.scenario = LoadAdScenario(*o.adScenario, ctx.assetsDir(), &error);
+    if (!sim.scenario) {
+      std::cerr << "mirrorshot: --ad-scenario " << engine::EscapeControls(error) << "\n";
+      return kExitUsage;
+    }
+  }
   engine::adclients::AdSimulator::configure(sim);
 
   auto host = std::make_shared<DesktopHost>(ctx.dataDir(), AnalyticsSharing::FromPlatform());

@@ -1,9 +1,11 @@
 // `mirrorshot play`: the game in a window or headless.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "adclients/AdScenario.h"
 #include "app/AppContext.h"
 #include "app/AppOptions.h"
 
@@ -18,6 +20,12 @@ std::optional<std::string> CheckPlayOptions(const PlayOptions& options);
 // --headless) the built-in player plays --levels boards (default five) and says why there is no
 // window; unless --data-dir was given it plays on a throw-away data folder. Sets up the process
 // (AppContext) itself and answers the exit code.
+// The scenario of `--ad-scenario`: the file named, or the shipped scenario of that name
+// (assets/scenarios/NAME.json); none with `error` naming the file and the fault.
+std::optional<engine::adclients::AdScenario> LoadAdScenario(const std::string& nameOrFile,
+                                                            const std::filesystem::path& assetsDir,
+                                                            std::string* error);
+
 int RunPlay(const CommonOptions& common, const PlayOptions& options);
 // Plays on an installed platform: in a window when `window`, else headless.
 int RunPlay(AppContext& ctx, const PlayOptions& options, bool window, bool showLogPath = true);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -62,6 +63,8 @@ constexpr const char* kSelectWithoutLaunch =
 constexpr size_t kWakeBatch = 512;
 constexpr auto kMaxLatency = std::chrono::milliseconds(10);
 constexpr auto kFullWait = std::chrono::seconds(1);
+// Events written between two prunings of a long run.
+constexpr size_t kPruneEvery = 50'000;
 // A store without its file tries to open it again at most this often.
 constexpr auto kReopenInterval = std::chrono::seconds(1);
 
@@ -144,6 +147,7 @@ struct AnalyticsStore::Impl {
   uint64_t queuedTotal = 0;  // events accepted into the queue
   uint64_t handled = 0;      // events the worker has finished with (written or failed)
   uint64_t writtenCount = 0;
+  size_t sincePrune = 0;  // events written since the store was last held to its bound
   uint64_t droppedCount = 0;
   std::atomic<bool> fileOpen{false};
   // Upload queue: whether commits queue their events, its size now, and the worker's chores.
@@ -180,6 +184,8 @@ struct AnalyticsStore::Impl {
   void maintainQueue(bool clear, bool backfill);
   // Reads the queue's size from the file.
   void countQueue();
+  // A fresh file numbers its events after the last sequence the collector took.
+  void seedSequence();
 };
 
 void AnalyticsStore::Impl::countQueue() {
@@ -299,9 +305,34 @@ bool AnalyticsStore::Impl::openFile(std::string* error, bool* damaged) {
     *error = sqlite3_errmsg(db);
     return failed();
   }
+  seedSequence();
   countQueue();
   fileOpen = true;
   return true;
+}
+
+void AnalyticsStore::Impl::seedSequence() {
+  Statement fresh;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT (SELECT count(*) FROM sqlite_sequence WHERE name = 'events'),"
+                         " (SELECT count(*) FROM events)",
+                         -1, &fresh.st, nullptr) != SQLITE_OK ||
+      sqlite3_step(fresh.st) != SQLITE_ROW || sqlite3_column_int64(fresh.st, 0) != 0 ||
+      sqlite3_column_int64(fresh.st, 1) != 0)
+    return;
+  std::ifstream in(AnalyticsStore::SentSequenceFile(file));
+  int64_t sent = 0;
+  if (!(in >> sent) || sent <= 0)
+    return;
+  Statement seed;
+  if (sqlite3_prepare_v2(db, "INSERT INTO sqlite_sequence (name, seq) VALUES ('events', ?1)", -1, &seed.st,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_int64(seed.st, 1, sent);
+    if (sqlite3_step(seed.st) == SQLITE_DONE)
+      engine::Log::get().info("analytics store " + file.string() +
+                              ": a fresh file numbers its events after " + std::to_string(sent) +
+                              ", the last the collector took");
+  }
 }
 
 void AnalyticsStore::Impl::closeDb() {
@@ -562,6 +593,16 @@ void AnalyticsStore::Impl::run() {
 
     const size_t n = batch.size();
     const size_t written = store(batch);
+    // A long run stays within the store's bound too (on this thread, between batches).
+    sincePrune += written;
+    if (sincePrune >= kPruneEvery && fileOpen) {
+      sincePrune = 0;
+      std::string pruneError;
+      if (StoreRetention::Prune(db, &pruneError) < 0)
+        engine::Log::get().warning("analytics store " + file.string() +
+                                   " could not be pruned: " + pruneError);
+      countQueue();
+    }
     lock.lock();
     handled += n;  // written, or kept for the next batch
     writtenCount += written;
@@ -920,7 +961,7 @@ bool AnalyticsStore::ReadUploadCounts(const std::filesystem::path& file, UploadC
 }
 
 bool AnalyticsStore::Remove(const std::filesystem::path& file, std::string* error) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal", ".sent-seq"}) {
     auto f = file;
     f += suffix;
     std::error_code ec;

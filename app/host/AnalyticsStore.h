@@ -48,6 +48,13 @@ class AnalyticsStore {
   // Bytes an event counts against the bound besides its texts.
   static constexpr int64_t kQueueRowBytes = 64;
 
+  // Beside the store: the highest sequence the collector took. A fresh file (one set aside as
+  // damaged, say) numbers its events after it, so no new event reuses a key already sent.
+  static std::filesystem::path SentSequenceFile(const std::filesystem::path& storeFile) {
+    auto f = storeFile;
+    f += ".sent-seq";
+    return f;
+  }
   // The store's file in a data folder.
   static std::filesystem::path FileIn(const std::filesystem::path& dataDir) {
     return dataDir / "analytics.sqlite";

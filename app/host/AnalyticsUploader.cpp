@@ -11,7 +11,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -46,6 +49,13 @@ size_t DiscardBody(char*, size_t size, size_t n, void*) {
   return size * n;
 }
 
+// A request under way when the program ends is cut off at the exit deadline (libcurl asks at
+// least about once a second).
+int AbortPast(void* abortAt, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* at = static_cast<std::atomic<int64_t>*>(abortAt);
+  return Clock::now().time_since_epoch().count() >= at->load() ? 1 : 0;
+}
+
 // What became of one request.
 struct Outcome {
   long status = 0;           // HTTP status, 0 for a transport error
@@ -70,6 +80,8 @@ struct AnalyticsUploader::Impl {
   bool inFlight = false;
   Clock::time_point finishBy;
   Counts counts;
+  // Steady-clock ticks past which a request under way is cut off (exit deadline, or stop).
+  std::atomic<int64_t> abortAt{std::numeric_limits<int64_t>::max()};
 
   // Worker only.
   sqlite3* db = nullptr;
@@ -179,6 +191,8 @@ Outcome AnalyticsUploader::Impl::post(const std::string& target, const std::stri
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (cfg.caBundle && !cfg.caBundle->empty())
+    curl_easy_setopt(curl, CURLOPT_CAINFO, cfg.caBundle->c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, gz.data());
@@ -187,6 +201,9 @@ Outcome AnalyticsUploader::Impl::post(const std::string& target, const std::stri
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    std::max<long>(1, std::min<long>(static_cast<long>(left), 10'000)));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortPast);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abortAt);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, ("mirrorshot/" + cfg.appVersion).c_str());
   const CURLcode rc = curl_easy_perform(curl);
   curl_slist_free_all(headers);
@@ -272,6 +289,18 @@ bool AnalyticsUploader::Impl::settle(int64_t lastSeq, int64_t events, int64_t by
     return false;
   }
   store.unqueued(events, bytes);
+  if (sent && lastSeq > 0) {
+    // Written aside and renamed over, so a kill leaves the old number or the new one.
+    const auto mark = AnalyticsStore::SentSequenceFile(file);
+    auto tmp = mark;
+    tmp += ".tmp";
+    {
+      std::ofstream out(tmp, std::ios::trunc);
+      out << lastSeq << '\n';
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, mark, ec);
+  }
   std::lock_guard<std::mutex> lock(mutex);
   (sent ? counts.sent : counts.setAside) += events;
   if (sent)
@@ -385,6 +414,7 @@ AnalyticsUploader::~AnalyticsUploader() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->stop = true;
   }
+  impl_->abortAt = Clock::now().time_since_epoch().count();
   impl_->cv.notify_all();
   if (impl_->worker.joinable())
     impl_->worker.join();
@@ -416,6 +446,7 @@ void AnalyticsUploader::finish(std::chrono::milliseconds deadline) {
     if (!impl_->finishing) {
       impl_->finishing = true;
       impl_->finishBy = Clock::now() + deadline;
+      impl_->abortAt = impl_->finishBy.time_since_epoch().count();
     }
   }
   impl_->cv.notify_all();

@@ -28,6 +28,9 @@ struct UploaderConfig {
   size_t maxEvents = 1000;
   size_t maxBytes = 1024 * 1024;  // JSON lines of one batch, before compression
   std::chrono::milliseconds requestTimeout{30'000};
+  // Certificates to trust instead of the system's (the "ca_bundle" setting), e.g. a studio's own
+  // test collector; verification stays on either way.
+  std::optional<std::string> caBundle;
 };
 
 class AnalyticsUploader {

@@ -54,21 +54,12 @@ AnalyticsSharing AnalyticsSharing::FromPlatform() {
   s.uploader.language = lang == engine::SystemLanguage::English   ? "en"
                         : lang == engine::SystemLanguage::Unknown ? "unknown"
                                                                   : "zh";
+  s.uploader.caBundle = p.settings().find("ca_bundle");
   if (auto url = p.settings().find("analytics_url"); url && !url->empty())
     s.url = *url;
+  // Range-checked where they enter (an error line naming key and value, then the default).
   auto millis = [&](const char* key, std::chrono::milliseconds* out) {
-    const auto text = p.settings().find(key);
-    if (!text)
-      return;
-    try {
-      const long v = std::stol(*text);
-      if (v >= 1 && v <= 3'600'000)
-        *out = std::chrono::milliseconds(v);
-      else
-        engine::Log::get().error(std::string("setting ") + key + " out of range (1 to 3600000): " + *text);
-    } catch (const std::exception&) {
-      engine::Log::get().error(std::string("setting ") + key + " is not a number of milliseconds: " + *text);
-    }
+    *out = std::chrono::milliseconds(p.settings().count(key, out->count(), 1, 3'600'000));
   };
   millis("analytics_upload_interval_ms", &s.uploader.interval);
   millis("analytics_retry_min_ms", &s.uploader.minBackoff);
@@ -94,6 +85,8 @@ DesktopHost::DesktopHost(const std::filesystem::path& dataDir, AnalyticsSharing 
       consent_(sharing.consent),
       uploader_(std::make_unique<AnalyticsUploader>(store_, std::move(sharing.uploader))) {
   applySharing(false);
+  if (consent_ == false)
+    store_.clearQueue();  // turned off while the game was not running: what waited goes now
 }
 
 DesktopHost::~DesktopHost() {

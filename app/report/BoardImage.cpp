@@ -1,13 +1,13 @@
-// Drawing boards into a raster and writing it with libpng.
+// Drawing boards with cairo (antialiased shapes and labels) and writing them as PNG.
 #include "app/report/BoardImage.h"
 
-#include <png.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
-#include <memory>
+#include <string>
+
+#include "engine/TextEscape.h"
 
 namespace app {
 
@@ -29,175 +29,143 @@ const Rgb kMirrorBack{84, 62, 44};
 const Rgb kTurned{255, 210, 70};
 const Rgb kPath{255, 235, 120};
 const Rgb kTarget{255, 255, 255};
+const Rgb kText{225, 230, 240};
 
-class Raster {
- public:
-  Raster(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h) * 3) {}
-  int width() const { return w_; }
-  int height() const { return h_; }
-  const uint8_t* row(int y) const {
-    return px_.data() + static_cast<size_t>(y) * static_cast<size_t>(w_) * 3;
-  }
+constexpr int kGap = BoardImage::kGap;
+constexpr int kTitle = BoardImage::kTitle;
+constexpr int kCaption = BoardImage::kCaption;
 
-  void set(int x, int y, Rgb c) {
-    if (x < 0 || y < 0 || x >= w_ || y >= h_)
-      return;
-    uint8_t* p = px_.data() + (static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)) * 3;
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
-  }
-  void rect(int x0, int y0, int x1, int y1, Rgb c) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x)
-        set(x, y, c);
-  }
-  void disc(float cx, float cy, float radius, Rgb c) {
-    const int x0 = static_cast<int>(std::floor(cx - radius)), x1 = static_cast<int>(std::ceil(cx + radius));
-    const int y0 = static_cast<int>(std::floor(cy - radius)), y1 = static_cast<int>(std::ceil(cy + radius));
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
-        if (dx * dx + dy * dy <= radius * radius)
-          set(x, y, c);
-      }
-  }
-  void ring(float cx, float cy, float radius, float width, Rgb c) {
-    const int r = static_cast<int>(std::ceil(radius + width));
-    for (int y = -r; y <= r; ++y)
-      for (int x = -r; x <= r; ++x) {
-        const float d = std::hypot(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-        if (d >= radius && d <= radius + width)
-          set(static_cast<int>(cx) + x, static_cast<int>(cy) + y, c);
-      }
-  }
-  // A line `width` pixels thick, drawn as discs along it.
-  void line(float x0, float y0, float x1, float y1, float width, Rgb c) {
-    const float len = std::hypot(x1 - x0, y1 - y0);
-    const int steps = std::max(1, static_cast<int>(len * 2));
-    for (int i = 0; i <= steps; ++i) {
-      const float t = static_cast<float>(i) / static_cast<float>(steps);
-      disc(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, width / 2, c);
-    }
-  }
-  // A filled triangle.
-  void triangle(float ax, float ay, float bx, float by, float cx, float cy, Rgb c) {
-    const int x0 = static_cast<int>(std::floor(std::min({ax, bx, cx}))),
-              x1 = static_cast<int>(std::ceil(std::max({ax, bx, cx})));
-    const int y0 = static_cast<int>(std::floor(std::min({ay, by, cy}))),
-              y1 = static_cast<int>(std::ceil(std::max({ay, by, cy})));
-    auto edge = [](float px, float py, float qx, float qy, float x, float y) {
-      return (qx - px) * (y - py) - (qy - py) * (x - px);
-    };
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
-        const float e0 = edge(ax, ay, bx, by, fx, fy), e1 = edge(bx, by, cx, cy, fx, fy),
-                    e2 = edge(cx, cy, ax, ay, fx, fy);
-        if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0))
-          set(x, y, c);
-      }
-  }
+void Color(cairo_t* cr, Rgb c) {
+  cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+}
 
- private:
-  int w_, h_;
-  std::vector<uint8_t> px_;
-};
-
-constexpr int kGap = 24;  // pixels between panels
+void Text(cairo_t* cr, const std::string& text, double x, double y, double size, Rgb c, bool bold = false) {
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  Color(cr, c);
+  cairo_move_to(cr, x, y);
+  cairo_show_text(cr, text.c_str());
+}
 
 // Draws one panel with its top-left corner (of the border cell) at (ox, oy).
-void DrawPanel(Raster& img, const game::Board& b, const BoardPanel& p, int ox, int oy) {
-  constexpr float C = static_cast<float>(BoardImage::kCell);
-  const int cell = BoardImage::kCell;
+void DrawPanel(cairo_t* cr, const game::Board& b, const BoardPanel& p, double ox, double oy) {
+  constexpr double C = BoardImage::kCell;
   // Middle of cell (col, row) of the board; the border is column -1 and row -1.
-  auto cx = [&](float col) { return static_cast<float>(ox) + (col + 1.5f) * C; };
-  auto cy = [&](float row) { return static_cast<float>(oy) + (row + 1.5f) * C; };
-  img.rect(ox, oy, ox + (b.width + 2) * cell, oy + (b.height + 2) * cell, kWall);
-  img.rect(ox + cell, oy + cell, ox + (b.width + 1) * cell, oy + (b.height + 1) * cell, kFloor);
-  for (int c = 0; c <= b.width; ++c)
-    img.rect(ox + (c + 1) * cell, oy + cell, ox + (c + 1) * cell + 1, oy + (b.height + 1) * cell, kGrid);
-  for (int r = 0; r <= b.height; ++r)
-    img.rect(ox + cell, oy + (r + 1) * cell, ox + (b.width + 1) * cell, oy + (r + 1) * cell + 1, kGrid);
+  auto cx = [&](double col) { return ox + (col + 1.5) * C; };
+  auto cy = [&](double row) { return oy + (row + 1.5) * C; };
+  Color(cr, kWall);
+  cairo_rectangle(cr, ox, oy, (b.width + 2) * C, (b.height + 2) * C);
+  cairo_fill(cr);
+  Color(cr, kFloor);
+  cairo_rectangle(cr, ox + C, oy + C, b.width * C, b.height * C);
+  cairo_fill(cr);
+  Color(cr, kGrid);
+  cairo_set_line_width(cr, 1);
+  for (int c = 0; c <= b.width; ++c) {
+    cairo_move_to(cr, ox + (c + 1) * C + 0.5, oy + C);
+    cairo_line_to(cr, ox + (c + 1) * C + 0.5, oy + (b.height + 1) * C);
+  }
+  for (int r = 0; r <= b.height; ++r) {
+    cairo_move_to(cr, ox + C, oy + (r + 1) * C + 0.5);
+    cairo_line_to(cr, ox + (b.width + 1) * C, oy + (r + 1) * C + 0.5);
+  }
+  cairo_stroke(cr);
+  Color(cr, kWall);
   for (const game::Cell& w : b.walls)
-    img.rect(ox + (w.col + 1) * cell, oy + (w.row + 1) * cell, ox + (w.col + 2) * cell,
-             oy + (w.row + 2) * cell, kWall);
+    cairo_rectangle(cr, ox + (w.col + 1) * C, oy + (w.row + 1) * C, C, C);
+  cairo_fill(cr);
 
   // Shooter: a triangle pointing its way.
   {
-    const float x = cx(static_cast<float>(b.shooter.col)), y = cy(static_cast<float>(b.shooter.row));
-    const float dx[] = {0, 1, 0, -1}, dy[] = {-1, 0, 1, 0};  // north is up on the picture
+    const double x = cx(b.shooter.col), y = cy(b.shooter.row);
+    const double dx[] = {0, 1, 0, -1}, dy[] = {-1, 0, 1, 0};  // north is up on the picture
     const int h = static_cast<int>(b.heading);
-    const float fx = dx[h], fy = dy[h], s = C * 0.38f;
-    img.triangle(x + fx * s, y + fy * s, x - fx * s * 0.7f - fy * s * 0.8f, y - fy * s * 0.7f + fx * s * 0.8f,
-                 x - fx * s * 0.7f + fy * s * 0.8f, y - fy * s * 0.7f - fx * s * 0.8f, kShooter);
+    const double fx = dx[h], fy = dy[h], s = C * 0.38;
+    cairo_move_to(cr, x + fx * s, y + fy * s);
+    cairo_line_to(cr, x - fx * s * 0.7 - fy * s * 0.8, y - fy * s * 0.7 + fx * s * 0.8);
+    cairo_line_to(cr, x - fx * s * 0.7 + fy * s * 0.8, y - fy * s * 0.7 - fx * s * 0.8);
+    cairo_close_path(cr);
+    Color(cr, kShooter);
+    cairo_fill(cr);
   }
 
   for (size_t i = 0; i < b.enemies.size(); ++i) {
     const bool alive = i < p.alive.size() ? p.alive[i] : true;
-    const float x = cx(static_cast<float>(b.enemies[i].col)), y = cy(static_cast<float>(b.enemies[i].row));
-    img.disc(x, y, C * 0.3f, alive ? kEnemy : kDeadEnemy);
-    if (static_cast<int>(i) == p.target)
-      img.ring(x, y, C * 0.34f, 3, kTarget);
+    const double x = cx(b.enemies[i].col), y = cy(b.enemies[i].row);
+    cairo_arc(cr, x, y, C * 0.3, 0, 2 * M_PI);
+    Color(cr, alive ? kEnemy : kDeadEnemy);
+    cairo_fill(cr);
+    if (static_cast<int>(i) == p.target) {
+      cairo_arc(cr, x, y, C * 0.36, 0, 2 * M_PI);
+      cairo_set_line_width(cr, 3);
+      Color(cr, kTarget);
+      cairo_stroke(cr);
+    }
   }
 
-  // Mirrors: the face a light diagonal, the back a dark one beside it on the non-reflecting side.
+  // Mirrors: the face a light diagonal, the back a dark one beside it on the non-reflecting side;
+  // a mirror turned for this shot is framed and labelled with its cell (column, row).
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   for (size_t i = 0; i < b.mirrors.size(); ++i) {
     const game::Facing f = i < p.facing.size() ? p.facing[i] : b.mirrors[i].facing;
-    const float x = cx(static_cast<float>(b.mirrors[i].cell.col)),
-                y = cy(static_cast<float>(b.mirrors[i].cell.row));
+    const game::Cell cell = b.mirrors[i].cell;
+    const double x = cx(cell.col), y = cy(cell.row);
     // Face normal on the picture (x right, y down): NE (1,-1), SE (1,1), SW (-1,1), NW (-1,-1).
-    const float nx[] = {1, 1, -1, -1}, ny[] = {-1, 1, 1, -1};
-    const float n0 = nx[static_cast<int>(f)] * 0.7071f, n1 = ny[static_cast<int>(f)] * 0.7071f;
-    const float tx = -n1, ty = n0;  // along the plate
-    const float half = C * 0.46f;
-    if (i < p.turned.size() && p.turned[i]) {  // a frame round the cell of a mirror turned for this shot
-      const int l = static_cast<int>(x - C / 2), t = static_cast<int>(y - C / 2);
-      img.rect(l + 2, t + 2, l + cell - 1, t + cell - 1, kTurned);
-      img.rect(l + 5, t + 5, l + cell - 4, t + cell - 4, kFloor);
+    const double nx[] = {1, 1, -1, -1}, ny[] = {-1, 1, 1, -1};
+    const double n0 = nx[static_cast<int>(f)] * 0.7071, n1 = ny[static_cast<int>(f)] * 0.7071;
+    const double tx = -n1, ty = n0;  // along the plate
+    const double half = C * 0.42;
+    const bool turned = i < p.turned.size() && p.turned[i];
+    if (turned) {
+      cairo_rectangle(cr, x - C / 2 + 3, y - C / 2 + 3, C - 6, C - 6);
+      cairo_set_line_width(cr, 3);
+      Color(cr, kTurned);
+      cairo_stroke(cr);
     }
-    img.line(x - tx * half - n0 * 4, y - ty * half - n1 * 4, x + tx * half - n0 * 4, y + ty * half - n1 * 4,
-             6, kMirrorBack);
-    img.line(x - tx * half, y - ty * half, x + tx * half, y + ty * half, 4, kMirrorFace);
+    cairo_set_line_width(cr, 6);
+    Color(cr, kMirrorBack);
+    cairo_move_to(cr, x - tx * half - n0 * 4, y - ty * half - n1 * 4);
+    cairo_line_to(cr, x + tx * half - n0 * 4, y + ty * half - n1 * 4);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, 4);
+    Color(cr, kMirrorFace);
+    cairo_move_to(cr, x - tx * half, y - ty * half);
+    cairo_line_to(cr, x + tx * half, y + ty * half);
+    cairo_stroke(cr);
+    if (turned)
+      Text(cr, std::to_string(cell.col) + "," + std::to_string(cell.row), x - C / 2 + 5, y + C / 2 - 5, 10,
+           kTurned);
   }
 
-  for (size_t i = 1; i < p.path.size(); ++i)
-    img.line(cx(p.path[i - 1].first), cy(p.path[i - 1].second), cx(p.path[i].first), cy(p.path[i].second), 3,
-             kPath);
-}
-
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f)
-      std::fclose(f);
+  if (p.path.size() > 1) {
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    Color(cr, kPath);
+    cairo_move_to(cr, cx(p.path[0].first), cy(p.path[0].second));
+    for (size_t i = 1; i < p.path.size(); ++i)
+      cairo_line_to(cr, cx(p.path[i].first), cy(p.path[i].second));
+    cairo_stroke(cr);
   }
-};
-
-// Writes `img` to `out` as an 8-bit RGB PNG; false when the encoder fails. libpng reports
-// failures by longjmp back to the setjmp here, so this function holds no object with a destructor.
-bool EncodePng(std::FILE* out, const Raster& img) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, out);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(img.width()), static_cast<png_uint_32>(img.height()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < img.height(); ++y)
-    png_write_row(png, img.row(y));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
+
+std::string BoardImage::Caption(const game::Board& b, const BoardPanel& p, int index, int count,
+                                bool solution) {
+  if (!solution)
+    return "as loaded: " + std::to_string(b.mirrors.size()) + " mirrors, " +
+           std::to_string(b.enemies.size()) + " enemies";
+  std::string text = "shot " + std::to_string(index + 1) + " of " + std::to_string(count) + ", " +
+                     std::to_string(p.presses) + (p.presses == 1 ? " press" : " presses");
+  std::string cells;
+  for (size_t i = 0; i < b.mirrors.size() && i < p.turned.size(); ++i)
+    if (p.turned[i])
+      cells += " " + std::to_string(b.mirrors[i].cell.col) + "," + std::to_string(b.mirrors[i].cell.row);
+  if (!cells.empty())
+    text += ":" + cells;
+  return text;
+}
 
 BoardPanel BoardImage::AsLoaded(const game::Board& board) {
   BoardPanel p;
@@ -212,23 +180,28 @@ bool BoardImage::WritePng(const game::Board& board, const std::vector<BoardPanel
                           const std::filesystem::path& file, std::string* error) {
   const int pw = (board.width + 2) * kCell, ph = (board.height + 2) * kCell;
   const int n = std::max<int>(1, static_cast<int>(panels.size()));
-  Raster img(kGap + n * (pw + kGap), ph + 2 * kGap);
-  img.rect(0, 0, img.width(), img.height(), kBackground);
-  for (int i = 0; i < n; ++i)
-    DrawPanel(img, board, panels.empty() ? AsLoaded(board) : panels[static_cast<size_t>(i)],
-              kGap + i * (pw + kGap), kGap);
-
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-  if (!out) {
-    *error = "cannot write " + file.string();
-    return false;
+  const int width = kGap + n * (pw + kGap), height = kTitle + ph + kCaption + kGap;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
+  Color(cr, kBackground);
+  cairo_paint(cr);
+  // Titles are the board's own text: shown with their controls escaped.
+  Text(cr, engine::EscapeControls(board.title.empty() ? board.file : board.title), kGap, 30, 20, kText, true);
+  for (int i = 0; i < n; ++i) {
+    const BoardPanel panel = panels.empty() ? AsLoaded(board) : panels[static_cast<size_t>(i)];
+    const double ox = kGap + i * (pw + kGap);
+    DrawPanel(cr, board, panel, ox, kTitle);
+    Text(cr, Caption(board, panel, i, n, !panels.empty()), ox, kTitle + ph + 20, 13, kText);
   }
-  if (!EncodePng(out.get(), img)) {
-    *error = "cannot write " + file.string() + " (PNG encoder failed)";
-    return false;
-  }
-  if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
-    *error = "cannot write " + file.string();
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const cairo_status_t drawn = cairo_surface_status(surface);
+  const cairo_status_t written =
+      drawn == CAIRO_STATUS_SUCCESS ? cairo_surface_write_to_png(surface, file.c_str()) : drawn;
+  cairo_surface_destroy(surface);
+  if (written != CAIRO_STATUS_SUCCESS) {
+    *error = "cannot write " + file.string() + " (" + cairo_status_to_string(written) + ")";
     return false;
   }
   return true;

@@ -3,6 +3,7 @@
 // store without writing anything, or else the shipped one.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,12 @@ struct AdDocumentChoice {
 // The stored "adconfig" of the data folder's preference store, or none (no store, no copy, a copy
 // over 1 MB, or a store that cannot be read; `why` says which when it is not just absent).
 std::optional<std::string> ReadStoredAdConfig(const std::filesystem::path& dataDir, std::string* why);
+// The same for any text or integer preference of the data folder (read-only commands run on a
+// scratch store, so they read the player's this way).
+std::optional<std::string> ReadStoredText(const std::filesystem::path& dataDir, const std::string& key,
+                                          std::string* why);
+std::optional<int32_t> ReadStoredInt(const std::filesystem::path& dataDir, const std::string& key,
+                                     std::string* why);
 // The stored copy when there is one, else the shipped file `shipped`.
 AdDocumentChoice ChooseAdDocument(const std::filesystem::path& dataDir, const std::filesystem::path& shipped);
 

@@ -1,4 +1,4 @@
-// Keeping, checking and making the picture of the items that stand still.
+// Keeping the window's picture and mending it where items changed.
 #include "app/window/LayerCache.h"
 
 #include <algorithm>
@@ -6,87 +6,222 @@
 
 namespace app {
 
-LayerCache::~LayerCache() {
-  if (tex_)
-    SDL_DestroyTexture(tex_);
-}
-
-void LayerCache::clear() {
-  cached_.clear();
-  last_.clear();
-}
-
 namespace {
 
-// The picture is made at the renderer's whole output size with the same logical size, letterbox
-// and scale as the window, so its pixels are the ones the items would paint there, and copying it
-// scales nothing.
-void PixelSize(SDL_Renderer* r, int* w, int* h) {
-  if (SDL_GetRendererOutputSize(r, w, h) != 0)
-    *w = *h = 0;
+bool Empty(const SDL_FRect& a) {
+  return a.w <= 0 || a.h <= 0;
+}
+
+bool Overlap(const SDL_FRect& a, const SDL_FRect& b) {
+  return !Empty(a) && !Empty(b) && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+SDL_FRect Union(const SDL_FRect& a, const SDL_FRect& b) {
+  if (Empty(a))
+    return b;
+  if (Empty(b))
+    return a;
+  const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Whole logical pixels round `b`, with a margin for the pixels at its edges.
+SDL_Rect Snapped(const SDL_FRect& b) {
+  const int x0 = static_cast<int>(std::floor(b.x)) - 2, y0 = static_cast<int>(std::floor(b.y)) - 2;
+  const int x1 = static_cast<int>(std::ceil(b.x + b.w)) + 2, y1 = static_cast<int>(std::ceil(b.y + b.h)) + 2;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Adds `b` to `boxes`, merging every box it touches; past `max` boxes, one box round all.
+void AddBox(std::vector<SDL_FRect>* boxes, SDL_FRect b, size_t max) {
+  if (Empty(b))
+    return;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < boxes->size(); ++i)
+      if (Overlap((*boxes)[i], b)) {
+        b = Union(b, (*boxes)[i]);
+        boxes->erase(boxes->begin() + static_cast<long>(i));
+        merged = true;
+        break;
+      }
+  }
+  boxes->push_back(b);
+  if (boxes->size() > max) {
+    SDL_FRect all{0, 0, 0, 0};
+    for (const SDL_FRect& x : *boxes)
+      all = Union(all, x);
+    boxes->assign(1, all);
+  }
 }
 
 }  // namespace
 
-bool LayerCache::rebuild(SDL_Renderer* r, int logicalW, int logicalH, const std::vector<DrawItem>& items,
-                         size_t n) {
-  int w = 0, h = 0;
-  PixelSize(r, &w, &h);
-  if (w <= 0 || h <= 0)
-    return false;
-  if (!tex_ || w != texW_ || h != texH_) {
-    if (tex_)
-      SDL_DestroyTexture(tex_);
-    tex_ = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    texW_ = w;
-    texH_ = h;
-    if (!tex_)
-      return false;
-    SDL_SetTextureBlendMode(tex_, SDL_BLENDMODE_NONE);  // the picture is opaque: a plain copy
+LayerCache::~LayerCache() {
+  if (tex_)
+    SDL_DestroyTexture(tex_);
+  if (base_)
+    SDL_DestroyTexture(base_);
+}
+
+void LayerCache::clear() {
+  valid_ = false;
+  last_.clear();
+  baseLooks_.clear();
+}
+
+SDL_Texture* LayerCache::makeTarget(SDL_Renderer* r, int w, int h) {
+  // In the window's own pixel format where it has one, so the copy is a plain one.
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_Window* window = SDL_RenderGetWindow(r))
+    if (const Uint32 f = SDL_GetWindowPixelFormat(window); f != SDL_PIXELFORMAT_UNKNOWN)
+      format = f;
+  SDL_Texture* t = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!t)
+    t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (t)
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);  // the pictures are opaque: a plain copy
+  return t;
+}
+
+void LayerCache::paintWhole(SDL_Renderer* r, int logicalW, int logicalH, const std::vector<DrawItem>& items) {
+  // The leading items that showed the same last frame.
+  size_t k = 0;
+  while (k < items.size() &&
+         std::binary_search(last_.begin(), last_.end(), std::pair<uint64_t, SDL_FRect>{items[k].look, {}},
+                            [](const auto& a, const auto& b) { return a.first < b.first; }))
+    ++k;
+  bool based = false;
+  if (k > 0 && (base_ || (base_ = makeTarget(r, texW_, texH_)))) {
+    bool holds = baseLooks_.size() == k;
+    for (size_t i = 0; holds && i < k; ++i)
+      holds = baseLooks_[i] == items[i].look;
+    if (!holds && SDL_SetRenderTarget(r, base_) == 0) {
+      SDL_RenderSetLogicalSize(r, logicalW, logicalH);
+      SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+      SDL_RenderClear(r);
+      baseLooks_.clear();
+      for (size_t i = 0; i < k; ++i) {
+        items[i].paint();
+        baseLooks_.push_back(items[i].look);
+      }
+      ++baseMade_;
+      holds = true;
+    }
+    SDL_SetRenderTarget(r, tex_);
+    if (holds) {
+      SDL_RenderSetLogicalSize(r, 0, 0);
+      SDL_RenderCopy(r, base_, nullptr, nullptr);
+      based = true;
+    }
+    SDL_RenderSetLogicalSize(r, logicalW, logicalH);
   }
-  if (SDL_SetRenderTarget(r, tex_) != 0)
-    return false;
-  SDL_RenderSetLogicalSize(r, logicalW, logicalH);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
-  for (size_t i = 0; i < n; ++i)
+  if (!based) {
+    k = 0;
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+  }
+  for (size_t i = k; i < items.size(); ++i)
     items[i].paint();
-  SDL_SetRenderTarget(r, nullptr);  // back to the window, with its logical size
-  cached_.clear();
-  for (size_t i = 0; i < n; ++i)
-    cached_.push_back(items[i].look);
-  ++rebuilds_;
-  return true;
+}
+
+bool LayerCache::ensureTexture(SDL_Renderer* r) {
+  // The picture is the renderer's whole output, painted with the window's logical size, letterbox
+  // and scale, so its pixels are the ones the items would paint there and copying it scales nothing.
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0)
+    return false;
+  if (tex_ && w == texW_ && h == texH_)
+    return true;
+  if (tex_)
+    SDL_DestroyTexture(tex_);
+  if (base_)
+    SDL_DestroyTexture(base_);
+  base_ = nullptr;
+  baseLooks_.clear();
+  tex_ = makeTarget(r, w, h);
+  texW_ = w;
+  texH_ = h;
+  valid_ = false;
+  return tex_ != nullptr;
 }
 
 void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::vector<DrawItem>& items) {
-  // The leading items that show what they showed last frame, and whether the picture still holds.
-  size_t still = 0;
-  while (still < items.size() && still < last_.size() && items[still].look == last_[still])
-    ++still;
-  int w = 0, h = 0;
-  PixelSize(r, &w, &h);
-  bool holds = !cached_.empty() && cached_.size() <= items.size() && w == texW_ && h == texH_;
-  for (size_t i = 0; holds && i < cached_.size(); ++i)
-    holds = items[i].look == cached_[i];
-  if (!holds)
-    cached_.clear();
-  // A longer run stands still: the picture is made again to hold it.
-  if (still > cached_.size() && !rebuild(r, logicalW, logicalH, items, still))
-    cached_.clear();
-  size_t from = 0;
-  if (!cached_.empty()) {
-    // Pixel for pixel over the whole output (letterbox bars included), then the logical size again.
-    SDL_RenderSetLogicalSize(r, 0, 0);
-    SDL_RenderCopy(r, tex_, nullptr, nullptr);
-    SDL_RenderSetLogicalSize(r, logicalW, logicalH);
-    from = cached_.size();
-  }
-  for (size_t i = from; i < items.size(); ++i)
-    items[i].paint();
-  last_.clear();
+  std::vector<std::pair<uint64_t, SDL_FRect>> now;
+  now.reserve(items.size());
   for (const DrawItem& it : items)
-    last_.push_back(it.look);
+    now.push_back({it.look, it.box});
+  const auto byLook = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::sort(now.begin(), now.end(), byLook);
+
+  if (!ensureTexture(r) || SDL_SetRenderTarget(r, tex_) != 0) {
+    valid_ = false;
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const DrawItem& it : items)
+      it.paint();
+    last_ = std::move(now);
+    return;
+  }
+  SDL_RenderSetLogicalSize(r, logicalW, logicalH);
+  if (!valid_) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const DrawItem& it : items)
+      it.paint();
+    ++whole_;
+    lastShare_ = 1;
+    valid_ = true;
+  } else {
+    // The boxes of what is new and of what is gone (the two sorted lists walked side by side).
+    std::vector<SDL_FRect> boxes;
+    size_t a = 0, b = 0;
+    while (a < now.size() || b < last_.size()) {
+      if (b == last_.size() || (a < now.size() && now[a].first < last_[b].first)) {
+        AddBox(&boxes, now[a++].second, kMaxBoxes);
+      } else if (a == now.size() || last_[b].first < now[a].first) {
+        AddBox(&boxes, last_[b++].second, kMaxBoxes);
+      } else {
+        ++a;
+        ++b;
+      }
+    }
+    float changed = 0;
+    for (const SDL_FRect& box : boxes)
+      changed += box.w * box.h;
+    const float area = static_cast<float>(logicalW * logicalH);
+    if (changed > area / 2) {
+      paintWhole(r, logicalW, logicalH, items);
+      boxes.clear();
+      ++whole_;
+    }
+    float mended = boxes.empty() && changed > area / 2 ? area : 0;
+    for (const SDL_FRect& box : boxes) {
+      const SDL_Rect clip = Snapped(box);
+      const SDL_FRect area{static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.w),
+                           static_cast<float>(clip.h)};
+      SDL_RenderSetClipRect(r, &clip);
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+      SDL_RenderFillRect(r, &clip);
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+      for (const DrawItem& it : items)
+        if (Overlap(it.box, area))
+          it.paint();
+      mended += area.w * area.h;
+    }
+    SDL_RenderSetClipRect(r, nullptr);
+    if (!boxes.empty())
+      ++mends_;
+    lastShare_ = mended / static_cast<float>(logicalW * logicalH);
+  }
+  SDL_SetRenderTarget(r, nullptr);  // back to the window, with its logical size
+  // Pixel for pixel over the whole output (letterbox bars included), then the logical size again.
+  SDL_RenderSetLogicalSize(r, 0, 0);
+  SDL_RenderCopy(r, tex_, nullptr, nullptr);
+  SDL_RenderSetLogicalSize(r, logicalW, logicalH);
+  last_ = std::move(now);
 }
 
 }  // namespace app

@@ -1,50 +1,72 @@
-// The picture of what has not changed, kept in a texture: a frame is a list of items in drawing
-// order, each with a number for what it shows. The leading items that showed the same in the
-// previous frame are drawn once into a texture at the window's pixel size; later frames copy that
-// texture and paint only the items after it. When one of the cached items changes the picture is
-// dropped and made again once the items stand still. A moving frame (a bullet in flight, an enemy
-// fading) thus costs one copy and the moving parts instead of every wall, floor and label.
+// The window's picture, kept in a texture between frames and mended only where something
+// changed: a frame is a list of items in drawing order, each with a number for what it shows and
+// the box it may paint in. The boxes of the items that are new or gone since the last frame (a
+// bullet where it was and where it is, a label whose text changed) are painted again, each
+// clipped to those boxes, with every item that reaches into them, in order; the rest of the
+// picture (walls, floor, frame, labels) stays as it was drawn. The texture is then copied to the
+// window. A moving frame thus costs one copy and the moving parts instead of every wall, floor
+// and label, and a full-screen panel or ad over a small moving part costs only that part's box.
+// Where most of the picture changes (a full-screen fade over a board that stands still), the
+// leading items that did not change are kept as a second picture (the base): the frame is then
+// that copy and the items from the first changed one on.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace app {
 
 struct DrawItem {
   uint64_t look;  // what the item shows: equal numbers, equal pictures
+  SDL_FRect box;  // where it may paint, in logical pixels (at least)
   std::function<void()> paint;
 };
 
 class LayerCache {
  public:
+  // More separate changed boxes than this are mended as one box round them all.
+  static constexpr size_t kMaxBoxes = 8;
+
   LayerCache() = default;
   ~LayerCache();
   LayerCache(const LayerCache&) = delete;
   LayerCache& operator=(const LayerCache&) = delete;
 
-  // Paints `items` on `renderer` (logical size `logicalW` x `logicalH`, drawing on the window):
-  // the cached picture of the leading items where it still holds, then the rest.
+  // Paints the frame of `items` on `renderer` (logical size `logicalW` x `logicalH`, drawing on
+  // the window): mends the kept picture where items changed and copies it, covering every pixel
+  // of the output. Without a texture (a renderer that has none) every item is painted.
   void draw(SDL_Renderer* renderer, int logicalW, int logicalH, const std::vector<DrawItem>& items);
-  // Forgets the picture (a new scene, a lost texture).
+  // Forgets the picture: the next frame is painted whole.
   void clear();
 
-  // How many leading items the picture holds now, and how often it was made.
-  size_t cachedItems() const { return cached_.size(); }
-  long rebuilds() const { return rebuilds_; }
+  // How often the picture was painted whole, and how often mended in part; the share of the
+  // logical area mended last frame (0 to 1, more where boxes overlap).
+  long wholePaints() const { return whole_; }
+  long basesMade() const { return baseMade_; }
+  long mends() const { return mends_; }
+  float lastMendedShare() const { return lastShare_; }
 
  private:
-  bool rebuild(SDL_Renderer* renderer, int logicalW, int logicalH, const std::vector<DrawItem>& items,
-               size_t n);
+  bool ensureTexture(SDL_Renderer* renderer);
+  // Paints the whole picture: the base (made again when it does not hold the leading unchanged
+  // items) and the items after it.
+  void paintWhole(SDL_Renderer* renderer, int logicalW, int logicalH, const std::vector<DrawItem>& items);
+  SDL_Texture* makeTarget(SDL_Renderer* renderer, int w, int h);
 
   SDL_Texture* tex_ = nullptr;
   int texW_ = 0, texH_ = 0;
-  std::vector<uint64_t> cached_;  // the looks of the items in the picture
-  std::vector<uint64_t> last_;    // the looks of the previous frame's items
-  long rebuilds_ = 0;
+  bool valid_ = false;                                // the texture holds the last frame
+  std::vector<std::pair<uint64_t, SDL_FRect>> last_;  // the last frame's looks and boxes, by look
+  SDL_Texture* base_ = nullptr;
+  std::vector<uint64_t> baseLooks_;  // the leading items the base holds
+  long whole_ = 0;
+  long baseMade_ = 0;
+  long mends_ = 0;
+  float lastShare_ = 0;
 };
 
 }  // namespace app

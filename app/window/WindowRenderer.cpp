@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -132,25 +133,17 @@ void WindowRenderer::drawFrame(engine::World& w, const std::vector<ShownAd>& ads
 void WindowRenderer::drawPlain(engine::World& w, const std::vector<ShownAd>& ads, bool cached) {
   if (texts_)
     texts_->beginFrame();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   std::vector<DrawItem> items;
   collect(w, &items);
+  collectAds(ads, &items);
   if (cached) {
-    layers_->draw(renderer_, kLogicalW, kLogicalH, items);
-  } else {
-    for (const DrawItem& it : items)
-      it.paint();
+    layers_->draw(renderer_, kLogicalW, kLogicalH, items);  // paints every pixel
+    return;
   }
-  drawAds(ads);
-}
-
-long WindowRenderer::layerRebuilds() const {
-  return layers_ ? layers_->rebuilds() : 0;
-}
-
-size_t WindowRenderer::layerItems() const {
-  return layers_ ? layers_->cachedItems() : 0;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  for (const DrawItem& it : items)
+    it.paint();
 }
 
 void WindowRenderer::present() {
@@ -163,11 +156,31 @@ void WindowRenderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c) {
   if (pts.size() < 3)
     return;
   SDL_Color sc = ToSdl(c);
+  // A disc or a rounded outline as a strip across it (0, 1, n-1, 2, n-2, ...) instead of a fan
+  // from one corner: each triangle is a thin slab, and SDL's software rasterizer walks every pixel
+  // of each triangle's bounding box, so a fan over a disc walks its box many times over. A quad
+  // (a line's segment, a face) keeps the fan: the two give its thin diagonal different pixels.
+  const size_t n = pts.size();
+  std::vector<size_t> order;
+  order.reserve(n);
+  if (n <= 4) {
+    for (size_t i = 0; i < n; ++i)
+      order.push_back(i);
+  } else {
+    for (size_t lo = 0, hi = n; lo < hi;) {
+      order.push_back(lo++);
+      if (lo < hi)
+        order.push_back(--hi);
+    }
+  }
   std::vector<SDL_Vertex> v;
-  v.reserve((pts.size() - 2) * 3);
-  for (size_t i = 1; i + 1 < pts.size(); ++i)
-    for (size_t k : {size_t{0}, i, i + 1})
+  v.reserve((n - 2) * 3);
+  for (size_t i = 0; i + 2 < n; ++i) {
+    const std::array<size_t, 3> tri = n <= 4 ? std::array<size_t, 3>{0, i + 1, i + 2}
+                                             : std::array<size_t, 3>{order[i], order[i + 1], order[i + 2]};
+    for (size_t k : tri)
       v.push_back({pts[k], sc, {0, 0}});
+  }
   SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
 }
 
@@ -193,7 +206,13 @@ void WindowRenderer::fillRect(float x, float y, float w, float h, Color c) {
   SDL_Color sc = ToSdl(c);
   SDL_SetRenderDrawColor(renderer_, sc.r, sc.g, sc.b, sc.a);
   SDL_FRect r{x, y, w, h};
+  // An opaque fill replaces what lies beneath: the same pixels as blending it, without the
+  // per-pixel blend SDL's software renderer would run for it.
+  if (sc.a == 255)
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_RenderFillRectF(renderer_, &r);
+  if (sc.a == 255)
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void WindowRenderer::roundedRect(float x, float y, float w, float h, float rad, Color c) {
@@ -228,23 +247,31 @@ int SteppedSize(int px) {
 
 }  // namespace
 
-void WindowRenderer::drawText(const std::string& s, float x, float y, float w, float h, int px, Color c,
-                              engine::TextAlign align) {
+const TextCache::Text* WindowRenderer::placeText(const std::string& s, float x, float y, float w, float h,
+                                                 int px, engine::TextAlign align, SDL_FRect* dst) {
   if (!texts_)
-    return;
+    return nullptr;
   const int stepped = SteppedSize(px);
   const float k = static_cast<float>(px) / static_cast<float>(stepped);
   const TextCache::Text* t = texts_->get(s, stepped, static_cast<int>(w / k), static_cast<int>(h / k), align);
   if (!t || !t->tex)
-    return;
+    return nullptr;
   const float tw = static_cast<float>(t->w) * k, th = static_cast<float>(t->h) * k;
   float tx = x;
   if (align == engine::TextAlign::Center)
     tx = x + (w - tw) / 2;
   if (align == engine::TextAlign::Right)
     tx = x + w - tw;
-  float ty = y + (h - th) / 2;
-  SDL_FRect dst{tx, ty, tw, th};
+  *dst = {tx, y + (h - th) / 2, tw, th};
+  return t;
+}
+
+void WindowRenderer::drawText(const std::string& s, float x, float y, float w, float h, int px, Color c,
+                              engine::TextAlign align) {
+  SDL_FRect dst{0, 0, 0, 0};
+  const TextCache::Text* t = placeText(s, x, y, w, h, px, align, &dst);
+  if (!t)
+    return;
   const SDL_Color sc = ToSdl(c);
   SDL_SetTextureColorMod(t->tex, sc.r, sc.g, sc.b);
   SDL_SetTextureAlphaMod(t->tex, sc.a);
@@ -288,6 +315,30 @@ class Look {
 
 }  // namespace
 
+namespace {
+
+constexpr SDL_FRect kWhole{0, 0, kLogicalW, kLogicalH};
+
+SDL_FRect Grown(const SDL_FRect& r, float dx, float dy) {
+  return {r.x - dx, r.y - dy, r.w + 2 * dx, r.h + 2 * dy};
+}
+
+// The box round `pts`, grown by `pad` on every side.
+SDL_FRect Bounds(const std::vector<SDL_FPoint>& pts, float pad) {
+  if (pts.empty())
+    return {0, 0, 0, 0};
+  float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+  for (const SDL_FPoint& p : pts) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad};
+}
+
+}  // namespace
+
 void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
   std::vector<DrawItem>& items = *out;
   engine::Camera* cam = engine::Camera::main(w);
@@ -298,7 +349,7 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
     look.add(bg);
     if (cam)
       look.add(cam->transform().position()).add(cam->transform().rotation()).add(cam->orthographicSize);
-    items.push_back({look.value(), [this, bg] { fillRect(0, 0, kLogicalW, kLogicalH, bg); }});
+    items.push_back({look.value(), kWhole, [this, bg] { fillRect(0, 0, kLogicalW, kLogicalH, bg); }});
   }
   if (cam) {
     const float pxPerUnit = static_cast<float>(kLogicalH) / (2 * cam->orthographicSize);
@@ -336,7 +387,8 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
             look.add(p);
           for (const SDL_FPoint& p : inner)
             look.add(p);
-          items.push_back({look.value(), [this, pts = std::move(pts), inner = std::move(inner), c] {
+          const SDL_FRect box = Bounds(pts, 1);
+          items.push_back({look.value(), box, [this, pts = std::move(pts), inner = std::move(inner), c] {
                              fillPolygon(pts, Shade(c, 0.7f));
                              fillPolygon(inner, c);
                            }});
@@ -348,14 +400,15 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
           const SDL_FPoint p = project(t.position());
           const float r = 0.5f * std::max(s.x, s.z) * pxPerUnit;
           look.add(p).add(r);
-          items.push_back({look.value(), [this, p, r, c] {
-                             if (c.a < 1) {  // see-through (bursts, fading enemies): one disc, no darker rim
-                               fillCircle(p, r, c);
-                               return;
-                             }
-                             fillCircle(p, r, Shade(c, 0.7f));
-                             fillCircle(p, r * 0.8f, c);
-                           }});
+          items.push_back(
+              {look.value(), SDL_FRect{p.x - r - 1, p.y - r - 1, 2 * r + 2, 2 * r + 2}, [this, p, r, c] {
+                 if (c.a < 1) {  // see-through (bursts, fading enemies): one disc, no darker rim
+                   fillCircle(p, r, c);
+                   return;
+                 }
+                 fillCircle(p, r, Shade(c, 0.7f));
+                 fillCircle(p, r * 0.8f, c);
+               }});
           break;
         }
       }
@@ -378,7 +431,8 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
       look.add(width).add(c);
       for (const SDL_FPoint& p : pts)
         look.add(p);
-      items.push_back({look.value(), [this, pts = std::move(pts), width, c] {
+      const SDL_FRect box = Bounds(pts, width);
+      items.push_back({look.value(), box, [this, pts = std::move(pts), width, c] {
                          for (size_t i = 1; i < pts.size(); ++i)
                            thickLine(pts[i - 1], pts[i], width, c);
                          // Round joints and ends close the gaps between the segments of a bent or
@@ -411,7 +465,7 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
     const float radius = r.w >= kLogicalW && r.h >= kLogicalH ? 0.0f : 18.0f;
     Look look;
     look.add(1).add(r).add(c).add(p->order);
-    overlay.push_back({p->order, seq++, {look.value(), [this, r, c, radius] {
+    overlay.push_back({p->order, seq++, {look.value(), Grown(r, 1, 1), [this, r, c, radius] {
                                            roundedRect(r.x, r.y, r.w, r.h, radius, c);
                                          }}});
   }
@@ -424,10 +478,11 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
       continue;  // an invisible catcher of presses
     Look look;
     look.add(2).add(r).add(c).add(b->order);
-    overlay.push_back({b->order, seq++, {look.value(), [this, r, c] {
-                                           roundedRect(r.x, r.y + 6, r.w, r.h, 22, Shade(c, 0.55f));
-                                           roundedRect(r.x, r.y, r.w, r.h, 22, c);
-                                         }}});
+    overlay.push_back(
+        {b->order, seq++, {look.value(), SDL_FRect{r.x - 1, r.y - 1, r.w + 2, r.h + 8}, [this, r, c] {
+                             roundedRect(r.x, r.y + 6, r.w, r.h, 22, Shade(c, 0.55f));
+                             roundedRect(r.x, r.y, r.w, r.h, 22, c);
+                           }}});
   }
   // A text draws at the order of the button or panel it belongs to (its own object or the
   // nearest one above it), just after the shapes of that order, so a panel covers the labels of
@@ -452,7 +507,11 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
     const engine::TextAlign align = t->align;
     Look look;
     look.add(3).add(s).add(r).add(px).add(c).add(align).add(order);
-    overlay.push_back({order, seq++, {look.value(), [this, r, px, s = std::move(s), c, align] {
+    // Where the text lands (fitted to its box, but never below 60% of its size: it may reach past).
+    SDL_FRect box{0, 0, 0, 0};
+    if (placeText(s, r.x, r.y, r.w, r.h, px, align, &box))
+      box = Grown(box, 2, 2);
+    overlay.push_back({order, seq++, {look.value(), box, [this, r, px, s = std::move(s), c, align] {
                                         drawText(s, r.x, r.y, r.w, r.h, px, c, align);
                                       }}});
   }
@@ -463,29 +522,40 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
     items.push_back(std::move(it.item));
 }
 
-void WindowRenderer::drawAds(const std::vector<ShownAd>& ads) {
+void WindowRenderer::collectAds(const std::vector<ShownAd>& ads, std::vector<DrawItem>* items) {
   for (const ShownAd& a : ads) {
+    const int secondsLeft = static_cast<int>(std::ceil(std::max(0.0, a.secondsLeft)));
+    Look look;
+    look.add(4).add(a.id).add(a.banner).add(a.top).add(a.network).add(a.kind).add(a.unitId).add(secondsLeft);
     if (a.banner) {
       const float h = kBannerH;
-      float y = a.top ? 0 : kLogicalH - h;
-      fillRect(0, y, kLogicalW, h, {0.95f, 0.95f, 0.9f, 1});
-      fillRect(0, a.top ? y + h - 4 : y, kLogicalW, 4, {0.8f, 0.6f, 0.1f, 1});
-      drawText("Test ad  " + a.network + " " + a.kind, 20, y + 10, kLogicalW - 40, 50, 30,
-               {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Left);
-      drawText(a.unitId, 20, y + 56, kLogicalW - 40, 40, 20, {0.35f, 0.35f, 0.35f, 1},
-               engine::TextAlign::Left);
+      const float y = a.top ? 0 : kLogicalH - h;
+      items->push_back({look.value(), SDL_FRect{0, y - 1, kLogicalW, h + 2}, [this, a, h, y] {
+                          fillRect(0, y, kLogicalW, h, {0.95f, 0.95f, 0.9f, 1});
+                          fillRect(0, a.top ? y + h - 4 : y, kLogicalW, 4, {0.8f, 0.6f, 0.1f, 1});
+                          drawText("Test ad  " + a.network + " " + a.kind, 20, y + 10, kLogicalW - 40, 50, 30,
+                                   {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Left);
+                          drawText(a.unitId, 20, y + 56, kLogicalW - 40, 40, 20, {0.35f, 0.35f, 0.35f, 1},
+                                   engine::TextAlign::Left);
+                        }});
     } else {
-      fillRect(0, 0, kLogicalW, kLogicalH, {0.05f, 0.05f, 0.08f, 0.96f});
-      roundedRect(60, 360, kLogicalW - 120, 520, 30, {0.95f, 0.95f, 0.9f, 1});
-      drawText("Test ad", 60, 400, kLogicalW - 120, 90, 64, {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Center);
-      drawText(a.network + "  " + a.kind, 60, 520, kLogicalW - 120, 60, 36, {0.2f, 0.2f, 0.3f, 1},
-               engine::TextAlign::Center);
-      drawText(a.unitId, 60, 600, kLogicalW - 120, 50, 22, {0.4f, 0.4f, 0.4f, 1}, engine::TextAlign::Center);
-      char left[64];
-      std::snprintf(left, sizeof left, "closes in %.0f s", std::max(0.0, a.secondsLeft));
-      drawText(left, 60, 720, kLogicalW - 120, 50, 28, {0.3f, 0.3f, 0.3f, 1}, engine::TextAlign::Center);
-      fillCircle({kLogicalW - 70.0f, 70.0f}, 44, {0.9f, 0.9f, 0.9f, 1});
-      drawText("X", kLogicalW - 114.0f, 26, 88, 88, 48, {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Center);
+      items->push_back({look.value(), kWhole, [this, a] {
+                          fillRect(0, 0, kLogicalW, kLogicalH, {0.05f, 0.05f, 0.08f, 0.96f});
+                          roundedRect(60, 360, kLogicalW - 120, 520, 30, {0.95f, 0.95f, 0.9f, 1});
+                          drawText("Test ad", 60, 400, kLogicalW - 120, 90, 64, {0.1f, 0.1f, 0.1f, 1},
+                                   engine::TextAlign::Center);
+                          drawText(a.network + "  " + a.kind, 60, 520, kLogicalW - 120, 60, 36,
+                                   {0.2f, 0.2f, 0.3f, 1}, engine::TextAlign::Center);
+                          drawText(a.unitId, 60, 600, kLogicalW - 120, 50, 22, {0.4f, 0.4f, 0.4f, 1},
+                                   engine::TextAlign::Center);
+                          char left[64];
+                          std::snprintf(left, sizeof left, "closes in %.0f s", std::max(0.0, a.secondsLeft));
+                          drawText(left, 60, 720, kLogicalW - 120, 50, 28, {0.3f, 0.3f, 0.3f, 1},
+                                   engine::TextAlign::Center);
+                          fillCircle({kLogicalW - 70.0f, 70.0f}, 44, {0.9f, 0.9f, 0.9f, 1});
+                          drawText("X", kLogicalW - 114.0f, 26, 88, 88, 48, {0.1f, 0.1f, 0.1f, 1},
+                                   engine::TextAlign::Center);
+                        }});
     }
   }
 }

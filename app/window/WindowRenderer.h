@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/TextCache.h"
 #include "engine/Math.h"
 #include "engine/UIText.h"
 
@@ -22,7 +23,6 @@ namespace app {
 struct DrawItem;
 class LayerCache;
 struct ShownAd;
-class TextCache;
 
 class WindowRenderer {
  public:
@@ -44,11 +44,8 @@ class WindowRenderer {
   // kept as the picture to fade out.
   void drawFrame(engine::World& world, const std::vector<ShownAd>& ads);
   // The world and the ads only (a picture for a screenshot at the end). `cached`: on the window,
-  // through the picture of what stands still (LayerCache); else every item is painted.
+  // through the kept picture mended where items changed (LayerCache); else every item is painted.
   void drawPlain(engine::World& world, const std::vector<ShownAd>& ads, bool cached = true);
-  // How often the picture of what stands still was made, and how many items it holds now.
-  long layerRebuilds() const;
-  size_t layerItems() const;
   // The cross-fade still runs: the next frames differ from this one.
   bool fading() const { return fadeLeft_ > 0; }
   void present();
@@ -71,9 +68,13 @@ class WindowRenderer {
   float textWidth(const std::string& s, int px);
 
  private:
+  // Where drawText puts `s` (the texture and its place), or null when it draws nothing.
+  const TextCache::Text* placeText(const std::string& s, float x, float y, float w, float h, int px,
+                                   engine::TextAlign align, SDL_FRect* dst);
   // What the world shows, as items in drawing order.
   void collect(engine::World& world, std::vector<DrawItem>* items);
-  void drawAds(const std::vector<ShownAd>& ads);
+  // The ads on screen, as items over the world.
+  void collectAds(const std::vector<ShownAd>& ads, std::vector<DrawItem>* items);
 
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<TextCache> texts_;

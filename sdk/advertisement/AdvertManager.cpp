@@ -12,6 +12,7 @@
 #include "engine/WebRequest.h"
 #include "sdk/KEMBConfigSchema.h"
 #include "sdk/KEMBJson.h"
+#include "sdk/KEMBRemoteGate.h"
 #include "sdk/KEMBRuntime.h"
 #include "sdk/KEMBUtil.h"
 
@@ -426,6 +427,9 @@ engine::Routine AdvertManager::updateRemoteConfig(std::optional<std::string> cha
   }
   log(KEMBUtil::LOG_TYPE_DEBUG, "get remote config " + KEMBUtil::logDocument(*text),
       KEMBUtil::kMaxDocumentLineBytes);
+  // A document with an error is refused before anything of it is applied or stored.
+  if (!KEMBRemoteGate::admit(KEMBConfigKind::Advert, *text))
+    co_return;
   bool applied = false;
   try {
     applied = libInitByJConfigText(*text);
@@ -435,7 +439,7 @@ engine::Routine AdvertManager::updateRemoteConfig(std::optional<std::string> cha
     co_return;
   }
   if (applied)
-    KEMBUtil::setPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG, *text);
+    KEMBRemoteGate::store(KEMBUtil::PREFERENCE_TAG_ADCONFIG, *text);
 }
 
 }  // namespace Kemb

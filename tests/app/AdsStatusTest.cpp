@@ -80,6 +80,57 @@ TEST(AdsStatus, CheckAgreesAtALowFillAndFindsATamperedReport) {
   EXPECT_NE(bad.out.find("DISAGREE"), std::string::npos) << bad.out;
 }
 
+// A shipped scenario by name: Unity never fills (no failure report, just never ready), the
+// records still agree; a scenario that is not one is a usage error naming the member.
+TEST(AdsStatus, AShippedScenarioShapesTheNetworksAndABadOneIsAUsageError) {
+  TempDir data;
+  auto play = RunProgram(kExe,
+                         {"play", "--headless", "--autoplay", "--levels", "4", "--seed", "2", "--ad-scenario",
+                          "unity-never-fills", "--data-dir", data.path().string()},
+                         Headless());
+  ASSERT_EQ(play.exitCode, 0) << play.err;
+  EXPECT_EQ(play.err, "") << "a network without fill is no error";
+  auto json = RunProgram(kExe, {"ads", "status", "--json", "--data-dir", data.path().string()}, Headless());
+  const auto doc = nlohmann::json::parse(json.out);
+  EXPECT_GT(doc["networks"]["Unity"]["network"]["requests"].get<int>(), 0);
+  EXPECT_EQ(doc["networks"]["Unity"]["network"]["fills"], 0);
+  EXPECT_EQ(doc["networks"]["Admob"]["network"]["failures"], 0);
+  auto check = RunProgram(kExe, {"ads", "status", "--check", "--data-dir", data.path().string()}, Headless());
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+
+  const auto bad = data.path() / "bad.json";
+  std::ofstream(bad) << R"({"networks":{"Unity":{"fill":2}}})";
+  auto refused = RunProgram(kExe,
+                            {"play", "--headless", "--autoplay", "--levels", "1", "--ad-scenario",
+                             bad.string(), "--data-dir", data.path().string()},
+                            Headless());
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("$.networks.Unity.fill"), std::string::npos) << refused.err;
+}
+
+// `ads explain` reads the player's folder (stored level and countdown), not the scratch store of a
+// read-only command: after two boards at lowest level 2 nothing was shown yet.
+TEST(AdsExplain, ThePacingOfTheShippedDocumentFromThePlayersLevel) {
+  TempDir data;
+  auto fresh = RunProgram(kExe, {"ads", "explain", "--data-dir", data.path().string()}, Headless());
+  ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+  EXPECT_NE(fresh.out.find("lowest level 2, level interval 2, cooling 90 s; stored countdown not started"),
+            std::string::npos)
+      << fresh.out;
+  EXPECT_NE(fresh.out.find("0      -          below the lowest level"), std::string::npos) << fresh.out;
+  EXPECT_NE(fresh.out.find("4 of the next 10 level ends would show the interstitial"), std::string::npos)
+      << fresh.out;
+  auto play = RunProgram(kExe,
+                         {"play", "--headless", "--autoplay", "--levels", "3", "--ad-fill", "1", "--data-dir",
+                          data.path().string()},
+                         Headless());
+  ASSERT_EQ(play.exitCode, 0) << play.err;
+  auto after =
+      RunProgram(kExe, {"ads", "explain", "--levels", "2", "--data-dir", data.path().string()}, Headless());
+  EXPECT_NE(after.out.find("stored countdown 2"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("\n3      2          counting down"), std::string::npos) << after.out;
+}
+
 // The events of a seeded headless run (names and parameters, without their times), as a user
 // would compare two runs.
 std::string SeededRunEvents(unsigned seed) {

@@ -4,11 +4,16 @@
 // arrive; sharing off sends nothing and empties the queue; forget starts a new install id.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -238,6 +243,22 @@ TEST_F(AnalyticsUpload, SharingOffSendsNothingAndEmptiesTheQueue) {
   EXPECT_EQ(counts.dropped, 50);
   EXPECT_EQ(counts.sent, 0);
   EXPECT_EQ(collector().count(sharing.uploader.installId), 0);
+
+  // Turned off with the command while the game is not running: what waited is dropped at once.
+  TempDir waiting;
+  auto args = playArgs(waiting.path(), 1);
+  for (auto& a : args)
+    if (a.rfind("analytics_url=", 0) == 0)
+      a = "analytics_url=http://127.0.0.1:1/events";  // nothing listens there: the events stay queued
+  ASSERT_EQ(RunProgram(kExe, args).exitCode, 0);
+  const int64_t queued = Counts(waiting.path()).queued;
+  ASSERT_GT(queued, 0);
+  const auto turnOff =
+      RunProgram(kExe, {"analytics", "consent", "off", "--data-dir", waiting.path().string()});
+  ASSERT_EQ(turnOff.exitCode, 0) << turnOff.err;
+  const auto after = Counts(waiting.path());
+  EXPECT_EQ(after.queued, 0);
+  EXPECT_EQ(after.dropped, queued);
 }
 
 TEST_F(AnalyticsUpload, ARefusedBatchIsSetAsideOnceAndTheNextBatchesArrive) {
@@ -278,6 +299,113 @@ TEST_F(AnalyticsUpload, ARefusedBatchIsSetAsideOnceAndTheNextBatchesArrive) {
   EXPECT_EQ(stored.setAside, 1);
   EXPECT_EQ(stored.sent, 10);
   EXPECT_EQ(stored.queued, 0);
+}
+
+TEST_F(AnalyticsUpload, AFreshFileAfterADamagedOneNeverReusesAKeyTheCollectorTook) {
+  TempDir data;
+  const fs::path file = AnalyticsStore::FileIn(data.path());
+  app::UploaderConfig cfg;
+  cfg.installId = app::NewInstallId();
+  cfg.interval = std::chrono::milliseconds(20);
+  auto sendAll = [&](const char* name, int n) {
+    AnalyticsStore store(file);
+    app::AnalyticsUploader uploader(store, cfg);
+    store.setQueueing(true);
+    for (int i = 0; i < n; ++i)
+      store.append("unity", std::string(name), "reporter,unity|i," + std::to_string(i));
+    store.flush();
+    uploader.setUrl(collector().url());
+    uploader.setSending(true);
+    ASSERT_TRUE(uploader.waitIdle(std::chrono::seconds(30)));
+  };
+  sendAll("before", 10);
+  ASSERT_EQ(collector().waitForCount(cfg.installId, [](int64_t c) { return c >= 10; }), 10);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');  // not a database now
+  fs::remove(fs::path(file.string() + "-wal"));
+  sendAll("after", 5);
+  const auto local = LocalEvents(data.path());
+  ASSERT_EQ(local.size(), 5u);
+  EXPECT_EQ(local.front().sequence, 11) << "numbered after the last sequence sent";
+  EXPECT_EQ(collector().waitForCount(cfg.installId, [](int64_t c) { return c >= 15; }), 15)
+      << "the events sent before the damage keep their rows";
+}
+
+TEST_F(AnalyticsUpload, OverHttpsTheCollectorsCertificateIsVerified) {
+  struct Case {
+    const char* what;
+    bool trusted;
+  };
+  for (const Case c :
+       {Case{"a certificate nothing vouches for", false}, Case{"the trusted certificate", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir data;
+    AnalyticsStore store(AnalyticsStore::FileIn(data.path()));
+    app::UploaderConfig cfg;
+    cfg.installId = app::NewInstallId();
+    cfg.interval = std::chrono::milliseconds(20);
+    cfg.minBackoff = std::chrono::milliseconds(20);
+    if (c.trusted)
+      cfg.caBundle = collector().certificate();
+    app::AnalyticsUploader uploader(store, cfg);
+    store.setQueueing(true);
+    for (int i = 0; i < 20; ++i)
+      store.append("unity", std::string("tls"), "reporter,unity|i," + std::to_string(i));
+    store.flush();
+    uploader.setUrl(collector().tlsUrl());
+    uploader.setSending(true);
+    if (c.trusted) {
+      ASSERT_TRUE(uploader.waitIdle(std::chrono::seconds(30)));
+      EXPECT_EQ(collector().waitForCount(cfg.installId, [](int64_t n) { return n >= 20; }), 20);
+    } else {
+      // Wait for the first refused handshake itself, bounded in time.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (uploader.counts().failures == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_GT(uploader.counts().failures, 0);
+      EXPECT_EQ(uploader.counts().sent, 0);
+      EXPECT_NE(uploader.counts().lastOutcome.find("transport"), std::string::npos)
+          << uploader.counts().lastOutcome;
+      EXPECT_EQ(store.queuedEvents(), 20) << "the events wait for a collector that proves who it is";
+    }
+  }
+}
+
+// A collector that takes the request and never answers holds the exit for the flush deadline
+// and about a second more at most, not for the request's own 30 s timeout.
+TEST(AnalyticsUploaderExit, ARequestUnderWayIsCutOffAtTheExitDeadline) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  TempDir data;
+  AnalyticsStore store(AnalyticsStore::FileIn(data.path()));
+  app::UploaderConfig cfg;
+  cfg.installId = app::NewInstallId();
+  cfg.interval = std::chrono::milliseconds(1);
+  int held = -1;
+  {
+    app::AnalyticsUploader uploader(store, cfg);
+    store.setQueueing(true);
+    store.append("unity", std::string("waits"), "reporter,unity");
+    store.flush();
+    uploader.setUrl("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/events");
+    uploader.setSending(true);
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 30'000), 1) << "the uploader never connected";
+    held = accept(listener, nullptr, nullptr);  // taken, never answered
+    const auto start = std::chrono::steady_clock::now();
+    uploader.finish(std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(uploader.counts().sent, 0);
+  }
+  EXPECT_EQ(store.queuedEvents(), 1) << "the event stays queued for the next run";
+  close(held);
+  close(listener);
 }
 
 TEST_F(AnalyticsUpload, ForgetDeletesTheEventsAndStartsANewInstallId) {

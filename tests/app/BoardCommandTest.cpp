@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/commands/BoardCommand.h"
@@ -118,9 +119,30 @@ TEST(BoardShow, DrawsTheBoardAndWithSolutionOnePanelPerShotWithItsPath) {
   const Image a = ReadPng(plain), b = ReadPng(solved);
   const int cell = app::BoardImage::kCell, panelWidth = (5 + 2) * cell;
   ASSERT_GT(a.width, 0);
-  EXPECT_EQ(a.height, (3 + 2) * cell + 48);
+  EXPECT_EQ(a.height,
+            (3 + 2) * cell + app::BoardImage::kTitle + app::BoardImage::kCaption + app::BoardImage::kGap);
   EXPECT_EQ(b.height, a.height);
-  EXPECT_EQ(b.width - a.width, panelWidth + 24);  // a second panel for the second shot
+  EXPECT_EQ(b.width - a.width, panelWidth + app::BoardImage::kGap);  // a second panel for the second shot
+  // Drawn with antialiasing: edges blend into many shades, not the dozen flat colours of the board.
+  std::set<uint32_t> shades;
+  for (size_t i = 0; i + 2 < b.rgb.size(); i += 3)
+    shades.insert(uint32_t(b.rgb[i]) << 16 | uint32_t(b.rgb[i + 1]) << 8 | b.rgb[i + 2]);
+  EXPECT_GT(shades.size(), 200u);
+  // Labels: the title above the panels and a caption under each, in the text colour.
+  auto textIn = [&](const Image& img, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const uint8_t* p =
+            &img.rgb[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 3];
+        n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+      }
+    return n;
+  };
+  EXPECT_GT(textIn(b, 0, app::BoardImage::kTitle), 20) << "no title";
+  const int captionTop = app::BoardImage::kTitle + (3 + 2) * cell;
+  EXPECT_GT(textIn(b, captionTop, captionTop + app::BoardImage::kCaption), 40) << "no captions";
+
   const uint8_t path[] = {255, 235, 120};
   EXPECT_FALSE(a.has(path[0], path[1], path[2]));
   EXPECT_TRUE(b.has(path[0], path[1], path[2]));
@@ -140,6 +162,21 @@ TEST(BoardShow, DrawsTheBoardAndWithSolutionOnePanelPerShotWithItsPath) {
     EXPECT_NEAR(end.second, static_cast<float>(enemy.row), 0.5f) << i;
   }
   EXPECT_FALSE(panels[1].alive[static_cast<size_t>(r.solution.shots[0].enemy)]);
+  // Captions: shot number, presses and the turned mirrors' cells (column, row).
+  int presses = 0;
+  for (const auto& t : r.solution.shots[1].turns)
+    presses += t.quarterTurns;
+  EXPECT_EQ(panels[1].presses, presses);
+  const std::string caption = app::BoardImage::Caption(board, panels[1], 1, 2, true);
+  EXPECT_EQ(
+      caption.rfind("shot 2 of 2, " + std::to_string(presses) + (presses == 1 ? " press" : " presses"), 0),
+      0u)
+      << caption;
+  if (presses > 0) {
+    EXPECT_NE(caption.find(": 2,1"), std::string::npos) << caption;  // the one mirror, column 2 row 1
+  }
+  EXPECT_EQ(app::BoardImage::Caption(board, app::BoardImage::AsLoaded(board), 0, 1, false),
+            "as loaded: 1 mirrors, 2 enemies");
 
   o.file = dir.path() / "missing.json";
   std::ostringstream out2, err2;

@@ -71,11 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CompletionCase{"Commands", "mirrorshot ", "ads analytics board completion config events play solve"},
         CompletionCase{"APrefix", "mirrorshot bo", "board"},
-        CompletionCase{"Subcommands", "mirrorshot config ", "check refresh"},
+        CompletionCase{"Subcommands", "mirrorshot config ", "check refresh rollback status"},
         CompletionCase{"AfterCommonOptions", "mirrorshot --data-dir /tmp an", "analytics"},
-        CompletionCase{
-            "OptionsOfACommand", "mirrorshot config refresh --",
-            "--assets --data-dir --help --json --lang --log-file --server --setting --timeout --verbose"},
+        CompletionCase{"OptionsOfACommand", "mirrorshot config refresh --",
+                       "--assets --data-dir --dry-run --help --json --lang --log-file --server --setting "
+                       "--timeout --verbose"},
         CompletionCase{"BoardFilesForBoardShow", "mirrorshot board show ", "boards/ level.json"},
         CompletionCase{"BoardFilesForSolveInAFolder", "mirrorshot solve boards/", "boards/a.json"},
         CompletionCase{"BoardFilesForTheBoardOption", "mirrorshot --board ", "boards/ level.json"},

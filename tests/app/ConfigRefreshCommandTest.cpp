@@ -31,6 +31,19 @@ void WriteFile(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
+// An ad document this game accepts (its three placements, ids of the networks' shapes), with
+// `extra` placements after them.
+std::string GameAds(std::vector<nlohmann::json> extra = {}) {
+  using adstest::Ad;
+  using adstest::Place;
+  std::vector<nlohmann::json> places{
+      Place("levelend_it", "Interstitial", {Ad("Admob", "ca-app-pub-1/1", 60, 1)}),
+      Place("gethint_rv", "RewardVideo", {Ad("Unity", "rewardedVideo", 60, 1)}),
+      Place("banner_position", "Banner", {Ad("TopOn", "b1")})};
+  places.insert(places.end(), extra.begin(), extra.end());
+  return adstest::Doc(places).dump();
+}
+
 class ConfigRefreshCommand : public adstest::AdsTest {
  protected:
   ConfigRefreshCommand() {
@@ -64,15 +77,14 @@ TEST_F(ConfigRefreshCommand, PrintsWhatChangedAndLeavesTheLaunchCountAlone) {
       << out.str();
   EXPECT_EQ(KEMBUtil::AppRunCount(), 4) << "a refresh is not a launch";
 
-  WriteFile(
-      docs.path() / "googleplay" / "adcfg.json",
-      adstest::Doc({adstest::Place("remote_it", "Interstitial", {adstest::Ad("Admob", "u", 60, 1)})}).dump());
+  WriteFile(docs.path() / "googleplay" / "adcfg.json",
+            GameAds({adstest::Place("remote_it", "Interstitial",
+                                    {adstest::Ad("Admob", "ca-app-pub-1/9", 60, 1)})}));
   ASSERT_EQ(run(std::nullopt), 0) << out.str();  // the server given before stays in the settings
   EXPECT_NE(out.str().find("game-box configuration (gbconfig): not changed"), std::string::npos) << out.str();
-  EXPECT_NE(
-      out.str().find("ad configuration (adconfig): updated and stored\n  + $.placeList[\"remote_it\"]: "),
-      std::string::npos)
+  EXPECT_NE(out.str().find("ad configuration (adconfig): updated and stored\n"), std::string::npos)
       << out.str();
+  EXPECT_NE(out.str().find("\n  + $.placeList[\"remote_it\"]: "), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("config refresh: done"), std::string::npos) << out.str();
 }
 
@@ -96,7 +108,7 @@ TEST_F(ConfigRefreshCommand, FailsWithoutAServerOrWhenItCannotBeReached) {
 
 TEST_F(ConfigRefreshCommand, NamesEachRequestWithItsChannelAndAnswerAndASwitchOfChannel) {
   WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"huawei","appname":"Remote"})");
-  WriteFile(docs.path() / "huawei" / "adcfg.json", adstest::Doc({}).dump());
+  WriteFile(docs.path() / "huawei" / "adcfg.json", GameAds());
   ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
   const std::string base = server->baseUrl() + "/appserver/index.php/";
   // The ad request goes out with the channel the new game-box document brought.
@@ -149,7 +161,7 @@ TEST_F(ConfigRefreshCommand, ChangedArraysAreComparedElementByElement) {
       {"[1,5,3,4]", {"  ~ $.list[1]: 2 -> 5", "  + $.list[3]: 4"}},
       {"[1]", {"  - $.list[1]: 5", "  - $.list[2]: 3", "  - $.list[3]: 4"}},
   };
-  WriteFile(docs.path() / "googleplay" / "adcfg.json", adstest::Doc({}).dump());
+  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds());
   for (const auto& step : steps) {
     WriteFile(docs.path() / "googleplay" / "gbcfg.json",
               std::string(R"({"channel":"googleplay","list":)") + step.list + "}");
@@ -157,6 +169,110 @@ TEST_F(ConfigRefreshCommand, ChangedArraysAreComparedElementByElement) {
     for (const auto& line : step.lines)
       EXPECT_NE(out.str().find(line + "\n"), std::string::npos) << step.list << "\n" << out.str();
   }
+}
+
+// Last known good: a served document that fails the check is refused, the stored copy stays, the
+// next launch is clean; a stored one keeps the copy it replaced, which rollback brings back; status
+// says which copy is in force and why.
+TEST_F(ConfigRefreshCommand, ARefusedDocumentLeavesTheStoredCopyAndRollbackBringsBackThePrevious) {
+  const auto gbStored = [] { return KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG); };
+  const std::string good = R"({"channel":"googleplay","appname":"Good"})";
+  WriteFile(docs.path() / "googleplay" / "gbcfg.json", good);
+  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds());
+  ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
+  ASSERT_EQ(gbStored(), good);
+
+  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay","debug":"yes"})");
+  WriteFile(docs.path() / "googleplay" / "adcfg.json", "<html>maintenance</html>");
+  EXPECT_EQ(run(server->baseUrl()), 1) << out.str();
+  EXPECT_NE(
+      out.str().find("game-box configuration (gbconfig): refused (1 error): not applied, the stored copy "
+                     "stays as it was\n  error   $.debug: "),
+      std::string::npos)
+      << out.str();
+  // Malformed with HTTP 200: refused, not "not fetched".
+  EXPECT_NE(out.str().find("ad configuration (adconfig): refused (1 error)"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("not fetched"), std::string::npos) << out.str();
+  EXPECT_EQ(gbStored(), good);
+  EXPECT_EQ(KEMBUtil::getPreferenceString("gbconfig_previous"), std::nullopt);
+
+  nextLaunch();
+  platform_.log().clear();
+  Kemb::KEMBManager::init();
+  for (const auto& e : platform_.log().entries())
+    EXPECT_NE(e.level, engine::LogLevel::Error) << e.line;
+  EXPECT_EQ(Kemb::KEMBManager::state().m_appname, std::optional<std::string>("Good"));
+
+  const std::string newer = R"({"channel":"googleplay","appname":"Newer"})";
+  WriteFile(docs.path() / "googleplay" / "gbcfg.json", newer);
+  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds());
+  ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
+  EXPECT_NE(out.str().find("updated and stored (the copy it replaced is kept as the previous one)"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(gbStored(), newer);
+  EXPECT_EQ(KEMBUtil::getPreferenceString("gbconfig_previous"), good);
+
+  std::ostringstream status;
+  ASSERT_EQ(app::RunConfigStatus(engine::Platform::get().app().dataDir(), status), 0);
+  EXPECT_NE(status.str().find("game-box configuration (gbconfig): in force: the stored copy (its channel "
+                              "\"googleplay\" equals the shipped copy's)"),
+            std::string::npos)
+      << status.str();
+  EXPECT_NE(
+      status.str().find("  previous: " + std::to_string(good.size()) + " bytes, channel \"googleplay\""),
+      std::string::npos)
+      << status.str();
+  EXPECT_NE(status.str().find("ad configuration (adconfig): in force: the stored copy"), std::string::npos)
+      << status.str();
+
+  std::ostringstream rolled, err;
+  ASSERT_EQ(app::RunConfigRollback(rolled, err), 0) << err.str();
+  EXPECT_EQ(gbStored(), good);
+  EXPECT_EQ(KEMBUtil::getPreferenceString("gbconfig_previous"), newer);
+  EXPECT_NE(rolled.str().find("ad configuration (adconfig): no previous copy"), std::string::npos)
+      << rolled.str();
+}
+
+TEST_F(ConfigRefreshCommand, ADryRunChecksAndShowsTheChangesButStoresNothing) {
+  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay","appname":"Tried"})");
+  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds());
+  out.str("");
+  ASSERT_EQ(app::RunConfigRefresh(server->baseUrl(), out, 15, false, true), 0) << out.str();
+  EXPECT_NE(
+      out.str().find("game-box configuration (gbconfig): would be applied and stored (dry run: nothing was)\n"
+                     "  ~ $.appname: \"Mirrorshot\" -> \"Tried\""),
+      std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("ad configuration (adconfig): would be applied and stored"), std::string::npos)
+      << out.str();
+  EXPECT_EQ(KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG), std::nullopt);
+  EXPECT_EQ(KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_ADCONFIG), std::nullopt);
+  EXPECT_EQ(Kemb::KEMBManager::state().m_appname, std::optional<std::string>("Mirrorshot"))
+      << "nothing applied";
+}
+
+// Ad entries are matched by source and unit id: removing the first is one line, not a cascade.
+TEST_F(ConfigRefreshCommand, AdEntriesAreComparedBySourceAndUnitId) {
+  using adstest::Ad;
+  using adstest::Place;
+  const auto two =
+      Place("extra_it", "Interstitial", {Ad("Admob", "ca-app-pub-1/7", 60, 1), Ad("TopOn", "t7", 60, 1)});
+  const auto one = Place("extra_it", "Interstitial", {Ad("TopOn", "t7", 60, 1)});
+  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay"})");
+  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds({two}));
+  ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
+  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds({one}));
+  freshSdk();  // a process applies at most two ad documents
+  ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
+  const std::string text = out.str();
+  const size_t at = text.find("ad configuration (adconfig): updated and stored");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string changes = text.substr(at);
+  EXPECT_NE(changes.find("  - $.placeList[\"extra_it\"].adList[\"Admob ca-app-pub-1/7\"]: "),
+            std::string::npos)
+      << changes;
+  EXPECT_EQ(changes.find("  ~ "), std::string::npos) << changes;
 }
 
 TEST_F(ConfigRefreshCommand, AServerThatNeverAnswersEndsAtTheTimeoutWithProgressLines) {
@@ -180,6 +296,11 @@ TEST_F(ConfigRefreshCommand, AServerThatNeverAnswersEndsAtTheTimeoutWithProgress
             std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find("error: no answer within 3 s"), std::string::npos) << out.str();
+  EXPECT_NE(
+      out.str().find("request: POST " + url + "/appserver/index.php/GetGBConfig -> no answer within 3 s"),
+      std::string::npos)
+      << "the request that hung is named\n"
+      << out.str();
   EXPECT_EQ(out.str().find("not changed"), std::string::npos) << out.str();
   EXPECT_EQ(KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG), std::nullopt);
 }

@@ -1,6 +1,7 @@
-// The picture of what stands still, on SDL's software renderer drawing into a surface (no
-// display needed): every frame looks exactly as if each item were painted, the picture holds the
-// leading items that stand still and is made again only when one of them changes.
+// The kept picture, on SDL's software renderer drawing into a surface (no display needed): every
+// frame looks exactly as if each item were painted (also while a moving item passes under a label
+// drawn after it, when a wall changes colour, and through a full-screen fade), and only the boxes
+// round what changed are painted again (under a fade, what did not change comes from one copy).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -43,15 +44,14 @@ struct Box {
   SDL_Color c;
 };
 
-// The items of a frame: a background, a wall, a translucent floor patch, a moving bullet, and a
-// label over everything.
+// The items of a frame, each a box.
 std::vector<app::DrawItem> Frame(SDL_Renderer* r, const std::vector<Box>& boxes) {
   std::vector<app::DrawItem> items;
   for (const Box& b : boxes) {
     uint64_t look = 1469598103934665603ull;
     for (float v : {b.x, b.y, b.w, b.h, static_cast<float>(b.c.r), static_cast<float>(b.c.a)})
       look = (look ^ static_cast<uint64_t>(v * 16)) * 1099511628211ull;
-    items.push_back({look, [r, b] {
+    items.push_back({look, SDL_FRect{b.x, b.y, b.w, b.h}, [r, b] {
                        SDL_SetRenderDrawColor(r, b.c.r, b.c.g, b.c.b, b.c.a);
                        const SDL_FRect rect{b.x, b.y, b.w, b.h};
                        SDL_RenderFillRectF(r, &rect);
@@ -69,23 +69,27 @@ std::ostream& operator<<(std::ostream& os, const CacheCase& c) {
   return os << c.name << " " << c.w << "x" << c.h;
 }
 
-TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndThePictureIsMadeOnlyWhenWhatItHoldsChanges) {
+TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAgain) {
   const CacheCase cases[] = {{"exact 9:16", 450, 810}, {"letterboxed", 500, 700}, {"tall", 300, 900}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));
     SurfaceRenderer cached(c.w, c.h), plain(c.w, c.h);
     app::LayerCache cache;
-    long rebuildsWhileMoving = -1;
     for (int frame = 0; frame < 40; ++frame) {
-      // The wall changes colour at frame 20 (the picture must be made again); the bullet moves on.
+      // The wall changes colour at frame 20 (mended along its box); the bullet moves on.
       const SDL_Color wall = frame < 20 ? SDL_Color{90, 90, 110, 255} : SDL_Color{120, 60, 60, 255};
-      const std::vector<Box> boxes = {
+      // The bullet passes under the second label (drawn after it) from frame 23 to 30.
+      std::vector<Box> boxes = {
           {0, 0, kLogicalW, kLogicalH, {20, 23, 31, 255}},
           {40, 200, 640, 60, wall},
           {100, 400, 500, 500, {200, 200, 255, 90}},
           {static_cast<float>(100 + 13 * frame), 600, 24, 24, {255, 220, 80, 255}},
           {200, 1000, 320, 80, {250, 250, 250, 200}},
+          {400, 580, 100, 70, {240, 240, 240, 160}},
       };
+      // From frame 32 a full-screen fade darkens everything.
+      if (frame >= 32)
+        boxes.push_back({0, 0, kLogicalW, kLogicalH, {0, 0, 0, static_cast<Uint8>(25 * (frame - 31))}});
       for (SurfaceRenderer* s : {&cached, &plain}) {
         SDL_SetRenderDrawColor(s->renderer, 0, 0, 0, 255);
         SDL_RenderClear(s->renderer);
@@ -96,14 +100,13 @@ TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndThePictureIsMadeOnlyWhenWha
       SDL_RenderPresent(cached.renderer);
       SDL_RenderPresent(plain.renderer);
       ASSERT_EQ(cached.pixels(), plain.pixels()) << "frame " << frame;
-      if (frame == 19)
-        rebuildsWhileMoving = cache.rebuilds();
-      if (frame >= 2 && frame < 20) {
-        EXPECT_EQ(cache.cachedItems(), 3u) << "the background, the wall and the floor: not the bullet";
+      if (frame >= 2 && frame != 20 && frame < 32) {
+        EXPECT_LT(cache.lastMendedShare(), 0.02f) << "only round the bullet, frame " << frame;
       }
     }
-    EXPECT_EQ(rebuildsWhileMoving, 1) << "made once while only the bullet moved";
-    EXPECT_EQ(cache.rebuilds(), 3) << "after the wall changed: made of what still stood, then whole again";
+    EXPECT_EQ(cache.wholePaints(), 1 + 8) << "painted whole the first time and in each frame of the fade";
+    EXPECT_EQ(cache.basesMade(), 1) << "the fade over the base made once: background, wall, floor";
+    EXPECT_EQ(cache.mends(), 31) << "every other frame mended (the bullet moves)";
   }
 }
 

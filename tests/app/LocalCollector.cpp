@@ -39,6 +39,10 @@ LocalCollector::LocalCollector() {
       url_ = line.substr(14);
     else if (line.rfind("CLICKHOUSE_URL=", 0) == 0)
       clickhouse_ = line.substr(15);
+    else if (line.rfind("ANALYTICS_TLS_URL=", 0) == 0)
+      tlsUrl_ = line.substr(18);
+    else if (line.rfind("COLLECTOR_CA=", 0) == 0)
+      certificate_ = line.substr(13);
   }
   ok_ = !url_.empty() && !clickhouse_.empty();
   if (!ok_)

@@ -25,6 +25,9 @@ class LocalCollector {
   const std::string& error() const { return error_; }
   // The address the game sends to ("http://127.0.0.1:PORT/events").
   const std::string& url() const { return url_; }
+  // The same over HTTPS, and the certificate it presents (made for 127.0.0.1).
+  const std::string& tlsUrl() const { return tlsUrl_; }
+  const std::string& certificate() const { return certificate_; }
   // ClickHouse's HTTP address with the read-only user's credentials.
   const std::string& clickhouseUrl() const { return clickhouse_; }
 
@@ -47,6 +50,8 @@ class LocalCollector {
   std::string error_;
   std::string url_;
   std::string clickhouse_;
+  std::string tlsUrl_;
+  std::string certificate_;
 };
 
 }  // namespace testsupport

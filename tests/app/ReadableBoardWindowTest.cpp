@@ -22,6 +22,7 @@
 #include "engine/GameObject.h"
 #include "engine/UIButton.h"
 #include "engine/UIPanel.h"
+#include "engine/UIText.h"
 #include "engine/World.h"
 #include "game/BoardLoader.h"
 #include "game/BoardPrefab.h"
@@ -379,6 +380,32 @@ TEST_P(ReadableBoardWindow, PanelsToastsGridMirrorsAndTheWinPanelReadAtAGlance) 
   script.push_back({"the budget's mark shows", [&] {
                       const auto* mark = world->FindObjectOfType<game::BudgetMark>();
                       EXPECT_TRUE(mark && mark->shown()) << "the budget cuts this line";
+                      return true;
+                    }});
+  // The board won without a press earned 3 stars: the list and the menu show them.
+  script.push_back({"Menu", [&] { return press(game::names::kMenuButton); }});
+  script.push_back({"menu again", [&] {
+                      return world->activeScene() == game::kSceneMenu &&
+                             world->Find(game::names::kLevelsButton);
+                    }});
+  script.push_back({"menu settles", waitFrames(20)});
+  script.push_back({"the menu counts them", [&] {
+                      const auto* t =
+                          world->Find(game::names::kMenuStarsText)->GetComponent<engine::UIText>();
+                      EXPECT_EQ(t->text, Kemb::KEMBLocalization::getString("stars") + ": ★ 3 / 180");
+                      return true;
+                    }});
+  script.push_back({"the list", [&] { return press(game::names::kLevelsButton); }});
+  script.push_back({"listed", [&] { return world->Find(game::names::kLevelSelect) != nullptr; }});
+  script.push_back({"list settles", waitFrames(5)});
+  take("levels-stars");
+  script.push_back({"board 29 shows its 3 stars", [&] {
+                      const auto* select = world->FindObjectOfType<game::LevelSelect>();
+                      const int slot = kBoard - select->page() * game::LevelSelect::kPerPage;
+                      EXPECT_EQ(select->page(), kBoard / game::LevelSelect::kPerPage);
+                      const auto* mark =
+                          world->Find(game::names::LevelEntry(slot) + "Mark")->GetComponent<engine::UIText>();
+                      EXPECT_EQ(mark->text, "★★★");
                       return true;
                     }});
 

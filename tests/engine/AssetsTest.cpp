@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/TextFile.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -63,6 +64,26 @@ TEST_F(AssetsTest, TextResourcesAreFoundByNameInExtensionOrder) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(assets.loadTextResource(c.name), c.text) << c.name;
+}
+
+TEST_F(AssetsTest, AResourceThatCannotBeUsedSaysWhy) {
+  Assets assets(dir_.path());
+  WriteBytes(dir_.path() / "Resources" / "huge.txt",
+             std::string(engine::TextFile::kDefaultMaxBytes + 1, 'x'));
+  struct Case {
+    const char* name;
+    std::string why;  // part of the reason
+  };
+  for (const Case& c :
+       {Case{"empty", "empty.txt is empty"}, Case{"huge", "bytes, more than the limit of 8388608"},
+        Case{"missing", "Resources/missing.txt, .json or .bytes"}, Case{"plain", ""}}) {
+    std::string why = "stale";
+    assets.loadTextResource(c.name, &why);
+    if (c.why.empty())
+      EXPECT_EQ(why, "") << c.name;
+    else
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+  }
 }
 
 TEST_F(AssetsTest, StreamingAssetsPathIsTheFolderUnderTheRootWithoutATrailingSlash) {

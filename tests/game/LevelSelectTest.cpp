@@ -127,6 +127,21 @@ TEST_F(LevelSelectFlow, EntriesShowTheBestStarsAndTheMenuTheirTotal) {
   EXPECT_EQ(menu->starsText->text, Text("stars") + ": ★ 4 / 12");
 }
 
+TEST_F(LevelSelectFlow, TheStoredBestStarsShowInTheListAndTheirTotalInTheMenu) {
+  Register(NamedBoards(5));
+  platform.platform().prefs().setInt(game::kPrefLevel, 4);
+  game::LevelProgress::NoteStars(0, 2);
+  game::LevelProgress::NoteStars(0, 3);
+  game::LevelProgress::NoteStars(2, 1);
+  OpenFromMenu();
+  EXPECT_EQ(MarkText(0), "★★★");
+  EXPECT_EQ(MarkText(1), Text("won"));
+  EXPECT_EQ(MarkText(2), "★☆☆");
+  EXPECT_EQ(MarkText(4), Text("notwon"));
+  auto* menu = world->FindObjectOfType<game::MenuManager>();
+  EXPECT_EQ(menu->starsText->text, Text("stars") + ": ★ 4 / 15");
+}
+
 TEST_F(LevelSelectFlow, PickingAnEarlierBoardPlaysItAndKeepsTheFurthestReached) {
   Register(NamedBoards(20));
   platform.platform().prefs().setInt(game::kPrefLevel, 7);

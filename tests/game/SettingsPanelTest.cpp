@@ -168,6 +168,7 @@ TEST_F(SettingsFlow, ResetAsksFirstThenForgetsTheProgressAndKeepsTheSettings) {
   auto& prefs = platform.platform().prefs();
   prefs.setInt(game::kPrefLevel, 5);
   prefs.setInt(game::kPrefLevelReached, 9);
+  game::LevelProgress::NoteStars(1, 3);
   PlayerSettings::setVolume(30);
   OpenMenu();
   EXPECT_EQ(menu->CurrentLevelText->text, Text("mission") + ": 5");
@@ -186,6 +187,8 @@ TEST_F(SettingsFlow, ResetAsksFirstThenForgetsTheProgressAndKeepsTheSettings) {
   EXPECT_FALSE(prefs.has(game::kPrefLevel));
   EXPECT_EQ(game::LevelProgress::Reached(), 0);
   EXPECT_EQ(game::LevelProgress::ListedBoards(2), 1u);
+  EXPECT_EQ(game::LevelProgress::Stars(1), 0) << "the stars go with the progress";
+  EXPECT_EQ(menu->starsText->text, "");
   EXPECT_EQ(PlayerSettings::volume(), 30);
   EXPECT_EQ(menu->CurrentLevelText->text, Text("mission") + ": 1");
   ASSERT_TRUE(Find(names::kToast));

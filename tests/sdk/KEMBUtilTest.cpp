@@ -143,7 +143,7 @@ TEST(KEMBUtilDevice, DeviceIdIsStableAndNotEmpty) {
   EXPECT_EQ(KEMBUtil::DeviceID(), id);
 }
 
-TEST(KEMBUtilAssets, ResourceTextIsReadAndMissingOrEmptyGivesNoneWithAnErrorLine) {
+TEST(KEMBUtilAssets, ResourceTextIsReadAndMissingEmptyOrHugeGivesNoneWithAnErrorLineSayingWhich) {
   TempDir assets;
   WriteFile(assets.path() / "Resources" / "cfg" / "present.txt", "a|b\n");
   WriteFile(assets.path() / "Resources" / "cfg" / "empty.txt", "");
@@ -152,15 +152,25 @@ TEST(KEMBUtilAssets, ResourceTextIsReadAndMissingOrEmptyGivesNoneWithAnErrorLine
   EXPECT_EQ(KEMBUtil::getStringFromAssets("cfg/present"), std::optional<std::string>("a|b\n"));
   EXPECT_TRUE(KembLines(tp.log()).empty());
 
-  for (const char* name : {"cfg/empty", "cfg/missing"}) {
+  WriteFile(assets.path() / "Resources" / "cfg" / "huge.txt", std::string(8 * 1024 * 1024 + 1, 'x'));
+  // The line names what was wrong with the file after the usual words.
+  struct Case {
+    const char* name;
+    std::string why;
+  };
+  for (const Case& c : {Case{"cfg/empty", (assets.path() / "Resources/cfg/empty.txt").string() + " is empty"},
+                        Case{"cfg/missing", "no " + (assets.path() / "Resources/cfg/missing").string() +
+                                                ".txt, .json or .bytes"},
+                        Case{"cfg/huge", (assets.path() / "Resources/cfg/huge.txt").string() +
+                                             " is 8388609 bytes, more than the limit of 8388608"}}) {
     tp.log().clear();
-    EXPECT_EQ(KEMBUtil::getStringFromAssets(name), std::nullopt) << name;
+    EXPECT_EQ(KEMBUtil::getStringFromAssets(c.name), std::nullopt) << c.name;
     auto lines = KembLines(tp.log());
-    ASSERT_EQ(lines.size(), 1u) << name;
+    ASSERT_EQ(lines.size(), 1u) << c.name;
     EXPECT_EQ(lines[0].level, engine::LogLevel::Error);
     EXPECT_EQ(lines[0].line,
-              std::string("KEMBMSG KEMBUtil Read Local Config file failed, confirm Resources/") + name +
-                  ".* is exist.");
+              std::string("KEMBMSG KEMBUtil Read Local Config file failed, confirm Resources/") + c.name +
+                  ".* is exist. (" + c.why + ")");
   }
 }
 

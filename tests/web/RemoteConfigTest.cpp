@@ -36,8 +36,9 @@ void WriteFile(const std::filesystem::path& p, const std::string& text) {
 // An ad configuration whose one placement is named `placement`.
 std::string AdDoc(const std::string& placement) {
   using adstest::Ad;
-  return adstest::Doc(nlohmann::json::array({adstest::Place(
-                          placement, "Interstitial", nlohmann::json::array({Ad("Admob", "u1", 3600, 1)}))}))
+  return adstest::Doc(nlohmann::json::array(
+                          {adstest::Place(placement, "Interstitial",
+                                          nlohmann::json::array({Ad("Admob", "ca-app-pub-1/1", 3600, 1)}))}))
       .dump();
 }
 
@@ -321,28 +322,27 @@ INSTANTIATE_TEST_SUITE_P(
              "KEMBMSG AdvertManager get remote config error: the answer is not valid UTF-8 text (byte 0xc3 "
              "at offset 12)"},
             true},
-        // A game-box text that is not a JSON object stops the update before the ad request.
+        // A game-box text that is not a JSON object is refused and stops the update before the ad
+        // request.
         FailureCase{"GameBoxNotJson",
                     Body("<html>maintenance</html>"),
                     Body("{}"),
                     false,
-                    {"KEMBMSG KEMBManager adver read gbcfg failed"},
+                    {"KEMBMSG KEMBManager adver get remote config refused (1 error, first $: at byte 1"},
                     false},
-        FailureCase{
-            "AdNotJson",
-            Status(404),
-            Body("<html>maintenance</html>"),
-            false,
-            {std::string(kGbNet) + "HTTP/1.1 404", "KEMBMSG AdvertManager get remote config malformed"},
-            true},
-        FailureCase{
-            "AdMalformed",
-            Status(404),
-            Body(kMalformedAds),
-            false,
-            {std::string(kGbNet) + "HTTP/1.1 404", "KEMBMSG AdvertManager get remote config malformed"},
-            true,
-            false},
+        FailureCase{"AdNotJson",
+                    Status(404),
+                    Body("<html>maintenance</html>"),
+                    false,
+                    {std::string(kGbNet) + "HTTP/1.1 404", "KEMBMSG AdvertManager get remote config refused"},
+                    true},
+        // Refused before anything of it is applied: the placements in use stay.
+        FailureCase{"AdMalformed",
+                    Status(404),
+                    Body(kMalformedAds),
+                    false,
+                    {std::string(kGbNet) + "HTTP/1.1 404", "KEMBMSG AdvertManager get remote config refused"},
+                    true},
         FailureCase{
             "UntrustedCertificate",
             Body(R"({"channel":"x"})"),
@@ -420,8 +420,9 @@ TEST_F(RemoteConfigNextLaunch, StoredGameBoxCopyOfAnotherChannelLosesButTheAdCop
 TEST_F(RemoteConfigNextLaunch, ADeepOrHugeAnswerIsRefusedAndTheNextLaunchAndLevelWinWork) {
   const std::string key = "{\"channel\":\"googleplay\",\"advertparam_levelend_it_levelinterval\":";
   const std::string deep = key + std::string(100'000, '[') + std::string(100'000, ']') + "}";
-  const std::string deepError = "read gbcfg failed: gbcfg: at byte " + std::to_string(key.size() + 64) +
-                                ": nesting deeper than 64 levels";
+  // Refused by the check of arriving documents, which reads through the same bounded reader.
+  const std::string deepError = "get remote config refused (1 error, first $: at byte " +
+                                std::to_string(key.size() + 64) + ": nesting deeper than 64 levels";
   const std::string huge = "{\"channel\":\"googleplay\",\"x\":\"" + std::string(3 << 20, 'x') + "\"}";
   struct Case {
     const char* name;

@@ -9,8 +9,10 @@
 #   tools/collector/collector.sh url DIR     print only the address the game sends to
 #   tools/collector/collector.sh clickhouse DIR   print only the report's ClickHouse address
 #
-# `start` prints two lines, also kept in DIR/collector.env (readable by its owner only):
+# `start` prints these lines, also kept in DIR/collector.env (readable by its owner only):
 #   ANALYTICS_URL=http://127.0.0.1:PORT/events            the address for "analytics_url"
+#   ANALYTICS_TLS_URL=https://127.0.0.1:PORT/events       the same over HTTPS, with a certificate
+#   COLLECTOR_CA=DIR/nginx/cert.pem                        made for 127.0.0.1 (for "ca_bundle")
 #   CLICKHOUSE_URL=http://report:PASSWORD@127.0.0.1:PORT/  a read-only user for `events report`
 # The passwords (insert, report, admin) are made by `start` for each new DIR; only their
 # SHA-256 goes into ClickHouse's users file, and the insert password only into nginx's file.
@@ -49,10 +51,11 @@ setup() {
   dir="$(cd "$dir" && pwd)"
   chmod 700 "$dir"
   mkdir -p "$dir/clickhouse/data" "$dir/clickhouse/tmp" "$dir/clickhouse/log" "$dir/nginx/tmp"
-  local ch_http ch_tcp port insert_pw report_pw admin_pw
+  local ch_http ch_tcp port tls_port insert_pw report_pw admin_pw
   ch_http="$(free_port)"
   ch_tcp="$(free_port)"
   port="$(free_port)"
+  tls_port="$(free_port)"
   insert_pw="$(secret)"
   report_pw="$(secret)"
   admin_pw="$(secret)"
@@ -132,6 +135,10 @@ EOF
 </yandex>
 EOF
 
+  # A certificate for the HTTPS side, made here for 127.0.0.1 (trust it with "ca_bundle").
+  openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=127.0.0.1" \
+    -addext "subjectAltName=IP:127.0.0.1" -keyout "$dir/nginx/key.pem" -out "$dir/nginx/cert.pem" 2>/dev/null
+  chmod 600 "$dir/nginx/key.pem"
   local auth query
   auth="$(printf 'insert:%s' "$insert_pw" | base64 -w0)"
   query='INSERT%20INTO%20mirrorshot.events%20(install_id%2Cseq%2Claunch%2Ctime_ms%2Cvendor%2Cname%2Cparam%2Capp_version%2Cchannel%2Clanguage)%20FORMAT%20JSONEachRow'
@@ -155,6 +162,9 @@ http {
   }
   server {
     listen 127.0.0.1:$port;
+    listen 127.0.0.1:$tls_port ssl;
+    ssl_certificate $dir/nginx/cert.pem;
+    ssl_certificate_key $dir/nginx/key.pem;
     # A batch is at most 1 MB before compression.
     client_max_body_size 1m;
     client_body_buffer_size 1m;
@@ -181,6 +191,8 @@ EOF
 
   cat >"$dir/collector.env" <<EOF
 ANALYTICS_URL=http://127.0.0.1:$port/events
+ANALYTICS_TLS_URL=https://127.0.0.1:$tls_port/events
+COLLECTOR_CA=$dir/nginx/cert.pem
 CLICKHOUSE_URL=http://report:$report_pw@127.0.0.1:$ch_http/
 EOF
   cat >"$dir/admin.env" <<EOF
