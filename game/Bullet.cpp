@@ -24,8 +24,16 @@ void Bullet::Start() {
   flight_ = BulletFlight::In(world());
   if (flight_)
     flight_->add(*this);
-  if (BoardFrame* frame = world().FindObjectOfType<BoardFrame>(); frame && !frame->gameObject().destroyed())
-    board_ = frame->handle<BoardFrame>();
+  // Boards stand still: their bounds are taken once.
+  if (const BoardFrame* frame = world().FindObjectOfType<BoardFrame>();
+      frame && !frame->gameObject().destroyed()) {
+    const engine::Vec3 c = frame->transform().position();
+    bounded_ = true;
+    minX_ = c.x - frame->width * 0.5f;
+    maxX_ = c.x + frame->width * 0.5f;
+    minZ_ = c.z - frame->height * 0.5f;
+    maxZ_ = c.z + frame->height * 0.5f;
+  }
 }
 
 namespace {
@@ -90,9 +98,9 @@ bool Bullet::Move() {
   if (!hold_)
     transform().Translate({0, 0, speed * world().time().deltaTime}, engine::Space::Self);
   hold_ = false;
-  if (const BoardFrame* frame = board_.get()) {
-    const engine::Vec3 p = transform().position() - frame->transform().position();
-    if (!(std::fabs(p.x) <= frame->width * 0.5f && std::fabs(p.z) <= frame->height * 0.5f)) {
+  if (bounded_) {
+    const engine::Vec3 p = transform().position();
+    if (!(p.x >= minX_ && p.x <= maxX_ && p.z >= minZ_ && p.z <= maxZ_)) {
       world().Destroy(&gameObject());  // off the board after all: no one would see it again
       return false;
     }

@@ -59,10 +59,11 @@ class Bullet : public engine::Component {
 
  private:
   engine::Handle<BulletFlight> flight_;
-  engine::Handle<BoardFrame> board_;  // the board it flies over (its bounds), if any
-  uint64_t stamp_ = UINT64_MAX;       // the physics' change stamp of CollisionMask at the last Prepare
-  float lookedAhead_ = 0;             // distance along the heading the last Cast found clear
-  bool hold_ = false;                 // no way ahead was clear: this frame's move is skipped
+  bool bounded_ = false;  // a board was found at start-up: its bounds, in world x and z
+  float minX_ = 0, maxX_ = 0, minZ_ = 0, maxZ_ = 0;
+  uint64_t stamp_ = UINT64_MAX;  // the physics' change stamp of CollisionMask at the last Prepare
+  float lookedAhead_ = 0;        // distance along the heading the last Cast found clear
+  bool hold_ = false;            // no way ahead was clear: this frame's move is skipped
 };
 
 }  // namespace game

@@ -21,13 +21,19 @@ void BulletFlight::add(Bullet& bullet) {
 }
 
 void BulletFlight::Update() {
-  bullets_.erase(std::remove_if(bullets_.begin(), bullets_.end(), [](const auto& b) { return !b; }),
-                 bullets_.end());
   flying_.clear();
   turns_.clear();
-  for (const auto& h : bullets_)
-    if (Bullet* b = h.get(); b->isActiveAndEnabled() && !b->gameObject().destroyed())
+  // One look-up per handle: the gone ones leave the list, the live ones fly.
+  size_t kept = 0;
+  for (size_t i = 0; i < bullets_.size(); ++i) {
+    Bullet* b = bullets_[i].get();
+    if (!b)
+      continue;
+    bullets_[kept++] = bullets_[i];
+    if (b->isActiveAndEnabled() && !b->gameObject().destroyed())
       flying_.push_back(b);
+  }
+  bullets_.resize(kept);
   places_.clear();
   for (Bullet* b : flying_) {
     engine::Vec3 p;
