@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <condition_variable>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <thread>
