@@ -158,15 +158,16 @@ std::string BoardImage::Caption(const game::Board& b, const BoardPanel& p, int i
            std::to_string(b.enemies.size()) + " enemies";
   std::string text = "shot " + std::to_string(index + 1) + " of " + std::to_string(count) + ", " +
                      std::to_string(p.presses) + (p.presses == 1 ? " press" : " presses");
-  std::string cells;
-  for (size_t i = 0; i < b.mirrors.size() && i < p.turned.size(); ++i)
-    if (p.turned[i])
-      cells.append(" ")
-          .append(std::to_string(b.mirrors[i].cell.col))
-          .append(",")
-          .append(std::to_string(b.mirrors[i].cell.row));
-  if (!cells.empty())
-    text += ":" + cells;
+  bool first = true;
+  for (size_t i = 0; i < b.mirrors.size() && i < p.turned.size(); ++i) {
+    if (!p.turned[i])
+      continue;
+    text.append(first ? ": " : " ");
+    text.append(std::to_string(b.mirrors[i].cell.col));
+    text.push_back(',');
+    text.append(std::to_string(b.mirrors[i].cell.row));
+    first = false;
+  }
   return text;
 }
 

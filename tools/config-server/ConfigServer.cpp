@@ -106,7 +106,10 @@ struct ConfigServer::Impl {
     bool haveChannel = false;
     std::string line = engine::EscapeControls(req.method + " " + req.path);
     for (const auto& [name, value] : fields) {
-      line.append(" ").append(engine::EscapeControls(name)).append("=").append(Quote(value));
+      line.push_back(' ');
+      line.append(engine::EscapeControls(name));
+      line.push_back('=');
+      line.append(Quote(value));
       if (name == "channel" && !haveChannel) {
         channel = value;
         haveChannel = true;
