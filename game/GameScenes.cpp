@@ -22,6 +22,7 @@
 #include "game/GameManager.h"
 #include "game/HintButton.h"
 #include "game/HintMarker.h"
+#include "game/LabelRow.h"
 #include "game/LevelProgress.h"
 #include "game/LevelSelect.h"
 #include "game/MaterialChanger.h"
@@ -162,24 +163,18 @@ Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
   return about;
 }
 
-// The one-time question about sharing play statistics: a card between the title and the start
-// button, over the menu but not modal (the menu stays usable; the card waits for an answer).
+// The one-time question about sharing play statistics: a modal card over the dimmed menu (the
+// title above stays readable through the dim), taking every press until Yes or No is pressed.
 void AddConsentPanel(engine::World& w, engine::Transform* ui) {
-  GameObject* o = w.CreateObject(names::kConsentPanel, ui);
-  o->setLayer(engine::kLayerUI);
-  auto* card = o->AddComponent<engine::UIPanel>();
-  card->rect = {0.06f, 0.415f, 0.88f, 0.15f};
-  card->color = {0.07f, 0.08f, 0.13f, 1};
-  card->order = 15;
-  AddPressCatcher(w, *o, card->rect, 15);
+  GameObject* o = AddModalPanel(w, ui, names::kConsentPanel, {0.07f, 0.37f, 0.86f, 0.26f});
   auto* panel = o->AddComponent<Kemb::KembConsentPanel>();
-  panel->questionText = MakeText(w, "ConsentQuestion", {0.08f, 0.5f, 0.84f, 0.055f}, 0.027f, &o->transform())
+  panel->questionText = MakeText(w, "ConsentQuestion", {0.11f, 0.49f, 0.78f, 0.11f}, 0.032f, &o->transform())
                             ->handle<engine::UIText>();
-  panel->yesButton = MakeButton(w, names::kConsentYesButton, {0.14f, 0.43f, 0.32f, 0.06f}, kButton, 16,
-                                &o->transform(), nullptr)
+  panel->yesButton = MakeButton(w, names::kConsentYesButton, {0.13f, 0.4f, 0.34f, 0.07f}, kButton,
+                                ui::kPanelOrder + 1, &o->transform(), nullptr)
                          ->handle<engine::UIButton>();
-  panel->noButton = MakeButton(w, names::kConsentNoButton, {0.54f, 0.43f, 0.32f, 0.06f}, kButtonQuiet, 16,
-                               &o->transform(), nullptr)
+  panel->noButton = MakeButton(w, names::kConsentNoButton, {0.53f, 0.4f, 0.34f, 0.07f}, kButtonQuiet,
+                               ui::kPanelOrder + 1, &o->transform(), nullptr)
                         ->handle<engine::UIButton>();
 }
 
@@ -211,12 +206,14 @@ LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameC
       if (h)
         h->PickSlot(slot);
     });
-    name->rect = {r.x + 0.015f, r.y, r.w * 0.64f, r.h};
-    name->fontSize = 0.026f;
+    // Name on the left, the mark right-aligned with a margin to the edge, a gap between them.
+    name->rect = {r.x + 0.015f, r.y, r.w * 0.6f, r.h};
+    name->fontSize = LevelSelect::kNameSize;
     name->align = engine::TextAlign::Left;
     engine::UIText* mark =
-        MakeText(w, names::LevelEntry(slot) + "Mark", {r.x + r.w * 0.69f, r.y, r.w * 0.29f, r.h}, 0.022f,
-                 &b->gameObject().transform(), {0.9f, 0.95f, 0.9f, 1});
+        MakeText(w, names::LevelEntry(slot) + "Mark", {r.x + r.w * 0.68f, r.y, r.w * 0.28f, r.h},
+                 LevelSelect::kMarkSize, &b->gameObject().transform(), {0.9f, 0.95f, 0.9f, 1});
+    mark->align = engine::TextAlign::Right;
     select->entries.push_back({b->handle<engine::UIButton>(), name, mark->handle<engine::UIText>()});
   }
   engine::UIButton* prev = MakeButton(w, names::kLevelPrevButton, {0.08f, 0.135f, 0.25f, 0.065f},
@@ -392,16 +389,19 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   retry->AddListener(call(&GameManager::Reload));
   retry->gameObject().AddComponent<RetryPulse>();
 
-  engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.28f, 0.125f, 0.44f, 0.075f},
+  // The row of Hint, Shoot and Undo: one label size over the three (LabelRow).
+  auto* row = w.CreateObject("BoardButtonRow")->AddComponent<LabelRow>();
+  engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.32f, 0.125f, 0.36f, 0.075f},
                                        {0.9f, 0.35f, 0.25f, 1}, 1, ui, &gm->m_shoot);
   shoot->AddListener(call(&GameManager::Shoot));
   shoot->gameObject().AddComponent<PopIn>();
   gm->ShootBtn = shoot->gameObject().handle();
+  row->Add(gm->m_shoot.get());
   // Undo beside the shoot button, and the count of presses against the par under that row.
   engine::Handle<engine::UIText> undoLabel;
-  engine::UIButton* undo = MakeButton(w, names::kUndoButton, {0.74f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1,
+  engine::UIButton* undo = MakeButton(w, names::kUndoButton, {0.7f, 0.125f, 0.27f, 0.075f}, kButtonQuiet, 1,
                                       ui, &undoLabel, "undo");
-  undoLabel->fontSize = 0.026f;
+  row->Add(undoLabel.get());
   undo->AddListener(call(&GameManager::Undo));
   gm->UndoBtn = undo->gameObject().handle();
   gm->TurnsText =
@@ -444,8 +444,8 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   auto* marker = markerObject->AddComponent<HintMarker>();
   engine::Handle<engine::UIText> hintLabel;
   engine::UIButton* hint =
-      MakeButton(w, names::kHintButton, {0.03f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1, ui, &hintLabel);
-  hintLabel->fontSize = 0.022f;
+      MakeButton(w, names::kHintButton, {0.03f, 0.125f, 0.27f, 0.075f}, kButtonQuiet, 1, ui, &hintLabel);
+  row->Add(hintLabel.get());
   auto* hinter = hint->gameObject().AddComponent<HintButton>();
   hinter->label = hintLabel;
   hinter->marker = marker->handle<HintMarker>();
