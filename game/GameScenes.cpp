@@ -135,28 +135,29 @@ Toast* AddToast(engine::World& w, engine::Transform* ui, Rect rect) {
 
 // The SDK's About panel: app name and version, privacy page, feedback mail, share, close.
 Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
-  const Rect body{0.08f, 0.2f, 0.84f, 0.58f};
+  // Above the menu's Rate us / More games / Share row, Close clear of the bottom edge.
+  const Rect body{0.08f, 0.27f, 0.84f, 0.56f};
   GameObject* o = AddModalPanel(w, ui, names::kAboutPanel, body);
   auto* about = o->AddComponent<Kemb::KembAbout>();
   about->appNameText =
-      MakeText(w, "AboutAppName", {0.1f, 0.67f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle, "appname")
+      MakeText(w, "AboutAppName", {0.1f, 0.725f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle, "appname")
           ->handle<engine::UIText>();
-  about->appVersionText = MakeText(w, "AboutVersion", {0.1f, 0.62f, 0.8f, 0.04f}, 0.026f, &o->transform(),
+  about->appVersionText = MakeText(w, "AboutVersion", {0.1f, 0.68f, 0.8f, 0.04f}, 0.026f, &o->transform(),
                                    {0.75f, 0.78f, 0.85f, 1})
                               ->handle<engine::UIText>();
   auto button = [&](const char* name, float y, const std::string& textId, Color color) {
     return MakeButton(w, name, {0.18f, y, 0.64f, 0.07f}, color, 21, &o->transform(), nullptr, textId);
   };
   about->privacyButton =
-      button(names::kAboutPrivacyButton, 0.53f, "Privacy", kButtonQuiet)->handle<engine::UIButton>();
+      button(names::kAboutPrivacyButton, 0.595f, "Privacy", kButtonQuiet)->handle<engine::UIButton>();
   about->feedbackButton =
-      button(names::kAboutFeedbackButton, 0.45f, "Feedback", kButtonQuiet)->handle<engine::UIButton>();
-  engine::UIButton* share = button(names::kAboutShareButton, 0.37f, "share", kButtonQuiet);
+      button(names::kAboutFeedbackButton, 0.515f, "Feedback", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* share = button(names::kAboutShareButton, 0.435f, "share", kButtonQuiet);
   share->gameObject().AddComponent<Kemb::KembShare>();
   about->shareButton = share->handle<engine::UIButton>();
   about->consentButton =
-      button(names::kAboutConsentButton, 0.29f, "", kButtonQuiet)->handle<engine::UIButton>();
-  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.215f, 0.4f, 0.065f}, kButton, 21,
+      button(names::kAboutConsentButton, 0.355f, "", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.29f, 0.4f, 0.055f}, kButton, 21,
                                        &o->transform(), nullptr, "close");
   about->closeButton = close->handle<engine::UIButton>();
   o->SetActive(false);
@@ -181,8 +182,7 @@ void AddConsentPanel(engine::World& w, engine::Transform* ui) {
 // The level select: heading, how far the player got, two columns of board entries, page
 // buttons and close, over a dimmed menu that takes no press while it shows.
 LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameContent& content) {
-  const Rect body{0.05f, 0.11f, 0.9f, 0.78f};
-  GameObject* o = AddModalPanel(w, ui, names::kLevelSelect, body);
+  GameObject* o = AddModalPanel(w, ui, names::kLevelSelect, ui::kMenuPanelBody);
   auto* select = o->AddComponent<LevelSelect>();
   for (const Board& b : content.boards) {
     select->titles.push_back(b.title);
@@ -416,10 +416,10 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   AddPressCatcher(w, *win, panel->rect, 10);
   AddDim(w, *win, 9);
   gm->m_wintitle =
-      engine::HandleOf(MakeText(w, "WinTitle", {0.1f, 0.57f, 0.8f, 0.09f}, 0.06f, &win->transform(), kTitle));
+      engine::HandleOf(MakeText(w, "WinTitle", {0.1f, 0.6f, 0.8f, 0.08f}, 0.06f, &win->transform(), kTitle));
   gm->WinStarsText = engine::HandleOf(
-      MakeText(w, names::kWinStarsText, {0.1f, 0.535f, 0.8f, 0.04f}, 0.036f, &win->transform(), kTitle));
-  MakeButton(w, names::kNextButton, {0.2f, 0.44f, 0.6f, 0.09f}, kButton, 11, &win->transform(),
+      MakeText(w, names::kWinStarsText, {0.1f, 0.55f, 0.8f, 0.045f}, 0.036f, &win->transform(), kTitle));
+  MakeButton(w, names::kNextButton, {0.2f, 0.425f, 0.6f, 0.085f}, kButton, 11, &win->transform(),
              &gm->m_nextmiss)
       ->AddListener(call(&GameManager::Next));
   MakeButton(w, names::kWinMenuButton, {0.3f, 0.33f, 0.4f, 0.07f}, kButtonQuiet, 11, &win->transform(),
