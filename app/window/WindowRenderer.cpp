@@ -23,6 +23,7 @@
 #include "engine/UIButton.h"
 #include "engine/UIPanel.h"
 #include "engine/World.h"
+#include "sdk/KEMBLocalization.h"
 
 namespace app {
 
@@ -525,31 +526,46 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
 void WindowRenderer::collectAds(const std::vector<ShownAd>& ads, std::vector<DrawItem>* items) {
   for (const ShownAd& a : ads) {
     const int secondsLeft = static_cast<int>(std::ceil(std::max(0.0, a.secondsLeft)));
+    // The card's words in the language shown (the network, kind and unit stay as the SDK names them).
+    const std::string testAd = Kemb::KEMBLocalization::getString("testad");
+    const std::string closesIn = Kemb::KEMBLocalization::getString("adclosesin");
+    const std::string seconds = Kemb::KEMBLocalization::getString("adseconds");
     Look look;
-    look.add(4).add(a.id).add(a.banner).add(a.top).add(a.network).add(a.kind).add(a.unitId).add(secondsLeft);
+    look.add(testAd)
+        .add(closesIn)
+        .add(seconds)
+        .add(4)
+        .add(a.id)
+        .add(a.banner)
+        .add(a.top)
+        .add(a.network)
+        .add(a.kind)
+        .add(a.unitId)
+        .add(secondsLeft);
     if (a.banner) {
       const float h = kBannerH;
       const float y = a.top ? 0 : kLogicalH - h;
-      items->push_back({look.value(), SDL_FRect{0, y - 1, kLogicalW, h + 2}, [this, a, h, y] {
+      items->push_back({look.value(), SDL_FRect{0, y - 1, kLogicalW, h + 2}, [this, a, h, y, testAd] {
                           fillRect(0, y, kLogicalW, h, {0.95f, 0.95f, 0.9f, 1});
                           fillRect(0, a.top ? y + h - 4 : y, kLogicalW, 4, {0.8f, 0.6f, 0.1f, 1});
-                          drawText("Test ad  " + a.network + " " + a.kind, 20, y + 10, kLogicalW - 40, 50, 30,
-                                   {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Left);
+                          drawText(testAd + "  " + a.network + " " + a.kind, 20, y + 10, kLogicalW - 40, 50,
+                                   30, {0.1f, 0.1f, 0.1f, 1}, engine::TextAlign::Left);
                           drawText(a.unitId, 20, y + 56, kLogicalW - 40, 40, 20, {0.35f, 0.35f, 0.35f, 1},
                                    engine::TextAlign::Left);
                         }});
     } else {
-      items->push_back({look.value(), kWhole, [this, a] {
+      items->push_back({look.value(), kWhole, [this, a, testAd, closesIn, seconds] {
                           fillRect(0, 0, kLogicalW, kLogicalH, {0.05f, 0.05f, 0.08f, 0.96f});
                           roundedRect(60, 360, kLogicalW - 120, 520, 30, {0.95f, 0.95f, 0.9f, 1});
-                          drawText("Test ad", 60, 400, kLogicalW - 120, 90, 64, {0.1f, 0.1f, 0.1f, 1},
+                          drawText(testAd, 60, 400, kLogicalW - 120, 90, 64, {0.1f, 0.1f, 0.1f, 1},
                                    engine::TextAlign::Center);
                           drawText(a.network + "  " + a.kind, 60, 520, kLogicalW - 120, 60, 36,
                                    {0.2f, 0.2f, 0.3f, 1}, engine::TextAlign::Center);
                           drawText(a.unitId, 60, 600, kLogicalW - 120, 50, 22, {0.4f, 0.4f, 0.4f, 1},
                                    engine::TextAlign::Center);
-                          char left[64];
-                          std::snprintf(left, sizeof left, "closes in %.0f s", std::max(0.0, a.secondsLeft));
+                          char count[32];
+                          std::snprintf(count, sizeof count, "%.0f", std::max(0.0, a.secondsLeft));
+                          const std::string left = closesIn + " " + count + " " + seconds;
                           drawText(left, 60, 720, kLogicalW - 120, 50, 28, {0.3f, 0.3f, 0.3f, 1},
                                    engine::TextAlign::Center);
                           fillCircle({kLogicalW - 70.0f, 70.0f}, 44, {0.9f, 0.9f, 0.9f, 1});
