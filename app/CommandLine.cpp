@@ -107,7 +107,8 @@ void AddPlayOptions(CLI::App* c, PlayOptions& play) {
       ->type_name("FILE");
   c->add_option("--seed", play.seed, "seed of the random choices (ads, decorations)")->check(atLeast(0));
   c->add_option("--screenshot", play.screenshot,
-                "write a BMP of the window at the end (or at --screenshot-frame)");
+                "write a picture of the window at the end (or at --screenshot-frame): PNG for a .png name, "
+                "BMP for .bmp");
   c->add_option("--screenshot-frame", play.screenshotFrame, "frame at which --screenshot is taken")
       ->check(atLeast(0));
   c->add_option("--board", play.board,

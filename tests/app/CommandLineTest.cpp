@@ -105,6 +105,8 @@ TEST_F(CommandLineTest, BadUsageExitsWithTwoAndAReadableMessage) {
       {{"play", "--lang", "fr"}, "--lang"},
       {{"play", "--headless"}, "--headless needs --autoplay or --frames"},
       {{"dance"}, "dance"},
+      {{"play", "--frames", "3", "--screenshot", "x.bmp"}, "--screenshot needs a window"},
+      {{"play", "--screenshot", "x.gif"}, "--screenshot: x.gif must end in .png or .bmp"},
       {{"config"}, "subcommand"},
       {{"--assets", "/nonexistent/assets", "events"}, "/nonexistent/assets"},
       {{"solve", "--data-dir", "DATA", "no-such-board"}, "no-such-board"},
