@@ -101,13 +101,18 @@ TEST_F(CommandLineTest, BadUsageExitsWithTwoAndAReadableMessage) {
       {{"play", "--levels", "abc"}, "--levels: expected a whole number of 1 or more, got 'abc'"},
       {{"play", "--frames", "-3"}, "--frames: expected a whole number of 1 or more, got '-3'"},
       {{"play", "--levels", "99999999999999999999999"}, "is too large"},
-      {{"play", "--ad-fill", "2"}, "--ad-fill"},
+      {{"play", "--ad-fill", "2"}, "mirrorshot: --ad-fill: 2 is not between 0 and 1\n"},
+      {{"play", "--ad-fill", "-0.5"}, "--ad-fill: -0.5 is not between 0 and 1"},
+      {{"play", "--ad-fill", "half"}, "--ad-fill: expected a number between 0 and 1, got 'half'"},
       {{"play", "--lang", "fr"}, "--lang"},
       {{"play", "--headless"}, "--headless needs --autoplay or --frames"},
-      {{"dance"}, "dance"},
+      {{"dance"}, "mirrorshot: unknown command \"dance\"; commands: play, "},
+      {{"frobnicate", "--data-dir", "DATA"}, "unknown command \"frobnicate\"; commands: play, events, "},
+      {{"config", "frobnicate"}, "unknown command \"config frobnicate\"; commands of config: "},
+      {{"play", "--frobnicate"}, "play: unknown option \"--frobnicate\""},
       {{"play", "--frames", "3", "--screenshot", "x.bmp"}, "--screenshot needs a window"},
       {{"play", "--screenshot", "x.gif"}, "--screenshot: x.gif must end in .png or .bmp"},
-      {{"config"}, "subcommand"},
+      {{"config"}, "mirrorshot: config: name one of its commands: refresh, "},
       {{"--assets", "/nonexistent/assets", "events"}, "/nonexistent/assets"},
       {{"solve", "--data-dir", "DATA", "no-such-board"}, "no-such-board"},
   };
@@ -116,6 +121,9 @@ TEST_F(CommandLineTest, BadUsageExitsWithTwoAndAReadableMessage) {
     EXPECT_EQ(r.exitCode, 2) << c.args.back() << "\n" << r.out << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_LT(r.err.size(), 400u) << r.err;  // no range of a type spelled out
+    EXPECT_EQ(r.err.find("not expected"), std::string::npos)
+        << r.err;  // the program's words, not the parser's
+    EXPECT_EQ(r.err.find("not in range"), std::string::npos) << r.err;
   }
 }
 
