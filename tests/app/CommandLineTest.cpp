@@ -127,6 +127,36 @@ TEST_F(CommandLineTest, BadUsageExitsWithTwoAndAReadableMessage) {
   }
 }
 
+TEST_F(CommandLineTest, SettingOverridesWarnOnUnknownKeysAndRefuseANonHttpCollector) {
+  struct Case {
+    std::string setting;
+    int exitCode;
+    std::string err;  // a text stderr holds, "" for no word on the setting
+  } cases[] = {
+      {"nosuchkey=1", 0, "[warning] --setting nosuchkey: unknown setting"},
+      {"nosuchkey=1", 0, "known keys: ad_banner_refresh_seconds "},
+      {"ad_fill_rat=1", 0, "did you mean \"ad_fill_rate\"?"},
+      {"Share_text=x", 0, "did you mean \"share_text\"? (keys are case-sensitive)"},
+      {"analytics_url=ftp://x", 2,
+       "mirrorshot: --setting analytics_url: ftp://x is not an http:// or https://"},
+      {"analytics_url=collector.example/events", 2, "is not an http:// or https:// address"},
+      {"analytics_url=https://", 2, "is not an http:// or https:// address"},
+      {"analytics_url=", 0, ""},
+      {"analytics_url=http://127.0.0.1:1/events", 0, ""},
+      {"share_text=hello", 0, ""},
+      {"ad_seed=3", 0, ""},
+  };
+  for (const auto& c : cases) {
+    auto r = run({"events", "--data-dir", "DATA", "--setting", c.setting});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.setting << "\n" << r.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err.find("--setting"), std::string::npos) << c.setting << "\n" << r.err;
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.setting << "\n" << r.err;
+    }
+  }
+}
+
 TEST_F(CommandLineTest, WithoutADisplayTheFallbackPlaysTheAskedBoardsOnAThrowAwayFolder) {
   // A DISPLAY with no server behind it: SDL falls back to its offscreen driver, which is no display.
   auto r = run({"--levels", "2"}, {{"DISPLAY", ":87"}, {"XDG_DATA_HOME", ""}});
