@@ -31,10 +31,6 @@ const Rgb kPath{255, 235, 120};
 const Rgb kTarget{255, 255, 255};
 const Rgb kText{225, 230, 240};
 
-constexpr int kGap = BoardImage::kGap;
-constexpr int kTitle = BoardImage::kTitle;
-constexpr int kCaption = BoardImage::kCaption;
-
 void Color(cairo_t* cr, Rgb c) {
   cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
 }
