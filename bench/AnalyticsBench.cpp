@@ -57,6 +57,7 @@ class Collector {
   }
   bool ok() const { return !url.empty(); }
   std::string url, clickhouse, adminPassword, tcpPort;
+  app::ClickHouseLogin login;
 
   // Runs SQL as the collector's administrator (clickhouse-client); false when it fails.
   bool admin(const std::string& sql) const {
@@ -86,6 +87,10 @@ class Collector {
           url = v;
         else if (k == "CLICKHOUSE_URL")
           clickhouse = v;
+        else if (k == "MIRRORSHOT_CLICKHOUSE_USER")
+          login.user = v;
+        else if (k == "MIRRORSHOT_CLICKHOUSE_PASSWORD")
+          login.password = v;
         else if (k == "ADMIN_PASSWORD")
           adminPassword = v;
         else if (k == "CH_TCP")
@@ -94,6 +99,7 @@ class Collector {
     };
     read(dir_.path / "c" / "collector.env");
     read(dir_.path / "c" / "admin.env");
+    read(dir_.path / "c" / "clickhouse.credentials");
   }
   ~Collector() {
     const std::string cmd = "bash " + script_.string() + " stop " + (dir_.path / "c").string();
@@ -316,7 +322,7 @@ void BM_ClickHouseReport(benchmark::State& state) {
   for (auto _ : state) {
     app::EventsReport r;
     std::string error;
-    if (!app::BuildClickHouseReport(c.clickhouse, app::EventsFilter{}, ctx, &r, &error)) {
+    if (!app::BuildClickHouseReport(c.clickhouse, c.login, app::EventsFilter{}, ctx, &r, &error)) {
       state.SkipWithError(error.c_str());
       break;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -348,8 +349,14 @@ void RegisterEventsCommands(CommandTable& table) {
     cmd.add_option("--adcfg", r->adcfg,
                    "ad configuration that names the placements (default: the data folder's stored copy, else "
                    "the shipped one)");
-    cmd.add_option("--clickhouse", r->clickhouse,
-                   "compute the report in ClickHouse over every install (http://USER:PASSWORD@HOST:PORT/)");
+    cmd.add_option(
+        "--clickhouse", r->clickhouse,
+        "compute the report in ClickHouse over every install (http://HOST:PORT/; the user from "
+        "--clickhouse-credentials or MIRRORSHOT_CLICKHOUSE_USER and MIRRORSHOT_CLICKHOUSE_PASSWORD)");
+    cmd.add_option("--clickhouse-credentials", r->clickhouseCredentials,
+                   "file of the ClickHouse user for --clickhouse (MIRRORSHOT_CLICKHOUSE_USER=... and "
+                   "MIRRORSHOT_CLICKHOUSE_PASSWORD=... lines, readable by its owner only)")
+        ->type_name("FILE");
     cmd.add_option("--ecpm", r->ecpm, "estimated revenue per thousand shows of a network (repeatable)")
         ->type_name("NETWORK=VALUE");
     cmd.add_option("SOURCE", r->sources,
@@ -430,13 +437,31 @@ int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem:
   }
 
   EventsReport report;
+  if (o.clickhouseCredentials && !o.clickhouse) {
+    err << "mirrorshot events report: --clickhouse-credentials goes with --clickhouse\n";
+    return 2;
+  }
   if (o.clickhouse) {
     if (!o.sources.empty() || !o.filter.names.empty() || o.filter.launch) {
       err << "mirrorshot events report: --clickhouse reads every install from the collector; SOURCE, --name "
              "and --launch do not apply (--since and --until do)\n";
       return 2;
     }
-    if (!BuildClickHouseReport(*o.clickhouse, filter, ctx, &report, &error)) {
+    // The user comes from the credentials file, else from the environment, else from the
+    // address itself; a password is never needed on the command line.
+    std::optional<ClickHouseLogin> login;
+    if (o.clickhouseCredentials) {
+      ClickHouseLogin l;
+      if (!ReadClickHouseCredentials(*o.clickhouseCredentials, &l, &error)) {
+        err << "mirrorshot events report: --clickhouse-credentials: " << error << '\n';
+        return 2;
+      }
+      login = std::move(l);
+    } else if (const char* user = std::getenv("MIRRORSHOT_CLICKHOUSE_USER"); user && *user) {
+      const char* password = std::getenv("MIRRORSHOT_CLICKHOUSE_PASSWORD");
+      login = ClickHouseLogin{user, password ? password : ""};
+    }
+    if (!BuildClickHouseReport(*o.clickhouse, login, filter, ctx, &report, &error)) {
       err << "mirrorshot events report: " << error << '\n';
       return 1;
     }

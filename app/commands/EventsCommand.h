@@ -75,7 +75,8 @@ struct EventsReportOptions {
   std::optional<std::filesystem::path> adcfg;  // --adcfg FILE: ad configuration naming the placements
   std::vector<std::filesystem::path> sources;  // data folders or store files, one per player
   std::optional<std::string> clickhouse;       // --clickhouse URL: the collector's ClickHouse instead
-  std::vector<std::string> ecpm;               // --ecpm NETWORK=VALUE (repeatable)
+  std::optional<std::filesystem::path> clickhouseCredentials;  // --clickhouse-credentials FILE (0600)
+  std::vector<std::string> ecpm;                               // --ecpm NETWORK=VALUE (repeatable)
 };
 
 class CommandTable;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/CountedText.h"
 #include "engine/TextEscape.h"
 
 namespace app {
@@ -30,10 +31,6 @@ const Rgb kTurned{255, 210, 70};
 const Rgb kPath{255, 235, 120};
 const Rgb kTarget{255, 255, 255};
 const Rgb kText{225, 230, 240};
-
-constexpr int kGap = BoardImage::kGap;
-constexpr int kTitle = BoardImage::kTitle;
-constexpr int kCaption = BoardImage::kCaption;
 
 void Color(cairo_t* cr, Rgb c) {
   cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
@@ -154,8 +151,8 @@ void DrawPanel(cairo_t* cr, const game::Board& b, const BoardPanel& p, double ox
 std::string BoardImage::Caption(const game::Board& b, const BoardPanel& p, int index, int count,
                                 bool solution) {
   if (!solution)
-    return "as loaded: " + std::to_string(b.mirrors.size()) + " mirrors, " +
-           std::to_string(b.enemies.size()) + " enemies";
+    return "as loaded: " + Counted(b.mirrors.size(), "mirror", "mirrors") + ", " +
+           Counted(b.enemies.size(), "enemy", "enemies");
   std::string text = "shot " + std::to_string(index + 1) + " of " + std::to_string(count) + ", " +
                      std::to_string(p.presses) + (p.presses == 1 ? " press" : " presses");
   bool first = true;

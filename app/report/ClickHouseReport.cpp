@@ -5,6 +5,7 @@
 #include "app/report/ClickHouseReport.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <tuple>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/TextFile.h"
 
 namespace app {
 
@@ -34,14 +37,38 @@ size_t Collect(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-// The address without its user information, for messages.
-std::string Shown(const std::string& url) {
-  const size_t scheme = url.find("://");
-  const size_t at = url.find('@', scheme == std::string::npos ? 0 : scheme + 3);
-  const size_t slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  if (scheme == std::string::npos || at == std::string::npos || (slash != std::string::npos && at > slash))
-    return url;
-  return url.substr(0, scheme + 3) + "***@" + url.substr(at + 1);
+// An address split by libcurl's URL parser: the address without user information (what is
+// requested and shown in messages) and the user and password it held.
+struct Address {
+  bool ok = false;
+  std::string scheme, bare;
+  std::optional<ClickHouseLogin> login;
+};
+
+Address SplitAddress(const std::string& url) {
+  Address a;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> h(curl_url(), &curl_url_cleanup);
+  if (!h || curl_url_set(h.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return a;
+  auto part = [&](CURLUPart what, std::string* out) {
+    char* text = nullptr;
+    if (curl_url_get(h.get(), what, &text, what == CURLUPART_URL ? 0 : CURLU_URLDECODE) != CURLUE_OK)
+      return false;
+    *out = text;
+    curl_free(text);
+    return true;
+  };
+  std::string user, password;
+  if (!part(CURLUPART_SCHEME, &a.scheme))
+    return a;
+  const bool hasUser = part(CURLUPART_USER, &user);
+  const bool hasPassword = part(CURLUPART_PASSWORD, &password);
+  if (hasUser || hasPassword)
+    a.login = ClickHouseLogin{user, password};
+  curl_url_set(h.get(), CURLUPART_USER, nullptr, 0);
+  curl_url_set(h.get(), CURLUPART_PASSWORD, nullptr, 0);
+  a.ok = part(CURLUPART_URL, &a.bare);
+  return a;
 }
 
 int64_t Int(const nlohmann::json& v) {
@@ -77,7 +104,8 @@ constexpr const char* kDigits = "'^[0-9]{1,9}$'";
 
 class Client {
  public:
-  explicit Client(std::string url) : url_(std::move(url)), curl_(curl_easy_init(), &curl_easy_cleanup) {}
+  Client(std::string url, const std::optional<ClickHouseLogin>& login)
+      : url_(std::move(url)), login_(login), curl_(curl_easy_init(), &curl_easy_cleanup) {}
 
   // The rows of a JSONCompact answer; false with `error`.
   bool rows(const std::string& sql, nlohmann::json* out, std::string* error) {
@@ -91,6 +119,11 @@ class Client {
     const std::string body = sql + " FORMAT JSONCompact";
     curl_easy_setopt(c, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (login_) {
+      curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+      curl_easy_setopt(c, CURLOPT_USERNAME, login_->user.c_str());
+      curl_easy_setopt(c, CURLOPT_PASSWORD, login_->password.c_str());
+    }
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -102,16 +135,20 @@ class Client {
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (answer.tooBig) {
-      *error = "ClickHouse at " + Shown(url_) + " answered more than 256 MB";
+      *error = "ClickHouse at " + url_ + " answered more than 256 MB";
       return false;
     }
     if (rc != CURLE_OK) {
-      *error = "cannot reach ClickHouse at " + Shown(url_) + ": " + curl_easy_strerror(rc);
+      *error = "cannot reach ClickHouse at " + url_ + ": " + curl_easy_strerror(rc);
       return false;
     }
     if (status != 200) {
-      *error = "ClickHouse at " + Shown(url_) + " answered " + std::to_string(status) + ": " +
-               answer.body.substr(0, 400);
+      *error =
+          "ClickHouse at " + url_ + " answered " + std::to_string(status) + ": " + answer.body.substr(0, 400);
+      if (!login_ && (status == 401 || status == 403 || status == 516))
+        *error +=
+            " (name the user with --clickhouse-credentials FILE or MIRRORSHOT_CLICKHOUSE_USER and "
+            "MIRRORSHOT_CLICKHOUSE_PASSWORD)";
       return false;
     }
     try {
@@ -119,24 +156,86 @@ class Client {
       *out = doc.at("data");
       return true;
     } catch (const std::exception& e) {
-      *error = "ClickHouse at " + Shown(url_) + " sent an answer that is not JSONCompact: " + e.what();
+      *error = "ClickHouse at " + url_ + " sent an answer that is not JSONCompact: " + e.what();
       return false;
     }
   }
 
  private:
-  std::string url_;
+  std::string url_;  // without user information
+  std::optional<ClickHouseLogin> login_;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl_;
 };
 
 }  // namespace
 
-bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, const ReportContext& ctx,
-                           EventsReport* out, std::string* error) {
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-    *error = "--clickhouse: '" + Shown(url) + "' is not an http:// or https:// address";
+bool ReadClickHouseCredentials(const std::filesystem::path& file, ClickHouseLogin* out, std::string* error) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = "no credentials file " + file.string();
     return false;
   }
+  if ((st.st_mode & 077) != 0) {
+    *error = file.string() + " can be read or written by others: keep it to its owner (chmod 600)";
+    return false;
+  }
+  std::string why;
+  const auto text = engine::TextFile::Read(file, 64 * 1024, &why);
+  if (!text) {
+    *error = file.string() + " " + why;
+    return false;
+  }
+  std::optional<std::string> user, password;
+  size_t pos = 0;
+  int lineNo = 0;
+  while (pos < text->size()) {
+    size_t end = text->find('\n', pos);
+    if (end == std::string::npos)
+      end = text->size();
+    std::string line = text->substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.empty() || line[0] == '#')
+      continue;
+    const size_t eq = line.find('=');
+    const std::string key = eq == std::string::npos ? line : line.substr(0, eq);
+    if (key == "MIRRORSHOT_CLICKHOUSE_USER")
+      user = line.substr(eq + 1);
+    else if (key == "MIRRORSHOT_CLICKHOUSE_PASSWORD")
+      password = line.substr(eq + 1);
+    else {
+      // The line is not shown: it may be a password under another name.
+      *error = file.string() + ":" + std::to_string(lineNo) +
+               ": not MIRRORSHOT_CLICKHOUSE_USER=... or MIRRORSHOT_CLICKHOUSE_PASSWORD=...";
+      return false;
+    }
+  }
+  if (!user || user->empty()) {
+    *error = file.string() + " names no MIRRORSHOT_CLICKHOUSE_USER";
+    return false;
+  }
+  *out = ClickHouseLogin{*user, password.value_or("")};
+  return true;
+}
+
+bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, const ReportContext& ctx,
+                           EventsReport* out, std::string* error) {
+  return BuildClickHouseReport(url, std::nullopt, filter, ctx, out, error);
+}
+
+bool BuildClickHouseReport(const std::string& given, const std::optional<ClickHouseLogin>& login,
+                           const EventsFilter& filter, const ReportContext& ctx, EventsReport* out,
+                           std::string* error) {
+  const Address address = SplitAddress(given);
+  if (!address.ok || (address.scheme != "http" && address.scheme != "https")) {
+    // Not shown: what could not be parsed may still hold a password.
+    *error = "--clickhouse: the address given is not an http:// or https:// address";
+    return false;
+  }
+  const std::string& url = address.bare;
+  const std::optional<ClickHouseLogin> asked = login ? login : address.login;
   std::string where = "1";
   if (filter.sinceMs)
     where += " AND time_ms >= " + std::to_string(*filter.sinceMs);
@@ -186,13 +285,15 @@ bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, c
   // Ads: counted per network, type and unit here, then per placement as the units map.
   sql[kAds] =
       "SELECT network, type, unit, countIf(w = 'request'), countIf(w = 'onAdReady'), countIf(w = 'onAdShow'),"
-      " countIf(w = 'onAdClick'), countIf(w = 'onAdFailed'), countIf(w = 'onAdRewarded') FROM (SELECT"
+      " countIf(w = 'onAdClick'), countIf(w = 'onAdFailed'), countIf(w = 'onAdRewarded'), pl FROM (SELECT"
       " substring(n, 1, position(n, '-') - 1) AS network, substring(n, position(n, '-') + 1) AS type, " +
-      Value("p_ad_id") + " AS unit, " + Value("p_event_name") +
-      " AS w FROM (SELECT assumeNotNull(name) AS n, p_ad_id, p_event_name" + from +
+      Value("p_ad_id") + " AS unit, " + Value("p_event_name") + " AS w, " + Value("p_placement") +
+      " AS pl FROM (SELECT assumeNotNull(name) AS n, p_ad_id, p_event_name, substring(arrayFirst(p ->"
+      " splitByChar(',', p)[1] = 'placement', splitByChar('|', param)), 10) AS p_placement" +
+      from +
       " AND isNotNull(name) AND name NOT IN ('um_plus_game_level', 'iner_arrive', 'iner_trigger',"
       " 'ADSHOW_levelend_it_load') AND position(assumeNotNull(name), '-') > 1 AND " +
-      HasValue("p_event_name") + ")) GROUP BY network, type, unit";
+      HasValue("p_event_name") + ")) GROUP BY network, type, unit, pl";
   // Launches per day (by the day of their first event) and players per day.
   sql[kSessions] =
       "SELECT d, count(), groupArray(len) FROM (SELECT intDiv(min(time_ms), 86400000) AS d,"
@@ -220,7 +321,7 @@ bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, c
     std::vector<std::thread> workers;
     for (size_t i = 0; i < kQueries; ++i)
       workers.emplace_back([&, i] {
-        Client db(url);
+        Client db(url, asked);
         ok[i] = db.rows(sql[i], &answers[i], &errors[i]);
       });
     for (auto& w : workers)
@@ -268,7 +369,7 @@ bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, c
     std::map<std::tuple<std::string, std::string, std::string>, AdRow> adRows;
     for (const auto& row : answers[kAds]) {
       const std::string network = Str(row[0]), type = Str(row[1]);
-      const std::string placement = ctx.placementOf(network, Str(row[2]));
+      const std::string placement = ctx.placementOf(network, Str(row[2]), type, Str(row[9]));
       AdRow& a = adRows[{placement, network, type}];
       a.placement = placement;
       a.network = network;
@@ -304,7 +405,7 @@ bool BuildClickHouseReport(const std::string& url, const EventsFilter& filter, c
     r.retention.d7Eligible = static_cast<int>(Int(k[3]));
     r.retention.d7Returned = static_cast<int>(Int(k[4]));
   } catch (const std::exception& e) {
-    *error = "unexpected answer from ClickHouse at " + Shown(url) + ": " + e.what();
+    *error = "unexpected answer from ClickHouse at " + url + ": " + e.what();
     return false;
   }
   r.uploadNote = "(the collector holds what was sent: " + std::to_string(r.events) + " events)";

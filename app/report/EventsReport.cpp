@@ -92,6 +92,11 @@ bool ReportContext::addAdConfig(const std::string& text, const std::string& sour
           !p["adList"].is_array())
         continue;
       const std::string name = p["name"];
+      Placement& info = placementInfo[name];
+      if (p.contains("type") && p["type"].is_string())
+        info.type = p["type"].get<std::string>();
+      if (p.contains("show") && p["show"].is_boolean())
+        info.shown = p["show"].get<bool>();
       for (const auto& ad : p["adList"]) {
         if (!ad.is_object() || !ad.contains("source") || !ad["source"].is_string() || !ad.contains("adid"))
           continue;
@@ -109,14 +114,34 @@ bool ReportContext::addAdConfig(const std::string& text, const std::string& sour
   }
 }
 
-std::string ReportContext::placementOf(const std::string& source, const std::string& unitId) const {
+std::string ReportContext::placementOf(const std::string& source, const std::string& unitId,
+                                       const std::string& adType, const std::string& named) const {
+  if (!named.empty())
+    return named;
   auto it = placements.find({source, unitId});
   if (it == placements.end() || it->second.empty())
     return "(unknown)";
+  std::vector<std::string> names = it->second;
+  // Narrowed step by step, each step kept only when it leaves someone.
+  auto narrow = [&](const std::function<bool(const Placement&)>& keep) {
+    std::vector<std::string> kept;
+    for (const auto& n : names) {
+      auto info = placementInfo.find(n);
+      if (info != placementInfo.end() && keep(info->second))
+        kept.push_back(n);
+    }
+    if (!kept.empty())
+      names = std::move(kept);
+  };
+  if (!adType.empty())
+    narrow([&](const Placement& p) { return p.type == adType; });
+  narrow([](const Placement& p) { return p.shown; });
+  if (names.size() == 1)
+    return names[0];
   std::string out;
-  for (const auto& n : it->second)
+  for (const auto& n : names)
     out += (out.empty() ? "" : " / ") + n;
-  return out;
+  return out + " (shared unit)";
 }
 
 std::optional<double> ReportMedian(std::vector<double> v) {
@@ -252,7 +277,8 @@ void EventsReportBuilder::add(const AnalyticsEvent& e) {
   if (!what)
     return;
   const std::string network = name.substr(0, dash), type = name.substr(dash + 1);
-  const std::string placement = s.ctx.placementOf(network, EventParamValue(p, "ad-id").value_or(""));
+  const std::string placement = s.ctx.placementOf(network, EventParamValue(p, "ad-id").value_or(""), type,
+                                                  EventParamValue(p, "placement").value_or(""));
   AdRow& row = s.ads[{placement, network, type}];
   row.placement = placement;
   row.network = network;

@@ -26,12 +26,21 @@ struct ReportContext {
   std::vector<std::string> boards;  // file names in play order; level N plays boards[N % size]
   // (ad source, unit id) -> placement names holding that unit.
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> placements;
+  struct Placement {
+    std::string type;   // "Interstitial", "RewardVideo", ...
+    bool shown = true;  // its "show" switch: a placement switched off loads nothing
+  };
+  std::map<std::string, Placement> placementInfo;
 
   // Reads the placements of an ad configuration text (adcfg.json); false with `error` when it
   // is not one.
   bool addAdConfig(const std::string& text, const std::string& source, std::string* error);
-  // The placement label of a unit: its placement, "a / b" when several hold it, "(unknown)".
-  std::string placementOf(const std::string& source, const std::string& unitId) const;
+  // The placement of an ad event of `adType` for a unit. Where several placements hold the unit,
+  // the one of the event's ad type that is switched on; when that still leaves several, the label
+  // says so ("a / b (shared unit)"); "(unknown)" for a unit no placement holds. An event that
+  // names its placement (`named`) belongs to it.
+  std::string placementOf(const std::string& source, const std::string& unitId,
+                          const std::string& adType = "", const std::string& named = "") const;
 };
 
 // One board of the funnel. Levels count on past the last board (the 61st level of 60 boards is

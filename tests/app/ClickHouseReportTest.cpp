@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -15,6 +18,7 @@
 #include "app/report/ClickHouseReport.h"
 #include "app/report/EventsReport.h"
 #include "tests/app/LocalCollector.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -28,6 +32,8 @@ const char* kAdcfg = R"({"vendorList": [], "placeList": [
     {"source": "Admob", "adid": "ca-inter", "loadSecond": 0, "showTimes": 0},
     {"source": "Unity", "adid": "video", "loadSecond": 0, "showTimes": 0}]},
   {"name": "gethint_rv", "type": "RewardVideo", "adList": [{"source": "Admob", "adid": "ca-inter", "loadSecond": 0, "showTimes": 0}]},
+  {"name": "setupinterstitial_position", "type": "Interstitial", "show": false, "adList": [{"source": "Admob", "adid": "ca-inter", "loadSecond": 0, "showTimes": 0}]},
+  {"name": "two_on", "type": "Interstitial", "adList": [{"source": "Unity", "adid": "video", "loadSecond": 0, "showTimes": 0}]},
   {"name": "banner_position", "type": "Banner", "adList": [{"source": "TopOn", "adid": 42, "loadSecond": 0, "showTimes": 0}]}]})";
 
 // One player's events over up to 12 days, in store order.
@@ -78,6 +84,9 @@ std::vector<AnalyticsEvent> GeneratePlayer(std::mt19937& random) {
         default:
           add(net, std::string("reporter,unity|event-name,onAdReady|ad-id,") + unit);
       }
+      if (pick(6) == 0)  // an event that names its placement
+        add("Admob-Interstitial",
+            "reporter,unity|ad-id,ca-inter|event-name,request|placement,setupinterstitial_position");
       if (pick(6) == 0)
         add("TopOn-Banner", "reporter,unity|ad-id,42|event-name,onAdFailed|event-name,onAdShow");
       if (pick(8) == 0)
@@ -124,6 +133,10 @@ void WriteStore(const fs::path& file, const std::vector<AnalyticsEvent>& events)
                nullptr);
   ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
+}
+
+app::ClickHouseLogin Login(const testsupport::LocalCollector& c) {
+  return {c.clickhouseUser(), c.clickhousePassword()};
 }
 
 std::string Text(const app::EventsReport& r) {
@@ -194,8 +207,8 @@ TEST(ClickHouseReport, GivesTheSamePageAsTheLocalReportOnTheSameEvents) {
   }
 
   app::EventsReport theirs;
-  ASSERT_TRUE(
-      app::BuildClickHouseReport(collector.clickhouseUrl(), app::EventsFilter{}, ctx, &theirs, &error))
+  ASSERT_TRUE(app::BuildClickHouseReport(collector.clickhouseUrl(), Login(collector), app::EventsFilter{},
+                                         ctx, &theirs, &error))
       << error;
   for (auto* r : {&mine, &theirs}) {
     r->ecpm = {{"Admob", 3.5}, {"Unity", 1.25}};
@@ -229,9 +242,105 @@ TEST(ClickHouseReport, GivesTheSamePageAsTheLocalReportOnTheSameEvents) {
   mineBounded.sources =
       mineBounded.retention.players;  // players without events in range are no players there
   app::EventsReport theirsBounded;
-  ASSERT_TRUE(app::BuildClickHouseReport(collector.clickhouseUrl(), bounded, ctx, &theirsBounded, &error))
+  ASSERT_TRUE(app::BuildClickHouseReport(collector.clickhouseUrl(), Login(collector), bounded, ctx,
+                                         &theirsBounded, &error))
       << error;
   EXPECT_EQ(Text(theirsBounded), Text(mineBounded));
+}
+
+}  // namespace
+
+namespace {
+
+const std::filesystem::path kExe = MS_MIRRORSHOT_EXE;
+
+// The report's user travels in a file or the environment, never on a command line or in what
+// any program prints; a request that fails names the address without its user information.
+TEST(ClickHouseReport, KeepsTheReportUsersPasswordOutOfCommandLinesAndMessages) {
+  testsupport::LocalCollector collector;
+  ASSERT_TRUE(collector.ok()) << collector.error();
+  const std::string& password = collector.clickhousePassword();
+  ASSERT_GE(password.size(), 16u);
+  EXPECT_EQ(collector.startOutput().find(password), std::string::npos) << collector.startOutput();
+  EXPECT_EQ(collector.clickhouseUrl().find('@'), std::string::npos) << collector.clickhouseUrl();
+  struct stat st {};
+  ASSERT_EQ(::stat(collector.credentialsFile().c_str(), &st), 0) << collector.credentialsFile();
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  testsupport::TempDir data;
+  const std::map<std::string, std::optional<std::string>> noDisplay = {
+      {"DISPLAY", std::nullopt},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"MIRRORSHOT_CLICKHOUSE_USER", std::nullopt},
+      {"MIRRORSHOT_CLICKHOUSE_PASSWORD", std::nullopt}};
+  const std::vector<std::string> base = {
+      "events", "report", "--data-dir", data.path().string(), "--clickhouse", collector.clickhouseUrl()};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  {
+    SCOPED_TRACE("the credentials file");
+    const auto r = testsupport::RunProgram(
+        kExe, with({"--clickhouse-credentials", collector.credentialsFile()}), noDisplay);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Funnel per board"), std::string::npos) << r.out;
+  }
+  {
+    SCOPED_TRACE("the environment");
+    auto env = noDisplay;
+    env["MIRRORSHOT_CLICKHOUSE_USER"] = collector.clickhouseUser();
+    env["MIRRORSHOT_CLICKHOUSE_PASSWORD"] = password;
+    const auto r = testsupport::RunProgram(kExe, base, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
+  {
+    SCOPED_TRACE("a credentials file others can read is refused");
+    const std::filesystem::path open = data.path() / "open.credentials";
+    std::filesystem::copy_file(collector.credentialsFile(), open);
+    ::chmod(open.c_str(), 0644);
+    const auto r =
+        testsupport::RunProgram(kExe, with({"--clickhouse-credentials", open.string()}), noDisplay);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("chmod 600"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(password), std::string::npos) << r.err;
+  }
+  // An address with the password still works; a wrong password, and an address with a password
+  // (a '/' in it) where nothing listens fail: no output holds a password.
+  std::string port = collector.clickhouseUrl().substr(collector.clickhouseUrl().rfind(':') + 1);
+  port = port.substr(0, port.find('/'));
+  struct Case {
+    std::string name, url, user, secret;
+    bool works;
+  };
+  const std::vector<Case> cases = {
+      {"wrong password", collector.clickhouseUrl(), "report", "not-" + password, false},
+      {"password in the address", "http://report:" + password + "@127.0.0.1:" + port + "/", "", password,
+       true},
+      {"address password with a slash, nothing listening",
+       "http://report:sec/ret" + password + "@127.0.0.1:1/", "", "sec/ret" + password, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto env = noDisplay;
+    if (!c.user.empty()) {
+      env["MIRRORSHOT_CLICKHOUSE_USER"] = c.user;
+      env["MIRRORSHOT_CLICKHOUSE_PASSWORD"] = c.secret;
+    }
+    const auto r = testsupport::RunProgram(
+        kExe, {"events", "report", "--data-dir", data.path().string(), "--clickhouse", c.url}, env);
+    if (c.works) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+    } else {
+      EXPECT_NE(r.exitCode, 0);
+      EXPECT_FALSE(r.err.empty());
+    }
+    for (const std::string& s : {c.secret, password, std::string("sec/ret")}) {
+      EXPECT_EQ(r.err.find(s), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find(s), std::string::npos) << r.out;
+    }
+  }
 }
 
 }  // namespace

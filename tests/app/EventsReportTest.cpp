@@ -2,6 +2,8 @@
 // players, and the HTML page opened in headless Chromium (no errors, the funnel chart drawn).
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -184,6 +186,57 @@ TEST(EventsReport, AdsAreCountedPerPlacementNetworkAndTypeAndInterstitialsPerBoa
   EXPECT_NE(text.str().find("Funnel per board"), std::string::npos);
   EXPECT_NE(text.str().find("3.0 s"), std::string::npos) << text.str();
 }
+
+// Placements that share a unit id are rows of their own: an event goes to the placement it
+// names, else to the one of its ad type that is switched on, else the row says the unit is shared.
+struct SharedUnitCase {
+  const char* name;
+  const char* adcfg;
+  const char* param;  // after "reporter,unity"
+  const char* placement;
+};
+void PrintTo(const SharedUnitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class SharedUnit : public ::testing::TestWithParam<SharedUnitCase> {};
+
+const char* kOneOff = R"({"placeList": [
+  {"name": "levelend_it", "type": "Interstitial", "show": true, "adList": [{"source": "Admob", "adid": "u1"}]},
+  {"name": "setupinterstitial_position", "type": "Interstitial", "show": false, "adList": [{"source": "Admob", "adid": "u1"}]},
+  {"name": "gethint_rv", "type": "RewardVideo", "show": true, "adList": [{"source": "Admob", "adid": "u1"}]}]})";
+const char* kBothOn = R"({"placeList": [
+  {"name": "levelend_it", "type": "Interstitial", "show": true, "adList": [{"source": "Admob", "adid": "u1"}]},
+  {"name": "setupinterstitial_position", "type": "Interstitial", "adList": [{"source": "Admob", "adid": "u1"}]}]})";
+
+TEST_P(SharedUnit, EachRowIsOnePlacement) {
+  const SharedUnitCase& c = GetParam();
+  app::ReportContext ctx;
+  std::string error;
+  ASSERT_TRUE(ctx.addAdConfig(c.adcfg, "adcfg", &error)) << error;
+  const EventsReport r =
+      EventsReport::Build({{Ev(1, "Admob-Interstitial", std::string("reporter,unity|") + c.param)}}, ctx);
+  ASSERT_EQ(r.ads.size(), 1u);
+  EXPECT_EQ(r.ads[0].placement, c.placement);
+  EXPECT_EQ(r.ads[0].requests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedUnit,
+    ::testing::Values(SharedUnitCase{"the one switched on", kOneOff, "ad-id,u1|event-name,request",
+                                     "levelend_it"},
+                      SharedUnitCase{"named by the event", kOneOff,
+                                     "ad-id,u1|event-name,request|placement,setupinterstitial_position",
+                                     "setupinterstitial_position"},
+                      SharedUnitCase{"both on: shared", kBothOn, "ad-id,u1|event-name,request",
+                                     "levelend_it / setupinterstitial_position (shared unit)"},
+                      SharedUnitCase{"no placement", kOneOff, "ad-id,u2|event-name,request", "(unknown)"}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+          ch = '_';
+      return n;
+    });
 
 // Events of one player at `day` days and `ms` milliseconds past a fixed midnight (UTC).
 AnalyticsEvent At(int64_t launch, int day, int64_t ms, const char* name = "level0_enter") {

@@ -43,8 +43,17 @@ LocalCollector::LocalCollector() {
       tlsUrl_ = line.substr(18);
     else if (line.rfind("COLLECTOR_CA=", 0) == 0)
       certificate_ = line.substr(13);
+    else if (line.rfind("CLICKHOUSE_CREDENTIALS=", 0) == 0)
+      credentials_ = line.substr(23);
   }
-  ok_ = !url_.empty() && !clickhouse_.empty();
+  std::ifstream login(credentials_);
+  while (std::getline(login, line)) {
+    if (line.rfind("MIRRORSHOT_CLICKHOUSE_USER=", 0) == 0)
+      user_ = line.substr(27);
+    else if (line.rfind("MIRRORSHOT_CLICKHOUSE_PASSWORD=", 0) == 0)
+      password_ = line.substr(31);
+  }
+  ok_ = !url_.empty() && !clickhouse_.empty() && !user_.empty();
   if (!ok_)
     error_ = "collector.sh wrote no addresses";
 }
@@ -62,6 +71,8 @@ bool LocalCollector::run(const char* command) {
         std::string("collector.sh ") + command + " failed (" + std::to_string(r.exitCode) + "): " + r.err;
     return false;
   }
+  if (startOutput_.empty() && std::string(command) == "start")
+    startOutput_ = r.out;
   return true;
 }
 
@@ -79,6 +90,8 @@ std::optional<std::string> LocalCollector::query(const std::string& sql) {
     return std::nullopt;
   std::string body;
   curl_easy_setopt(curl, CURLOPT_URL, clickhouse_.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERNAME, user_.c_str());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, password_.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, sql.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);

@@ -28,8 +28,14 @@ class LocalCollector {
   // The same over HTTPS, and the certificate it presents (made for 127.0.0.1).
   const std::string& tlsUrl() const { return tlsUrl_; }
   const std::string& certificate() const { return certificate_; }
-  // ClickHouse's HTTP address with the read-only user's credentials.
+  // ClickHouse's HTTP address (no user information in it), and its read-only user as the
+  // collector's credentials file holds it.
   const std::string& clickhouseUrl() const { return clickhouse_; }
+  const std::string& clickhouseUser() const { return user_; }
+  const std::string& clickhousePassword() const { return password_; }
+  const std::string& credentialsFile() const { return credentials_; }
+  // What `collector.sh start` printed the first time.
+  const std::string& startOutput() const { return startOutput_; }
 
   // Stops or starts both servers again on the same folder (data, ports and passwords kept).
   bool stop();
@@ -50,6 +56,10 @@ class LocalCollector {
   std::string error_;
   std::string url_;
   std::string clickhouse_;
+  std::string user_;
+  std::string password_;
+  std::string credentials_;
+  std::string startOutput_;
   std::string tlsUrl_;
   std::string certificate_;
 };

@@ -8,12 +8,17 @@
 #   tools/collector/collector.sh env DIR     print the addresses again
 #   tools/collector/collector.sh url DIR     print only the address the game sends to
 #   tools/collector/collector.sh clickhouse DIR   print only the report's ClickHouse address
+#   tools/collector/collector.sh credentials DIR  print the file with the report user's password
 #
 # `start` prints these lines, also kept in DIR/collector.env (readable by its owner only):
 #   ANALYTICS_URL=http://127.0.0.1:PORT/events            the address for "analytics_url"
 #   ANALYTICS_TLS_URL=https://127.0.0.1:PORT/events       the same over HTTPS, with a certificate
 #   COLLECTOR_CA=DIR/nginx/cert.pem                        made for 127.0.0.1 (for "ca_bundle")
-#   CLICKHOUSE_URL=http://report:PASSWORD@127.0.0.1:PORT/  a read-only user for `events report`
+#   CLICKHOUSE_URL=http://127.0.0.1:PORT/                  ClickHouse for `events report`
+#   CLICKHOUSE_CREDENTIALS=DIR/clickhouse.credentials      its read-only user (for
+#                                                          `--clickhouse-credentials`)
+# No password is printed: the read-only user's name and password are only in the credentials
+# file (mode 0600, MIRRORSHOT_CLICKHOUSE_USER=... and MIRRORSHOT_CLICKHOUSE_PASSWORD=... lines).
 # The passwords (insert, report, admin) are made by `start` for each new DIR; only their
 # SHA-256 goes into ClickHouse's users file, and the insert password only into nginx's file.
 # Ports are free loopback ports picked at set-up and kept for later starts of the same DIR.
@@ -25,10 +30,10 @@ die() {
   exit 2
 }
 
-[ $# -eq 2 ] || die "usage: collector.sh start|stop|env|url|clickhouse DIR"
+[ $# -eq 2 ] || die "usage: collector.sh start|stop|env|url|clickhouse|credentials DIR"
 cmd="$1"
 dir="$2"
-case "$cmd" in start | stop | env | url | clickhouse) ;; *) die "unknown command '$cmd' (use start, stop, env, url or clickhouse)" ;; esac
+case "$cmd" in start | stop | env | url | clickhouse | credentials) ;; *) die "unknown command '$cmd' (use start, stop, env, url, clickhouse or credentials)" ;; esac
 
 ch_bin="$(command -v clickhouse-server || true)"
 [ -n "$ch_bin" ] || ch_bin=/usr/sbin/clickhouse-server
@@ -189,12 +194,15 @@ http {
 EOF
   chmod 600 "$dir/nginx/nginx.conf"
 
+  (umask 077 && : >"$dir/collector.env" && : >"$dir/admin.env")
   cat >"$dir/collector.env" <<EOF
 ANALYTICS_URL=http://127.0.0.1:$port/events
 ANALYTICS_TLS_URL=https://127.0.0.1:$tls_port/events
 COLLECTOR_CA=$dir/nginx/cert.pem
-CLICKHOUSE_URL=http://report:$report_pw@127.0.0.1:$ch_http/
+CLICKHOUSE_URL=http://127.0.0.1:$ch_http/
+CLICKHOUSE_CREDENTIALS=$dir/clickhouse.credentials
 EOF
+  write_credentials report "$report_pw"
   cat >"$dir/admin.env" <<EOF
 ADMIN_PASSWORD=$admin_pw
 CH_TCP=$ch_tcp
@@ -205,11 +213,35 @@ EOF
   touch "$dir/.new"
 }
 
+# The read-only user's credentials, in a file of their own that only its owner can read.
+write_credentials() {
+  (
+    umask 077
+    printf 'MIRRORSHOT_CLICKHOUSE_USER=%s\nMIRRORSHOT_CLICKHOUSE_PASSWORD=%s\n' "$1" "$2" >"$dir/clickhouse.credentials.part"
+  )
+  chmod 600 "$dir/clickhouse.credentials.part"
+  mv -f "$dir/clickhouse.credentials.part" "$dir/clickhouse.credentials"
+}
+
+# A folder set up before the credentials file existed kept the password in its address: it moves
+# into the credentials file.
+migrate() {
+  local line user pw rest
+  line="$(sed -n 's|^CLICKHOUSE_URL=http://\([^:/@]*\):\([^@/]*\)@\(.*\)$|\1 \2 \3|p' "$dir/collector.env")"
+  [ -n "$line" ] || return 0
+  read -r user pw rest <<<"$line"
+  write_credentials "$user" "$pw"
+  sed -i -e "s|^CLICKHOUSE_URL=.*|CLICKHOUSE_URL=http://$rest|" "$dir/collector.env"
+  grep -q '^CLICKHOUSE_CREDENTIALS=' "$dir/collector.env" ||
+    echo "CLICKHOUSE_CREDENTIALS=$dir/clickhouse.credentials" >>"$dir/collector.env"
+}
+
 alive() { [ -f "$1" ] && kill -0 "$(cat "$1")" 2>/dev/null; }
 
 start() {
   if [ ! -f "$dir/collector.env" ]; then setup; fi
   dir="$(cd "$dir" && pwd)"
+  migrate
   # shellcheck disable=SC1091
   . "$dir/admin.env"
   # ClickHouse runs as whoever starts it (this version takes root too, as in CI).
@@ -261,12 +293,15 @@ stop() {
 case "$cmd" in
   start) start ;;
   stop) stop ;;
-  env | url | clickhouse)
+  env | url | clickhouse | credentials)
     [ -f "$dir/collector.env" ] || die "no collector set up in $dir"
+    dir="$(cd "$dir" && pwd)"
+    migrate
     case "$cmd" in
       env) cat "$dir/collector.env" ;;
       url) sed -n 's/^ANALYTICS_URL=//p' "$dir/collector.env" ;;
       clickhouse) sed -n 's/^CLICKHOUSE_URL=//p' "$dir/collector.env" ;;
+      credentials) echo "$dir/clickhouse.credentials" ;;
     esac
     ;;
 esac
