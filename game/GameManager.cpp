@@ -73,17 +73,14 @@ void GameManager::Start() {
   if (engine::GameObject* o = world().Find("AudioShoot"))
     if (auto* a = o->GetComponent<engine::AudioSource>())
       shootSound_ = a->handle<engine::AudioSource>();
-  backArmed_ = !world().input().GetKey(engine::KeyCode::Escape);
   LevelHooks::Start(&gameObject(), std::to_string(CurrentLevel), CurrentLevel, "0");
 }
 
 void GameManager::Update() {
-  const bool back = world().input().GetKey(engine::KeyCode::Escape);
-  if (back && backArmed_) {
-    backArmed_ = false;
+  // One press, one step back: the press went down since the last frame (also when it came up
+  // again before it). A press held across the scene change went down in the scene before.
+  if (world().input().GetKeyDown(engine::KeyCode::Escape))
     Menu();
-  }
-  backArmed_ = backArmed_ || !back;
   const engine::Input& input = world().input();
   if (input.GetKeyDown(engine::KeyCode::Backspace) ||
       (input.GetKeyDown(engine::KeyCode::Z) && input.GetKey(engine::KeyCode::Control)))

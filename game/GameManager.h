@@ -101,7 +101,6 @@ class GameManager : public engine::Component {
  private:
   engine::Handle<engine::GameObject> board_;
   engine::Handle<engine::AudioSource> shootSound_;  // "AudioShoot", when the scene has one
-  bool backArmed_ = false;                          // the back key was seen up in this scene
   float flightSeconds_ = 0;                         // bullets flown since the first shot or last kill
   float strayAfterSeconds_ = 0;                     // StrayFlight once flightSeconds_ passes this
   int32_t lastTargets_ = -1;                        // enemies counted in the frame before

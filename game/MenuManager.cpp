@@ -19,7 +19,6 @@ void MenuManager::Start() {
   Relabel();
   if (Kemb::KembAbout* panel = about.get())
     panel->setAboutParam(Subject, Body, PrivacyUrl, std::nullopt);
-  backArmed_ = !world().input().GetKey(engine::KeyCode::Escape);
   // A language chosen in the settings shows at once.
   PlayerSettings::addListener(life_, [this] { Relabel(); });
 }
@@ -47,13 +46,10 @@ void MenuManager::Relabel() {
 }
 
 void MenuManager::Update() {
-  // Held, or pressed and let go again between two frames (a quick tap of the key).
-  const bool back =
-      world().input().GetKey(engine::KeyCode::Escape) || world().input().GetKeyDown(engine::KeyCode::Escape);
-  if (!backArmed_) {
-    backArmed_ = !back;
-    return;
-  }
+  // One press, one step back: the press went down since the last frame (also when it came up
+  // again before it). A press held across the scene change went down in the scene before, so
+  // the press that left a level does not quit the menu too.
+  const bool back = world().input().GetKeyDown(engine::KeyCode::Escape);
   if (back) {
     // The back key closes an open panel first; held on, it does not go on to quit.
     bool closed = true;
@@ -65,10 +61,8 @@ void MenuManager::Update() {
       about->gameObject().SetActive(false);
     else
       closed = false;
-    if (closed) {
-      backArmed_ = false;
+    if (closed)
       return;
-    }
   }
   if (back) {
     engine::Platform::get().app().Quit();

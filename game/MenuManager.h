@@ -80,7 +80,6 @@ class MenuManager : public engine::Component {
   void openPage(const std::string& url);
   // The back key quits only once it has been seen up in this scene: a press that brought the
   // player back from a level does not also end the app.
-  bool backArmed_ = false;
   engine::LifeToken life_;
 };
 

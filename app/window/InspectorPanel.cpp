@@ -75,7 +75,8 @@ std::vector<InspectorPanel::Row> InspectorPanel::Layout(const std::vector<std::s
 }
 
 int InspectorPanel::VisibleRows() {
-  return static_cast<int>((kLogicalH - kTop - kRowHeight) / kRowHeight);
+  // Above the bottom banner strip: the banner stays readable and no row runs under it.
+  return static_cast<int>((kLogicalH - kBannerH - kTop - kRowHeight) / kRowHeight);
 }
 
 void InspectorPanel::scroll(Scroll how) {
@@ -123,7 +124,8 @@ void InspectorPanel::setLines(const std::vector<std::string>& lines, const Measu
 
 void InspectorPanel::draw(WindowRenderer& r, const std::vector<std::string>& lines) {
   setLines(lines, [&r](const std::string& s) { return r.textWidth(s, kTextPx); });
-  r.fillRect(0, 0, kLogicalW, kLogicalH, {0.02f, 0.03f, 0.05f, 0.9f});
+  // Opaque above the banner strip: no button of the game shows through the rows.
+  r.fillRect(0, 0, kLogicalW, kLogicalH - kBannerH, {0.02f, 0.03f, 0.05f, 1.0f});
   const int visible = VisibleRows();
   const int total = static_cast<int>(rows_.size());
   float y = kTop;

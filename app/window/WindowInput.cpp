@@ -93,7 +93,9 @@ void WindowInput::handle(const SDL_Event& ev, SDL_Window* window, const WindowRe
 
 void WindowInput::keyDown(const SDL_KeyboardEvent& key) {
   for (const ShownAd& a : adsShown())
-    if (!a.banner) {
+    // An ad whose time is up is closing by itself (its end waits for the next frame): the key is
+    // the scene's, or the press would close an ad that is already going and do nothing else.
+    if (!a.banner && a.secondsLeft != 0) {
       if (!key.repeat && (key.keysym.sym == SDLK_ESCAPE || key.keysym.sym == SDLK_AC_BACK))
         overlay_->close(a.id);
       return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/window/InspectorPanel.h"
+#include "app/window/LogicalScreen.h"
 
 namespace {
 
@@ -99,6 +100,9 @@ TEST(InspectorPanel, TheViewScrollsWithinTheRowsThereAre) {
   EXPECT_TRUE(panel.rows()[0].heading);
   EXPECT_FALSE(panel.rows()[1].heading);
   const int visible = InspectorPanel::VisibleRows();
+  // The last row shown ends above the bottom banner strip (a row under it was unreadable).
+  EXPECT_LE(InspectorPanel::kTop + static_cast<float>(visible) * InspectorPanel::kRowHeight,
+            static_cast<float>(app::kLogicalH) - app::kBannerH);
   const int last = 100 - visible;
   ASSERT_GT(last, 0) << "the test needs more rows than fit";
   using S = InspectorPanel::Scroll;

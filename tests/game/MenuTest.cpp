@@ -152,6 +152,24 @@ TEST_F(Menu, BackInALevelReturnsToTheMenuWithoutEndingTheApp) {
   EXPECT_TRUE(world->quitRequested());
 }
 
+TEST_F(Menu, AQuickBackPressBetweenTwoFramesStepsBackOnce) {
+  // Down and up again before the frame: a press all the same, in the level and in the menu.
+  auto quick = [&] {
+    world->input().setKey(engine::KeyCode::Escape, true);
+    world->input().setKey(engine::KeyCode::Escape, false);
+  };
+  world->LoadSceneNow(game::kSceneGame);
+  Step();
+  quick();
+  Step(3);
+  EXPECT_EQ(world->activeScene(), game::kSceneMenu);
+  EXPECT_FALSE(world->quitRequested()) << "the press that left the level must not quit";
+  Step(5);
+  quick();
+  Step();
+  EXPECT_TRUE(world->quitRequested()) << "the first new press in the menu quits";
+}
+
 TEST_F(Menu, HoldingBackEndsTheAppInTheFirstFrame) {
   world->input().setKey(engine::KeyCode::Escape, true);
   Step();
