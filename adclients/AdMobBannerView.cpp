@@ -99,6 +99,7 @@ void AdMobBannerView::deliverFailedToLoad(const std::string& message, const std:
 }
 
 void AdMobBannerView::deliverOpening() {
+  AdSimulator::instance().countBannerShow("Admob");
   OnAdOpening.raise(this, AdEventArgs{});
 }
 

@@ -159,6 +159,8 @@ AdLoadAnswer AdSimulator::decideLoad(const std::string& network, const std::stri
   if (!answer.filled && answer.failure == AdFailure::Timeout)
     answer.delaySeconds = settings_.timeoutSeconds;
   answer.filled ? ++answers.fills : ++answers.failures;
+  if (kind != AdLoadKind::Request && !answer.filled)
+    ++count.refreshFailures;
   return answer;
 }
 
@@ -195,6 +197,11 @@ void AdSimulator::countSilentFailure(const std::string& network) {
 void AdSimulator::countFailureReports(const std::string& network, uint64_t n) {
   std::lock_guard<std::mutex> lock(mutex_);
   counters_[network].failureReports += n;
+}
+
+void AdSimulator::countBannerShow(const std::string& network, bool asImpression) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++(asImpression ? counters_[network].impressions : counters_[network].bannerShows);
 }
 
 AdNetworkCounters AdSimulator::counters(const std::string& network) const {

@@ -72,15 +72,18 @@ struct AdLoadAnswer {
 // Counters of one network since the last reset. Beside what happened, they say what of it the
 // network told the app, so that the app's own record can be checked against them.
 struct AdNetworkCounters {
-  uint64_t requests = 0;        // loads the app asked for, answered or to be answered
-  uint64_t fills = 0;           // answers with an ad (loads, and banner refreshes reported as loads)
-  uint64_t failures = 0;        // answers with a failure (the same)
-  uint64_t opened = 0;          // full-screen ads that opened
-  uint64_t clicks = 0;          // presses on an ad of the network
-  uint64_t refreshes = 0;       // banner refreshes of an ad on screen (not requests of the app)
-  uint64_t silentFailures = 0;  // failures the network does not report (Unity: just not ready)
-  uint64_t silentClicks = 0;    // presses the network has no callback for
-  uint64_t failureReports = 0;  // failure reports besides answers (failed shows, client-wide errors)
+  uint64_t requests = 0;         // loads the app asked for, answered or to be answered
+  uint64_t fills = 0;            // answers with an ad (loads, and banner refreshes reported as loads)
+  uint64_t failures = 0;         // answers with a failure (the same)
+  uint64_t opened = 0;           // full-screen ads that opened
+  uint64_t clicks = 0;           // presses on an ad of the network
+  uint64_t refreshes = 0;        // banner refreshes of an ad on screen (not requests of the app)
+  uint64_t refreshFailures = 0;  // those of them that failed (the banner shown so far stays)
+  uint64_t bannerShows = 0;      // banner shows reported through a show callback (AdMob, Unity)
+  uint64_t impressions = 0;      // banner impressions reported through an impression callback (TopOn)
+  uint64_t silentFailures = 0;   // failures the network does not report (Unity: just not ready)
+  uint64_t silentClicks = 0;     // presses the network has no callback for
+  uint64_t failureReports = 0;   // failure reports besides answers (failed shows, client-wide errors)
 
   // The failure reports the app heard: answers reported as failures, and the other reports.
   uint64_t reportedFailures() const { return failures - silentFailures + failureReports; }
@@ -156,6 +159,9 @@ class AdSimulator {
   void countSilentFailure(const std::string& network);
   // Counts `n` failure reports that are not load answers (a failed show, a client-wide error).
   void countFailureReports(const std::string& network, uint64_t n = 1);
+  // Counts a banner show the network reported to the app: through a show callback, or (TopOn)
+  // through an impression callback that is not a show.
+  void countBannerShow(const std::string& network, bool asImpression = false);
   // The counters of one network.
   AdNetworkCounters counters(const std::string& network) const;
 

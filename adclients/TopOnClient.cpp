@@ -69,8 +69,10 @@ void TopOnBannerService::showBannerAd(const std::string& id, TopOnBannerPosition
       listener_->onAdClick(id, TopOnCallbackInfo{});
   });
   sim.after(0.0, [this, id] {
-    if (listener_ && shown_.count(id))
+    if (listener_ && shown_.count(id)) {
+      AdSimulator::instance().countBannerShow(kNetwork, true);
       listener_->onAdImpress(id, TopOnCallbackInfo{});
+    }
   });
   scheduleRefresh(id, token);
 }

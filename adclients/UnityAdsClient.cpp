@@ -226,8 +226,10 @@ void UnityAdsClient::deliverBannerError(const std::string& message) {
 }
 
 void UnityAdsClient::deliverBannerShown() {
-  if (bannerShow_.showCallback)
-    bannerShow_.showCallback();
+  if (!bannerShow_.showCallback)
+    return;
+  AdSimulator::instance().countBannerShow(kNetwork);
+  bannerShow_.showCallback();
 }
 
 void UnityAdsClient::deliverBannerHidden() {

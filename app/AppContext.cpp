@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +15,9 @@
 #include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/TextEscape.h"
 #include "game/PlayerSettings.h"
+#include "sdk/KEMBConfigSchema.h"
 
 namespace app {
 
@@ -114,9 +118,34 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
     return nullptr;
   }
 
+  // The keys the build reads: the shipped ones, and those read with a default when absent.
+  std::vector<std::string> known = {"ad_banner_refresh_seconds",
+                                    "ad_fill_rate",
+                                    "ad_latency_jitter",
+                                    "ad_latency_seconds",
+                                    "ad_seed",
+                                    "ad_show_seconds",
+                                    "ad_timeout_seconds",
+                                    "ad_unity_placements",
+                                    "analytics_retry_min_ms",
+                                    "analytics_upload_interval_ms",
+                                    "analytics_url",
+                                    "application_version",
+                                    "ca_bundle"};
+  for (const auto& [key, value] : settings.values())
+    known.push_back(key);
   for (const std::string& kv : o.settings) {
     const size_t eq = kv.find('=');
-    settings.set(kv.substr(0, eq), eq == std::string::npos ? std::string() : kv.substr(eq + 1));
+    const std::string key = kv.substr(0, eq),
+                      value = eq == std::string::npos ? std::string() : kv.substr(eq + 1);
+    if (auto problem = CheckSettingOverride(key, value, known)) {
+      if (problem->refused) {
+        *error = "--setting " + problem->message;
+        return nullptr;
+      }
+      log.warning("--setting " + problem->message);
+    }
+    settings.set(key, value);
   }
   // One version, the build's: --version, the About panel, the metainfo and the SDK's application
   // version all show it (a settings file cannot make them disagree).
@@ -194,6 +223,38 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   if (!lang)
     game::PlayerSettings::applyStoredLanguage();
   return ctx;
+}
+
+std::optional<SettingProblem> CheckSettingOverride(const std::string& key, const std::string& value,
+                                                   const std::vector<std::string>& known) {
+  if (std::find(known.begin(), known.end(), key) == known.end()) {
+    std::string note = Kemb::KEMBConfigSchema::unknownKeyNote(key, known);
+    if (note.rfind("did you mean", 0) != 0) {
+      // Nothing near: the keys there are.
+      std::vector<std::string> sorted = known;
+      std::sort(sorted.begin(), sorted.end());
+      sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+      note = "known keys:";
+      for (const std::string& k : sorted)
+        note += " " + k;
+    }
+    return SettingProblem{engine::EscapeControls(key) + ": unknown setting, the build reads no such key" +
+                              (note.empty() ? "" : "; " + note),
+                          false};
+  }
+  if (key == "analytics_url" && !value.empty()) {
+    const auto scheme = value.substr(0, value.find(':'));
+    std::string lower = scheme;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char ch) { return std::tolower(ch); });
+    const bool http = (lower == "http" || lower == "https") && value.size() > scheme.size() + 3 &&
+                      value.compare(scheme.size(), 3, "://") == 0;
+    if (!http)
+      return SettingProblem{"analytics_url: " + engine::EscapeControls(value) +
+                                " is not an http:// or https:// address (events go to a collector over HTTP)",
+                            true};
+  }
+  return std::nullopt;
 }
 
 AppContext::~AppContext() {

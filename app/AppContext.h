@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/AppOptions.h"
 #include "sdk/KEMBRuntime.h"
@@ -16,6 +17,17 @@ class LogSink;
 }
 
 namespace app {
+
+// What is wrong with one `--setting KEY=VALUE`: a message starting with the key; `refused` when the
+// run must stop (bad usage), else a warning and the value is taken.
+struct SettingProblem {
+  std::string message;
+  bool refused = false;
+};
+// An unknown key (not in `known`, with "did you mean" when one is near) warns; an analytics_url
+// that is not an http(s) address is refused.
+std::optional<SettingProblem> CheckSettingOverride(const std::string& key, const std::string& value,
+                                                   const std::vector<std::string>& known);
 
 class AppContext {
  public:

@@ -43,6 +43,9 @@ class CommandLine {
 
  private:
   void addCommonOptions(CLI::App* command);
+  // After an argument was left over: "unknown command ..." with the commands there are, or
+  // "unexpected argument ..." (`fallback` when no command holds one).
+  std::string extrasMessage(const std::string& fallback) const;
   std::unique_ptr<CLI::App> root_;
   CommonOptions common_;
 };
@@ -50,6 +53,8 @@ class CommandLine {
 // Validators with messages a person reads: a whole number of at least `min` (so "--levels 0" or
 // "--levels abc" say what is expected instead of printing the range of the type).
 std::string CheckWholeNumber(const std::string& value, long min);
+// A decimal number from `min` to `max`: "2 is not between 0 and 1" otherwise.
+std::string CheckNumberBetween(const std::string& value, double min, double max);
 // Adds the options of `play` to `command` (the root takes them too: `mirrorshot --headless`).
 void AddPlayOptions(CLI::App* command, PlayOptions& options);
 

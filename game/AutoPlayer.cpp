@@ -51,8 +51,11 @@ void AutoPlayer::beforeFrame() {
   }
   if (world_.activeScene() == kSceneMenu) {
     current_.reset();
+    // The one-time sharing question takes every press until answered: the autoplay declines
+    // (nothing is shared on its behalf), then starts.
+    engine::GameObject* consent = world_.Find(names::kConsentPanel);
     if (++waitFrames_ > 2)
-      pressButton(names::kStartButton);
+      pressButton(consent && consent->activeInHierarchy() ? names::kConsentNoButton : names::kStartButton);
     if (waitFrames_ > 600)
       fail("the menu's start button does not start a board");
     return;

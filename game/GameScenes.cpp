@@ -22,6 +22,7 @@
 #include "game/GameManager.h"
 #include "game/HintButton.h"
 #include "game/HintMarker.h"
+#include "game/LabelRow.h"
 #include "game/LevelProgress.h"
 #include "game/LevelSelect.h"
 #include "game/MaterialChanger.h"
@@ -134,60 +135,54 @@ Toast* AddToast(engine::World& w, engine::Transform* ui, Rect rect) {
 
 // The SDK's About panel: app name and version, privacy page, feedback mail, share, close.
 Kemb::KembAbout* AddAboutPanel(engine::World& w, engine::Transform* ui) {
-  const Rect body{0.08f, 0.2f, 0.84f, 0.58f};
+  // Above the menu's Rate us / More games / Share row, Close clear of the bottom edge.
+  const Rect body{0.08f, 0.27f, 0.84f, 0.56f};
   GameObject* o = AddModalPanel(w, ui, names::kAboutPanel, body);
   auto* about = o->AddComponent<Kemb::KembAbout>();
   about->appNameText =
-      MakeText(w, "AboutAppName", {0.1f, 0.67f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle, "appname")
+      MakeText(w, "AboutAppName", {0.1f, 0.725f, 0.8f, 0.08f}, 0.055f, &o->transform(), kTitle, "appname")
           ->handle<engine::UIText>();
-  about->appVersionText = MakeText(w, "AboutVersion", {0.1f, 0.62f, 0.8f, 0.04f}, 0.026f, &o->transform(),
+  about->appVersionText = MakeText(w, "AboutVersion", {0.1f, 0.68f, 0.8f, 0.04f}, 0.026f, &o->transform(),
                                    {0.75f, 0.78f, 0.85f, 1})
                               ->handle<engine::UIText>();
   auto button = [&](const char* name, float y, const std::string& textId, Color color) {
     return MakeButton(w, name, {0.18f, y, 0.64f, 0.07f}, color, 21, &o->transform(), nullptr, textId);
   };
   about->privacyButton =
-      button(names::kAboutPrivacyButton, 0.53f, "Privacy", kButtonQuiet)->handle<engine::UIButton>();
+      button(names::kAboutPrivacyButton, 0.595f, "Privacy", kButtonQuiet)->handle<engine::UIButton>();
   about->feedbackButton =
-      button(names::kAboutFeedbackButton, 0.45f, "Feedback", kButtonQuiet)->handle<engine::UIButton>();
-  engine::UIButton* share = button(names::kAboutShareButton, 0.37f, "share", kButtonQuiet);
+      button(names::kAboutFeedbackButton, 0.515f, "Feedback", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* share = button(names::kAboutShareButton, 0.435f, "share", kButtonQuiet);
   share->gameObject().AddComponent<Kemb::KembShare>();
   about->shareButton = share->handle<engine::UIButton>();
   about->consentButton =
-      button(names::kAboutConsentButton, 0.29f, "", kButtonQuiet)->handle<engine::UIButton>();
-  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.215f, 0.4f, 0.065f}, kButton, 21,
+      button(names::kAboutConsentButton, 0.355f, "", kButtonQuiet)->handle<engine::UIButton>();
+  engine::UIButton* close = MakeButton(w, names::kAboutCloseButton, {0.3f, 0.29f, 0.4f, 0.055f}, kButton, 21,
                                        &o->transform(), nullptr, "close");
   about->closeButton = close->handle<engine::UIButton>();
   o->SetActive(false);
   return about;
 }
 
-// The one-time question about sharing play statistics: a card between the title and the start
-// button, over the menu but not modal (the menu stays usable; the card waits for an answer).
+// The one-time question about sharing play statistics: a modal card over the dimmed menu (the
+// title above stays readable through the dim), taking every press until Yes or No is pressed.
 void AddConsentPanel(engine::World& w, engine::Transform* ui) {
-  GameObject* o = w.CreateObject(names::kConsentPanel, ui);
-  o->setLayer(engine::kLayerUI);
-  auto* card = o->AddComponent<engine::UIPanel>();
-  card->rect = {0.06f, 0.415f, 0.88f, 0.15f};
-  card->color = {0.07f, 0.08f, 0.13f, 1};
-  card->order = 15;
-  AddPressCatcher(w, *o, card->rect, 15);
+  GameObject* o = AddModalPanel(w, ui, names::kConsentPanel, {0.07f, 0.37f, 0.86f, 0.26f});
   auto* panel = o->AddComponent<Kemb::KembConsentPanel>();
-  panel->questionText = MakeText(w, "ConsentQuestion", {0.08f, 0.5f, 0.84f, 0.055f}, 0.027f, &o->transform())
+  panel->questionText = MakeText(w, "ConsentQuestion", {0.11f, 0.49f, 0.78f, 0.11f}, 0.032f, &o->transform())
                             ->handle<engine::UIText>();
-  panel->yesButton = MakeButton(w, names::kConsentYesButton, {0.14f, 0.43f, 0.32f, 0.06f}, kButton, 16,
-                                &o->transform(), nullptr)
+  panel->yesButton = MakeButton(w, names::kConsentYesButton, {0.13f, 0.4f, 0.34f, 0.07f}, kButton,
+                                ui::kPanelOrder + 1, &o->transform(), nullptr)
                          ->handle<engine::UIButton>();
-  panel->noButton = MakeButton(w, names::kConsentNoButton, {0.54f, 0.43f, 0.32f, 0.06f}, kButtonQuiet, 16,
-                               &o->transform(), nullptr)
+  panel->noButton = MakeButton(w, names::kConsentNoButton, {0.53f, 0.4f, 0.34f, 0.07f}, kButtonQuiet,
+                               ui::kPanelOrder + 1, &o->transform(), nullptr)
                         ->handle<engine::UIButton>();
 }
 
 // The level select: heading, how far the player got, two columns of board entries, page
 // buttons and close, over a dimmed menu that takes no press while it shows.
 LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameContent& content) {
-  const Rect body{0.05f, 0.11f, 0.9f, 0.78f};
-  GameObject* o = AddModalPanel(w, ui, names::kLevelSelect, body);
+  GameObject* o = AddModalPanel(w, ui, names::kLevelSelect, ui::kMenuPanelBody);
   auto* select = o->AddComponent<LevelSelect>();
   for (const Board& b : content.boards) {
     select->titles.push_back(b.title);
@@ -211,12 +206,14 @@ LevelSelect* AddLevelSelect(engine::World& w, engine::Transform* ui, const GameC
       if (h)
         h->PickSlot(slot);
     });
-    name->rect = {r.x + 0.015f, r.y, r.w * 0.64f, r.h};
-    name->fontSize = 0.026f;
+    // Name on the left, the mark right-aligned with a margin to the edge, a gap between them.
+    name->rect = {r.x + 0.015f, r.y, r.w * 0.6f, r.h};
+    name->fontSize = LevelSelect::kNameSize;
     name->align = engine::TextAlign::Left;
     engine::UIText* mark =
-        MakeText(w, names::LevelEntry(slot) + "Mark", {r.x + r.w * 0.69f, r.y, r.w * 0.29f, r.h}, 0.022f,
-                 &b->gameObject().transform(), {0.9f, 0.95f, 0.9f, 1});
+        MakeText(w, names::LevelEntry(slot) + "Mark", {r.x + r.w * 0.68f, r.y, r.w * 0.28f, r.h},
+                 LevelSelect::kMarkSize, &b->gameObject().transform(), {0.9f, 0.95f, 0.9f, 1});
+    mark->align = engine::TextAlign::Right;
     select->entries.push_back({b->handle<engine::UIButton>(), name, mark->handle<engine::UIText>()});
   }
   engine::UIButton* prev = MakeButton(w, names::kLevelPrevButton, {0.08f, 0.135f, 0.25f, 0.065f},
@@ -392,16 +389,19 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   retry->AddListener(call(&GameManager::Reload));
   retry->gameObject().AddComponent<RetryPulse>();
 
-  engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.28f, 0.125f, 0.44f, 0.075f},
+  // The row of Hint, Shoot and Undo: one label size over the three (LabelRow).
+  auto* row = w.CreateObject("BoardButtonRow")->AddComponent<LabelRow>();
+  engine::UIButton* shoot = MakeButton(w, names::kShootButton, {0.32f, 0.125f, 0.36f, 0.075f},
                                        {0.9f, 0.35f, 0.25f, 1}, 1, ui, &gm->m_shoot);
   shoot->AddListener(call(&GameManager::Shoot));
   shoot->gameObject().AddComponent<PopIn>();
   gm->ShootBtn = shoot->gameObject().handle();
+  row->Add(gm->m_shoot.get());
   // Undo beside the shoot button, and the count of presses against the par under that row.
   engine::Handle<engine::UIText> undoLabel;
-  engine::UIButton* undo = MakeButton(w, names::kUndoButton, {0.74f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1,
+  engine::UIButton* undo = MakeButton(w, names::kUndoButton, {0.7f, 0.125f, 0.27f, 0.075f}, kButtonQuiet, 1,
                                       ui, &undoLabel, "undo");
-  undoLabel->fontSize = 0.026f;
+  row->Add(undoLabel.get());
   undo->AddListener(call(&GameManager::Undo));
   gm->UndoBtn = undo->gameObject().handle();
   gm->TurnsText =
@@ -416,10 +416,10 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   AddPressCatcher(w, *win, panel->rect, 10);
   AddDim(w, *win, 9);
   gm->m_wintitle =
-      engine::HandleOf(MakeText(w, "WinTitle", {0.1f, 0.57f, 0.8f, 0.09f}, 0.06f, &win->transform(), kTitle));
+      engine::HandleOf(MakeText(w, "WinTitle", {0.1f, 0.6f, 0.8f, 0.08f}, 0.06f, &win->transform(), kTitle));
   gm->WinStarsText = engine::HandleOf(
-      MakeText(w, names::kWinStarsText, {0.1f, 0.535f, 0.8f, 0.04f}, 0.036f, &win->transform(), kTitle));
-  MakeButton(w, names::kNextButton, {0.2f, 0.44f, 0.6f, 0.09f}, kButton, 11, &win->transform(),
+      MakeText(w, names::kWinStarsText, {0.1f, 0.55f, 0.8f, 0.045f}, 0.036f, &win->transform(), kTitle));
+  MakeButton(w, names::kNextButton, {0.2f, 0.425f, 0.6f, 0.085f}, kButton, 11, &win->transform(),
              &gm->m_nextmiss)
       ->AddListener(call(&GameManager::Next));
   MakeButton(w, names::kWinMenuButton, {0.3f, 0.33f, 0.4f, 0.07f}, kButtonQuiet, 11, &win->transform(),
@@ -444,8 +444,8 @@ void BuildGameScene(engine::World& w, const std::vector<engine::PrefabRef>& boar
   auto* marker = markerObject->AddComponent<HintMarker>();
   engine::Handle<engine::UIText> hintLabel;
   engine::UIButton* hint =
-      MakeButton(w, names::kHintButton, {0.03f, 0.125f, 0.23f, 0.075f}, kButtonQuiet, 1, ui, &hintLabel);
-  hintLabel->fontSize = 0.022f;
+      MakeButton(w, names::kHintButton, {0.03f, 0.125f, 0.27f, 0.075f}, kButtonQuiet, 1, ui, &hintLabel);
+  row->Add(hintLabel.get());
   auto* hinter = hint->gameObject().AddComponent<HintButton>();
   hinter->label = hintLabel;
   hinter->marker = marker->handle<HintMarker>();

@@ -4,12 +4,15 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/Platform.h"
 #include "engine/UIButton.h"
 #include "engine/UIText.h"
 #include "engine/World.h"
 #include "game/GameConstants.h"
+#include "game/GameManager.h"
 #include "game/LevelProgress.h"
 #include "game/PlayerSettings.h"
+#include "game/TextWrap.h"
 #include "sdk/KEMBLocalization.h"
 
 namespace game {
@@ -27,7 +30,11 @@ const engine::Color kStarOnSelected{0.3f, 0.2f, 0.04f, 1};
 
 void LevelSelect::Open() {
   listed_ = LevelProgress::ListedBoards(titles.size());
-  selected_ = listed_ ? listed_ - 1 : 0;
+  // The board Start plays: the stored level counts on past the last board, so it is taken
+  // modulo the boards (after 600 wins of 60 boards, board 1).
+  const size_t toPlay = GameManager::BoardIndexFor(
+      engine::Platform::get().prefs().getInt(kPrefLevel).value_or(0), titles.size());
+  selected_ = listed_ == 0 ? 0 : std::min(toPlay, listed_ - 1);
   gameObject().SetActive(true);
   Show();
 }
@@ -119,6 +126,12 @@ void LevelSelect::Show() {
     b->interactable = page() > 0;
   if (auto* b = nextPage.get())
     b->interactable = static_cast<size_t>(page()) + 1 < pageCount;
+  // One size for the names of a page: the largest at which each of them fits its part of the tile.
+  float nameSize = kNameSize;
+  for (size_t slot = 0; slot < entries.size() && first + slot < listed_; ++slot)
+    if (const engine::UIText* t = entries[slot].name.get())
+      nameSize = TextWrap::FitSize(std::to_string(first + slot + 1) + "  " + Title(first + slot), t->rect.w,
+                                   nameSize);
   for (size_t slot = 0; slot < entries.size(); ++slot) {
     const Entry& e = entries[slot];
     engine::UIButton* b = e.button.get();
@@ -130,12 +143,19 @@ void LevelSelect::Show() {
       continue;
     const bool won = LevelProgress::Won(index);
     b->color = index == selected_ ? kSelected : won ? kWon : kToPlay;
-    if (auto* t = e.name.get())
+    // Name and mark each shrink to fit their own part of the tile, so a long title keeps its
+    // gap before the mark and the mark its margin to the tile's edge.
+    if (auto* t = e.name.get()) {
       t->text = std::to_string(index + 1) + "  " + Title(index);
+      t->fontSize = nameSize;
+      t->color = index == selected_ ? kStarOnSelected : engine::Color{1, 1, 1, 1};
+    }
     const int stars = bestStars ? bestStars(index) : 0;
     if (auto* t = e.mark.get()) {
       t->text = stars > 0 ? StarText(stars) : KEMBLocalization::getString(won ? "won" : "notwon");
-      t->color = stars <= 0 ? kMarkColor : index == selected_ ? kStarOnSelected : kStarColor;
+      t->fontSize = TextWrap::FitSize(t->text, t->rect.w, kMarkSize);
+      // Dark on the yellow of the selected tile, light or star-coloured on the others.
+      t->color = index == selected_ ? kStarOnSelected : stars <= 0 ? kMarkColor : kStarColor;
     }
   }
 }

@@ -24,6 +24,9 @@ class LevelSelect : public engine::Component {
   static constexpr int kColumns = 2;
   static constexpr int kRows = 6;
   static constexpr int kPerPage = kColumns * kRows;
+  // Largest font sizes of an entry's name and mark; a longer one is set smaller to fit.
+  static constexpr float kNameSize = 0.026f;
+  static constexpr float kMarkSize = 0.022f;
 
   struct Entry {
     engine::Handle<engine::UIButton> button;
@@ -41,7 +44,7 @@ class LevelSelect : public engine::Component {
   engine::Handle<engine::UIButton> previousPage;
   engine::Handle<engine::UIButton> nextPage;
 
-  // Shows the panel with the furthest board reached selected.
+  // Shows the panel with the board Start plays selected (the stored level modulo the boards).
   void Open();
   // Hides it.
   void Close();

@@ -67,6 +67,18 @@ void PopIn::apply(float scale) {
   }
 }
 
+void PopIn::SetBaseFontSize(engine::UIText& text, float size) {
+  if (!collected_) {  // not shown yet: the size is taken when it first appears
+    text.fontSize = size;
+    return;
+  }
+  for (Part& p : parts_)
+    if (p.element.get() == &text)
+      p.fontSize = size;
+  if (!popping_)
+    text.fontSize = size;
+}
+
 void PopIn::Update() {
   if (!collected_)
     collect();

@@ -10,7 +10,8 @@
 
 namespace engine {
 class Component;
-}
+class UIText;
+}  // namespace engine
 
 namespace game {
 
@@ -20,6 +21,9 @@ class PopIn : public engine::Component {
   float fromScale = 0.6f;
 
   void Update() override;
+  // Sets the size `text` (one of the element's texts) has once grown; while growing it scales
+  // from that size.
+  void SetBaseFontSize(engine::UIText& text, float size);
   // True while the element is still growing.
   bool popping() const { return popping_; }
 

@@ -45,7 +45,7 @@ SettingsPanel* SettingsPanel::Build(engine::World& w, engine::Transform* ui) {
   using ui::MakeButton;
   using ui::MakeText;
   const int order = ui::kPanelOrder + 1;
-  engine::GameObject* o = ui::AddModalPanel(w, ui, names::kSettingsPanel, {0.05f, 0.11f, 0.9f, 0.78f});
+  engine::GameObject* o = ui::AddModalPanel(w, ui, names::kSettingsPanel, ui::kMenuPanelBody);
   engine::Transform* t = &o->transform();
   auto* panel = o->AddComponent<SettingsPanel>();
   const auto h = panel->handle<SettingsPanel>();

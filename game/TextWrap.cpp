@@ -130,4 +130,11 @@ std::string TextWrap::Wrap(std::string_view text, float boxWidth, float fontSize
   return joined;
 }
 
+float TextWrap::FitSize(std::string_view text, float boxWidth, float fontSize) {
+  const float em = Width(text);
+  if (em <= 0 || boxWidth <= 0)
+    return fontSize;
+  return std::min(fontSize, boxWidth * kCanvasAspect / em);
+}
+
 }  // namespace game

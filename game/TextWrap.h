@@ -23,6 +23,8 @@ class TextWrap {
   // `text` broken into lines at most `boxWidth` wide (canvas widths) at `fontSize` (canvas
   // heights); the text's own line breaks are kept.
   static std::vector<std::string> Lines(std::string_view text, float boxWidth, float fontSize);
+  // The font size, at most `fontSize`, at which `text` fits on one line `boxWidth` wide.
+  static float FitSize(std::string_view text, float boxWidth, float fontSize);
   // The lines joined by line breaks.
   static std::string Wrap(std::string_view text, float boxWidth, float fontSize);
 };

@@ -26,6 +26,8 @@ inline const engine::Color kDimText{0.75f, 0.78f, 0.85f, 1};
 // Overlay orders: modal panels (and the menu's dim behind them) at kPanelOrder, a confirmation
 // over a panel at kConfirmOrder, toasts above every panel, the scene fade above all.
 inline constexpr int kPanelOrder = 20;
+// Body of a full panel over the menu (settings, level select): it covers every menu button.
+inline constexpr engine::Rect kMenuPanelBody{0.02f, 0.085f, 0.96f, 0.81f};
 inline constexpr int kConfirmOrder = 24;
 inline constexpr int kToastOrder = 60;
 inline constexpr int kFadeOrder = 100;

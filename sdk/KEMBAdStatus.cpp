@@ -148,8 +148,9 @@ void forEachController(Fn fn) {
 }  // namespace
 
 nlohmann::json KEMBAdCounts::toJson() const {
-  return {
-      {"requests", requests}, {"fills", fills}, {"shows", shows}, {"clicks", clicks}, {"failures", failures}};
+  return {{"requests", requests},       {"fills", fills},         {"shows", shows},
+          {"clicks", clicks},           {"failures", failures},   {"banner_shows", bannerShows},
+          {"impressions", impressions}, {"refreshes", refreshes}, {"refresh_failures", refreshFailures}};
 }
 
 KEMBAdCounts KEMBAdCounts::FromJson(const nlohmann::json& j) {
@@ -165,6 +166,10 @@ KEMBAdCounts KEMBAdCounts::FromJson(const nlohmann::json& j) {
   c.shows = get("shows");
   c.clicks = get("clicks");
   c.failures = get("failures");
+  c.bannerShows = get("banner_shows");
+  c.impressions = get("impressions");
+  c.refreshes = get("refreshes");
+  c.refreshFailures = get("refresh_failures");
   return c;
 }
 
@@ -176,10 +181,12 @@ std::map<std::string, KEMBAdCounts> KEMBAdStatus::sdkCounts() {
     KEMBAdCounts& n = out[c.source()];
     n.requests += c.reportCount("request");
     n.fills += c.reportCount("onAdReady");
-    if (c.type() != AdvertConstants::ADTYPE_BANNER)
-      n.shows += c.reportCount("onAdShow");
+    (c.type() == AdvertConstants::ADTYPE_BANNER ? n.bannerShows : n.shows) += c.reportCount("onAdShow");
     n.clicks += c.reportCount("onAdClick");
     n.failures += c.reportCount("onAdFailed");
+    n.impressions += c.impressionCount();
+    n.refreshes += c.refreshCount();
+    n.refreshFailures += c.refreshFailureCount();
   });
   return out;
 }
@@ -188,7 +195,8 @@ std::map<std::string, KEMBAdCounts> KEMBAdStatus::networkCounts() {
   std::map<std::string, KEMBAdCounts> out;
   for (const std::string& network : KEMBConfigSchema::networks()) {
     const auto n = engine::adclients::AdSimulator::instance().counters(network);
-    out[network] = {n.requests, n.fills, n.opened, n.reportedClicks(), n.reportedFailures()};
+    out[network] = {n.requests,    n.fills,       n.opened,    n.reportedClicks(), n.reportedFailures(),
+                    n.bannerShows, n.impressions, n.refreshes, n.refreshFailures};
   }
   return out;
 }
@@ -333,6 +341,8 @@ std::vector<std::string> KEMBAdStatus::lines(const nlohmann::json& r) {
                       100.0 * static_cast<double>(fills) / static_cast<double>(fills + failures));
         line += rate;
       }
+      line += ", banner shows " + pair("banner_shows") + ", impressions " + pair("impressions") +
+              ", banner refreshes " + pair("refreshes") + " (failed " + pair("refresh_failures") + ")";
       out.push_back(line);
     }
   return out;

@@ -17,14 +17,27 @@
 
 namespace Kemb {
 
-// The five numbers of one network that every record of a run must agree on.
+// The numbers of one network that every record of a run must agree on. The first six are made
+// of ad events, so the analytics events count them too; the banner impressions without a show
+// event and the refreshes of a banner on screen make no event (TopOn's banner callbacks for them
+// only log; AdMob's banner reports its refreshes as loads, so they are in `fills` and `failures`
+// as well), so only the SDK's record and the network's counters have them.
 struct KEMBAdCounts {
   uint64_t requests = 0;
-  uint64_t fills = 0;     // "onAdReady"
-  uint64_t shows = 0;     // "onAdShow" of full-screen ads
-  uint64_t clicks = 0;    // "onAdClick"
-  uint64_t failures = 0;  // "onAdFailed"
+  uint64_t fills = 0;            // "onAdReady"
+  uint64_t shows = 0;            // "onAdShow" of full-screen ads
+  uint64_t clicks = 0;           // "onAdClick"
+  uint64_t failures = 0;         // "onAdFailed"
+  uint64_t bannerShows = 0;      // "onAdShow" of banners
+  uint64_t impressions = 0;      // banner impressions reported without a show event (TopOn)
+  uint64_t refreshes = 0;        // refreshes of a banner on screen, failed ones included
+  uint64_t refreshFailures = 0;  // refreshes that failed
   bool operator==(const KEMBAdCounts&) const = default;
+  // The numbers made of ad events are the same (what the analytics events can be checked on).
+  bool sameEvents(const KEMBAdCounts& o) const {
+    return requests == o.requests && fills == o.fills && shows == o.shows && clicks == o.clicks &&
+           failures == o.failures && bannerShows == o.bannerShows;
+  }
   nlohmann::json toJson() const;
   static KEMBAdCounts FromJson(const nlohmann::json& j);
 };

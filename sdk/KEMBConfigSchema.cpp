@@ -195,10 +195,24 @@ void CheckGameBox(Checker& c, const json& doc) {
     size_t last = key.rfind('_');
     bool shaped = key.rfind("advertparam_", 0) == 0 && last != std::string::npos && last > 12 &&
                   std::find(suffixes.begin(), suffixes.end(), key.substr(last + 1)) != suffixes.end();
-    if (!shaped)
+    if (!shaped) {
       c.warning(path,
                 "no pacing rule reads this key (use advertparam_<placement>_lowerlevel, _levelinterval "
                 "or _levelcoolingtime)");
+      continue;
+    }
+    // A number below 0 applies, but the pacing reads it as "no rule".
+    std::optional<int32_t> n = v ? KEMBJson::parseDecimalInt(*v) : std::nullopt;
+    if (!n || *n >= 0)
+      continue;
+    const std::string suffix = key.substr(last + 1);
+    const std::string is = Show(value) + " is below 0: ";
+    if (suffix == KEMBManager::ADVERTPARAM_LL_SUFFIX)
+      c.warning(path, is + "the SDK uses it as 0, no lowest level (every level can show the ad)");
+    else if (suffix == KEMBManager::ADVERTPARAM_LI_SUFFIX)
+      c.warning(path, is + "the SDK uses it as 0, no level interval (every level end can show the ad)");
+    else
+      c.warning(path, is + "the SDK uses it as 0, no cooling time between two shows");
   }
 }
 
@@ -406,8 +420,27 @@ void CheckAdvert(Checker& c, const json& doc) {
       }
       Severity sev = accepted ? Severity::Error : Severity::Warning;
       std::string consequence = accepted ? "" : " (harmless only while the entry is refused)";
-      c.integer(a, apath, "loadSecond", true, sev, consequence);
-      c.integer(a, apath, "showTimes", true, sev, consequence);
+      const std::optional<int32_t> lifetime = c.integer(a, apath, "loadSecond", true, sev, consequence);
+      const std::optional<int32_t> shows = c.integer(a, apath, "showTimes", true, sev, consequence);
+      if (accepted) {
+        // Both apply as the SDK reads them; say what it does with a value that is not as meant.
+        for (const char* key : {"loadSecond", "showTimes"}) {
+          const json* v = KEMBJson::member(a, key);
+          const std::optional<int32_t>& n = std::string_view(key) == "loadSecond" ? lifetime : shows;
+          if (v && v->is_string() && n)
+            c.warning(Child(apath, key), "expected a number, found the text " + Show(*v) +
+                                             ": the SDK reads it as " + std::to_string(*n));
+        }
+        if (lifetime && *lifetime < 0)
+          c.warning(Child(apath, "loadSecond"),
+                    std::to_string(*lifetime) +
+                        " is below 0: the SDK uses it as 0, no lifetime (a loaded ad never expires)");
+        if (shows && *shows < 0)
+          c.warning(Child(apath, "showTimes"),
+                    std::to_string(*shows) +
+                        " is below 0: the SDK uses it as 0, no show limit (the ad is not reloaded "
+                        "after a number of shows)");
+      }
       std::optional<std::string> adid = KEMBJson::getText(a, "adid");
       SafeText(c, Child(apath, "adid"), adid, "the unit id");
       if (accepted && !adid)

@@ -1,7 +1,7 @@
 // KembConsentPanel: the question "Share anonymous play statistics with the studio?" with Yes and
 // No, shown once: at start-up when the choice was never made and the build asks
-// (KEMBConsent::shouldAsk), hidden for good once answered. It is a card, not a modal: the menu
-// behind it stays usable, and the question stays until answered.
+// (KEMBConsent::shouldAsk), hidden for good once answered. The scene shows it as a modal card:
+// nothing behind it takes a press until it is answered.
 #pragma once
 
 #include "engine/Component.h"

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "app/CommandTable.h"
+#include "app/CountedText.h"
 #include "app/report/BoardImage.h"
 #include "engine/AudioSource.h"
 #include "engine/GameObject.h"
@@ -86,16 +87,17 @@ int RunBoardCheck(const BoardOptions& o, std::ostream& out, std::ostream& err) {
       continue;
     }
     const std::string size = std::to_string(board.width) + "x" + std::to_string(board.height) + ", " +
-                             std::to_string(board.mirrors.size()) + " mirrors, " +
-                             std::to_string(board.enemies.size()) + " enemies";
+                             Counted(board.mirrors.size(), "mirror", "mirrors") + ", " +
+                             Counted(board.enemies.size(), "enemy", "enemies");
     if (o.noSolve) {
       out << f.string() << ": ok (" << size << ")\n";
       continue;
     }
     const game::SolveResult r = game::Solver::Solve(board);
     if (r.solved) {
-      out << f.string() << ": ok (" << size << ", solved in " << r.solution.shots.size() << " shots and "
-          << r.solution.totalTurns() << " turns)\n";
+      out << f.string() << ": ok (" << size << ", solved in "
+          << Counted(r.solution.shots.size(), "shot", "shots") << " and "
+          << Counted(static_cast<uint64_t>(r.solution.totalTurns()), "turn", "turns") << ")\n";
     } else {
       // The solver names the board itself; the file is named once, as for every fault.
       std::string why = r.error;
@@ -197,7 +199,7 @@ int RunBoardShow(const BoardOptions& o, std::ostream& out, std::ostream& err) {
     return 1;
   }
   out << "wrote " << o.png.string() << " (" << board.width << "x" << board.height
-      << (panels.empty() ? "" : ", " + std::to_string(panels.size()) + " shots") << ")\n";
+      << (panels.empty() ? "" : ", " + Counted(panels.size(), "shot", "shots")) << ")\n";
   return code;
 }
 

@@ -660,7 +660,7 @@ DocumentInForce GameBoxInForce(const std::filesystem::path& dataDir) {
   return {which == "stored" ? stored : shipped, which, why};
 }
 
-int RunConfigStatus(const std::filesystem::path& dataDir, std::ostream& out) {
+int RunConfigStatus(const std::filesystem::path& dataDir, std::ostream& out, bool asJson) {
   using Kemb::KEMBUtil;
   struct Doc {
     const char* title;
@@ -672,6 +672,7 @@ int RunConfigStatus(const std::filesystem::path& dataDir, std::ostream& out) {
       {"game-box configuration (gbconfig)", KEMBUtil::PREFERENCE_TAG_GBCONFIG, "gbcfg.json", true},
       {"ad configuration (adconfig)", KEMBUtil::PREFERENCE_TAG_ADCONFIG, "adcfg.json", false}};
   std::ostringstream text;
+  json report = {{"documents", json::array()}};
   for (const Doc& d : docs) {
     // A read-only command runs on a scratch store: the player's copies are read from their folder.
     std::string unreadable;
@@ -687,6 +688,21 @@ int RunConfigStatus(const std::filesystem::path& dataDir, std::ostream& out) {
     text << "  shipped:  " << Describe(shipped, d.gameBox) << "\n";
     if (!unreadable.empty())
       text << "  (" << unreadable << ")\n";
+    json doc = {{"document", d.key},
+                {"title", d.title},
+                {"in_force", which},
+                {"why", why},
+                {"stored", Describe(stored, d.gameBox)},
+                {"previous", Describe(previous, d.gameBox)},
+                {"rollback_possible", !Kemb::KEMBUtil::isNullorEmptyString(previous)},
+                {"shipped", Describe(shipped, d.gameBox)}};
+    if (!unreadable.empty())
+      doc["unreadable"] = unreadable;
+    report["documents"].push_back(std::move(doc));
+  }
+  if (asJson) {
+    out << report.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    return out ? 0 : 1;
   }
   out << engine::EscapeControlsKeepLines(text.str());
   return out ? 0 : 1;
@@ -769,8 +785,12 @@ void RegisterConfigCommands(CommandTable& table) {
   statusCmd.words = {"config", "status"};
   statusCmd.help =
       "which copy of each configuration document is in force (shipped, stored, previous) and why";
-  statusCmd.run = [](const CommonOptions&, AppContext* ctx) {
-    return RunConfigStatus(ctx->dataDir(), std::cout);
+  auto statusJson = std::make_shared<bool>(false);
+  statusCmd.addOptions = [statusJson](CLI::App& c) {
+    c.add_flag("--json", *statusJson, "the same report as one JSON object");
+  };
+  statusCmd.run = [statusJson](const CommonOptions&, AppContext* ctx) {
+    return RunConfigStatus(ctx->dataDir(), std::cout, *statusJson);
   };
   statusCmd.readOnly = true;
   table.add(std::move(statusCmd));

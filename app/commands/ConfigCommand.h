@@ -70,7 +70,7 @@ DocumentInForce GameBoxInForce(const std::filesystem::path& dataDir);
 // `mirrorshot config status`: for each document, the copy a launch uses (shipped or stored) and
 // why (the channel rule of the game-box document), with the stored, previous and shipped copies'
 // size, channel and check verdict.
-int RunConfigStatus(const std::filesystem::path& dataDir, std::ostream& out);
+int RunConfigStatus(const std::filesystem::path& dataDir, std::ostream& out, bool json = false);
 // `mirrorshot config rollback`: the previous copy of each document is stored again (the stored one
 // becomes the previous); 1 when neither document has a previous copy.
 int RunConfigRollback(std::ostream& out, std::ostream& err);

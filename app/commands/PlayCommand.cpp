@@ -21,6 +21,7 @@
 #include "app/window/DesktopFrontend.h"
 #include "app/window/DisplayProbe.h"
 #include "app/window/SimulatorOverlay.h"
+#include "app/window/WindowRenderer.h"
 #include "engine/FrameWallClock.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -86,6 +87,13 @@ std::optional<std::string> CheckPlayOptions(const PlayOptions& o) {
   if (o.headless && !o.autoplay && o.frames < 0)
     return std::string(
         "play --headless needs --autoplay or --frames N (headless, nothing would ever end the run)");
+  if (o.screenshot) {
+    if (o.headless)
+      return std::string("--screenshot needs a window (it pictures the window; drop --headless)");
+    if (!WindowRenderer::IsPngName(*o.screenshot) && !WindowRenderer::IsBmpName(*o.screenshot))
+      return "--screenshot: " + engine::EscapeControls(o.screenshot->string()) +
+             " must end in .png or .bmp (the format follows the name)";
+  }
   return std::nullopt;
 }
 
@@ -97,6 +105,11 @@ int RunPlay(const CommonOptions& common, const PlayOptions& options) {
   if (!o.headless) {
     DisplayProbe display = ProbeDisplay();
     window = display.available;
+    if (!window && o.screenshot) {
+      std::cerr << "mirrorshot: --screenshot needs a window, and there is no display: " << display.reason
+                << "\n";
+      return kExitUsage;
+    }
     if (!window) {
       // The fallback is a demonstration: unless a data folder was named, it plays on a fresh
       // temporary one, so the player's own progress, launches and events stay as they were.
@@ -218,6 +231,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
   });
 
   int code = 0;
+  bool shotFailed = false;
   {
     engine::World world;
     world.setDispatcher(&platform.dispatcher());
@@ -272,6 +286,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
         code = kExitFailed;
       } else {
         frontend.run();
+        shotFailed = frontend.screenshotFailed();
       }
     } else {
       world.setScreenSize(720, 1280);
@@ -290,6 +305,8 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
       player->finish();
       code = player->exitCode();
     }
+    if (shotFailed && code == kExitOk)
+      code = kExitFailed;          // the picture asked for is not there
     SaveAdsStatus(ctx.dataDir());  // for `mirrorshot ads status`, while the run's clock still ticks
     playing = nullptr;
   }

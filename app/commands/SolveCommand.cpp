@@ -9,6 +9,7 @@
 
 #include "app/AppContext.h"
 #include "app/CommandTable.h"
+#include "app/CountedText.h"
 #include "app/commands/PlayCommand.h"
 #include "engine/TextEscape.h"
 #include "game/BoardLoader.h"
@@ -95,8 +96,8 @@ int SolveBoards(const std::vector<std::string>& names, const std::filesystem::pa
             << "\n";
       continue;
     }
-    out << E(b.file) << " (" << E(b.title) << ", " << b.mirrors.size() << " mirrors, " << b.enemies.size()
-        << " enemies): ";
+    out << E(b.file) << " (" << E(b.title) << ", " << Counted(b.mirrors.size(), "mirror", "mirrors") << ", "
+        << Counted(b.enemies.size(), "enemy", "enemies") << "): ";
     out.flush();
     const game::SolveResult r = game::Solver::Solve(b);
     if (!r.solved) {
@@ -106,7 +107,8 @@ int SolveBoards(const std::vector<std::string>& names, const std::filesystem::pa
       continue;
     }
     const game::BoardMeasures& m = r.measures;
-    out << r.solution.shots.size() << " shots, " << r.solution.totalTurns() << " turns\n"
+    out << Counted(r.solution.shots.size(), "shot", "shots") << ", "
+        << Counted(static_cast<uint64_t>(r.solution.totalTurns()), "turn", "turns") << "\n"
         << "  measures: presses " << m.presses << ", solutions " << m.solutions << ", search " << m.states
         << " states (" << m.traces << " traces), budget " << static_cast<int>(std::lround(m.tightness * 100))
         << "% used, most bounces " << m.mostBounces << "\n"

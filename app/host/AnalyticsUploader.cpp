@@ -334,6 +334,9 @@ void AnalyticsUploader::Impl::run() {
     }
     const std::string target = url;
     const std::string channel = cfg.channel;
+    // Read under the lock: finish() sets them from the main thread while the batch is sent.
+    const bool finishingNow = finishing;
+    const Clock::time_point finishByNow = finishBy;
     inFlight = true;
     lock.unlock();
 
@@ -354,8 +357,9 @@ void AnalyticsUploader::Impl::run() {
       settled = settle(lastSeq, 0, bytes, true, 0, "skipped missing events");
     } else {
       const std::string gz = Gzip(body);
-      const Clock::time_point deadline = finishing ? std::min(finishBy, Clock::now() + cfg.requestTimeout)
-                                                   : Clock::now() + cfg.requestTimeout;
+      const Clock::time_point deadline = finishingNow
+                                             ? std::min(finishByNow, Clock::now() + cfg.requestTimeout)
+                                             : Clock::now() + cfg.requestTimeout;
       const Outcome o = gz.empty() ? Outcome{0, "gzip failed", 0} : post(target, gz, deadline);
       const bool ok = o.status >= 200 && o.status < 300;
       const bool retry = o.status == 0 || o.status == 408 || o.status == 429 || o.status >= 500 ||

@@ -2,6 +2,7 @@
 #include "app/play/Autoplay.h"
 
 #include "adclients/AdSimulator.h"
+#include "app/CountedText.h"
 
 namespace app {
 
@@ -44,7 +45,8 @@ void Autoplay::finish() {
   uint64_t total = 0;
   for (size_t i = 0; i < kNetworks.size(); ++i)
     total += now[i] - adsAtStart_[i];
-  out_ << "autoplay: " << player_.wins() << " boards won, ads shown " << total << " (" << perNetwork << ")\n";
+  out_ << "autoplay: " << Counted(static_cast<uint64_t>(player_.wins()), "board", "boards")
+       << " won, ads shown " << total << " (" << perNetwork << ")\n";
   out_.flush();
 }
 

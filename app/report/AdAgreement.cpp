@@ -25,8 +25,8 @@ std::map<std::string, Kemb::KEMBAdCounts> CountAdEvents(const std::vector<Analyt
       ++n.requests;
     else if (*what == "onAdReady")
       ++n.fills;
-    else if (*what == "onAdShow" && type != "Banner")
-      ++n.shows;
+    else if (*what == "onAdShow")
+      ++(type == "Banner" ? n.bannerShows : n.shows);
     else if (*what == "onAdClick")
       ++n.clicks;
     else if (*what == "onAdFailed")
@@ -54,20 +54,29 @@ std::vector<AdAgreementRow> CompareAdCounts(const std::map<std::string, Kemb::KE
 }
 
 void WriteAdAgreement(const std::vector<AdAgreementRow>& rows, std::ostream& out) {
-  out << "network  record      requests    fills    shows   clicks failures\n";
+  // Banner impressions without a show event and banner refreshes make no event: "-" in the events
+  // line, and only the other two records are compared on them.
+  out << "network  record      requests    fills    shows   clicks failures  b.shows impress. refreshes "
+         "ref.fail\n";
   bool all = true;
   for (const AdAgreementRow& r : rows) {
-    auto line = [&](const char* what, const Kemb::KEMBAdCounts& c) {
-      char buf[128];
-      std::snprintf(buf, sizeof buf, "%-8s %-10s %9llu %8llu %8llu %8llu %8llu\n", r.network.c_str(), what,
-                    static_cast<unsigned long long>(c.requests), static_cast<unsigned long long>(c.fills),
-                    static_cast<unsigned long long>(c.shows), static_cast<unsigned long long>(c.clicks),
-                    static_cast<unsigned long long>(c.failures));
+    auto line = [&](const char* what, const Kemb::KEMBAdCounts& c, bool withoutEvents) {
+      auto n = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+      char buf[192];
+      std::snprintf(buf, sizeof buf, "%-8s %-10s %9llu %8llu %8llu %8llu %8llu %8llu", r.network.c_str(),
+                    what, n(c.requests), n(c.fills), n(c.shows), n(c.clicks), n(c.failures),
+                    n(c.bannerShows));
+      out << buf;
+      if (withoutEvents)
+        std::snprintf(buf, sizeof buf, " %8llu %9llu %8llu\n", n(c.impressions), n(c.refreshes),
+                      n(c.refreshFailures));
+      else
+        std::snprintf(buf, sizeof buf, " %8s %9s %8s\n", "-", "-", "-");
       out << buf;
     };
-    line("events", r.events);
-    line("ads status", r.sdk);
-    line("network", r.counters);
+    line("events", r.events, false);
+    line("ads status", r.sdk, true);
+    line("network", r.counters, true);
     out << "         " << (r.agrees() ? "agree" : "DISAGREE") << "\n";
     all &= r.agrees();
   }

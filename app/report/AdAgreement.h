@@ -1,5 +1,5 @@
 // The agreement check of one play run's ad numbers: per network, the requests, fills, full-screen
-// shows, clicks and failures counted from the analytics events, from the SDK's controllers (the
+// shows, clicks, failures and banner shows counted from the analytics events, from the SDK's controllers (the
 // `ads status` record) and from the simulated networks' counters must be the same.
 #pragma once
 
@@ -20,7 +20,9 @@ struct AdAgreementRow {
   Kemb::KEMBAdCounts events;    // from the analytics events
   Kemb::KEMBAdCounts sdk;       // from the controllers' reports
   Kemb::KEMBAdCounts counters;  // from the simulated network's counters
-  bool agrees() const { return events == sdk && sdk == counters; }
+  // The events have only the numbers made of ad events (KEMBAdCounts::sameEvents); the SDK's record
+  // and the network's counters agree on all of them.
+  bool agrees() const { return events.sameEvents(sdk) && sdk == counters; }
 };
 
 // Per network ("Admob" of "Admob-Interstitial"), the ad reports among `events`.

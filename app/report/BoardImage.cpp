@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/CountedText.h"
 #include "engine/TextEscape.h"
 
 namespace app {
@@ -150,8 +151,8 @@ void DrawPanel(cairo_t* cr, const game::Board& b, const BoardPanel& p, double ox
 std::string BoardImage::Caption(const game::Board& b, const BoardPanel& p, int index, int count,
                                 bool solution) {
   if (!solution)
-    return "as loaded: " + std::to_string(b.mirrors.size()) + " mirrors, " +
-           std::to_string(b.enemies.size()) + " enemies";
+    return "as loaded: " + Counted(b.mirrors.size(), "mirror", "mirrors") + ", " +
+           Counted(b.enemies.size(), "enemy", "enemies");
   std::string text = "shot " + std::to_string(index + 1) + " of " + std::to_string(count) + ", " +
                      std::to_string(p.presses) + (p.presses == 1 ? " press" : " presses");
   bool first = true;

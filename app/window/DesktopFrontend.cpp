@@ -110,6 +110,7 @@ struct DesktopFrontend::Impl {
   long frame = 0;
   std::optional<uint64_t> settingsSeen;  // the player's settings' change count applied last
   std::filesystem::path pendingShot;     // written after the next drawn frame
+  bool shotFailed = false;               // a screenshot could not be written
   bool clipboardShare = false;           // the platform shares through this window's clipboard
 };
 
@@ -199,7 +200,14 @@ long DesktopFrontend::framesDrawn() const {
 }
 
 bool DesktopFrontend::saveScreenshot(const std::filesystem::path& file) {
-  return impl_->renderer.saveScreenshot(file);
+  const bool ok = impl_->renderer.saveScreenshot(file);
+  if (!ok)
+    impl_->shotFailed = true;
+  return ok;
+}
+
+bool DesktopFrontend::screenshotFailed() const {
+  return impl_->shotFailed;
 }
 
 long DesktopFrontend::run() {

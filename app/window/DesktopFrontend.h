@@ -35,7 +35,7 @@ struct FrontendOptions {
   int windowHeight = 0;
   std::filesystem::path windowStateFile;  // where the size and mode are remembered (empty: nowhere)
   long maxFrames = -1;                    // stop after this many frames (-1: until quit)
-  std::filesystem::path screenshotPath;   // BMP written at screenshotFrame, or at the end
+  std::filesystem::path screenshotPath;   // PNG (.png) or BMP written at screenshotFrame, or at the end
   long screenshotFrame = -1;
   std::function<bool()> shouldStop;                 // checked after every frame
   std::function<void(engine::World&)> beforeFrame;  // e.g. an autoplay driver
@@ -62,11 +62,13 @@ class DesktopFrontend {
   // Runs frames until the world asks to quit, the window closes or a stop condition holds;
   // answers the number of frames run.
   long run();
-  // Writes the frame just drawn to a BMP file (call it from inside a frame's drawing, or use
-  // requestScreenshot).
+  // Writes the frame just drawn to a file, PNG for a .png name, else BMP (call it from inside a
+  // frame's drawing, or use requestScreenshot).
   bool saveScreenshot(const std::filesystem::path& file);
-  // Draws the next frame (even if it looks like the last one) and writes it to a BMP file.
+  // Draws the next frame (even if it looks like the last one) and writes it as saveScreenshot does.
   void requestScreenshot(const std::filesystem::path& file);
+  // A screenshot of this window could not be written (the error line said why).
+  bool screenshotFailed() const;
   // The SDL id of the window (for events addressed to it).
   uint32_t windowId() const;
   // Frames stepped and frames drawn so far (the rest were the same picture as before).

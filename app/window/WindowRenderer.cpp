@@ -1,11 +1,14 @@
 // Drawing the window's picture with SDL's 2D renderer.
 #include "app/window/WindowRenderer.h"
 
+#include <cairo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <tuple>
 #include <type_traits>
@@ -560,24 +563,74 @@ void WindowRenderer::collectAds(const std::vector<ShownAd>& ads, std::vector<Dra
   }
 }
 
+namespace {
+
+// The picture as PNG (cairo's writer, the one `board show --png` uses); false with `why` set.
+bool WritePng(const SDL_Surface* s, const std::filesystem::path& file, std::string* why) {
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s->w, s->h);
+  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+    *why = cairo_status_to_string(cairo_surface_status(out));
+    cairo_surface_destroy(out);
+    return false;
+  }
+  cairo_surface_flush(out);
+  // SDL's ARGB8888 and cairo's RGB24 are both 32-bit native-endian words (alpha unused).
+  unsigned char* dst = cairo_image_surface_get_data(out);
+  const int stride = cairo_image_surface_get_stride(out);
+  const auto* src = static_cast<const unsigned char*>(s->pixels);
+  for (int y = 0; y < s->h; ++y)
+    std::memcpy(dst + static_cast<ptrdiff_t>(y) * stride, src + static_cast<ptrdiff_t>(y) * s->pitch,
+                static_cast<size_t>(s->w) * 4);
+  cairo_surface_mark_dirty(out);
+  const cairo_status_t st = cairo_surface_write_to_png(out, file.c_str());
+  cairo_surface_destroy(out);
+  if (st != CAIRO_STATUS_SUCCESS) {
+    *why = cairo_status_to_string(st);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WindowRenderer::saveScreenshot(const std::filesystem::path& file) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s)
+  if (!s) {
+    engine::Log::get().error("Screenshot could not be written to " + file.string() + ": " + SDL_GetError());
     return false;
+  }
   // The whole window, letterbox bars included: read without the logical scaling, then put it back.
   SDL_RenderSetLogicalSize(renderer_, 0, 0);
   SDL_RenderSetViewport(renderer_, nullptr);
-  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-            SDL_SaveBMP(s, file.c_str()) == 0;
+  std::string why;
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+  if (!ok)
+    why = SDL_GetError();
+  else if (IsPngName(file))
+    ok = WritePng(s, file, &why);
+  else if (!(ok = SDL_SaveBMP(s, file.c_str()) == 0))
+    why = SDL_GetError();
   SDL_RenderSetLogicalSize(renderer_, kLogicalW, kLogicalH);
   SDL_FreeSurface(s);
   if (ok)
     engine::Log::get().info("Screenshot written to " + file.string());
   else
-    engine::Log::get().error("Screenshot could not be written to " + file.string() + ": " + SDL_GetError());
+    engine::Log::get().error("Screenshot could not be written to " + file.string() + ": " + why);
   return ok;
+}
+
+bool WindowRenderer::IsPngName(const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  return ext == ".png";
+}
+
+bool WindowRenderer::IsBmpName(const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  return ext == ".bmp";
 }
 
 }  // namespace app

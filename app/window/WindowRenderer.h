@@ -49,8 +49,12 @@ class WindowRenderer {
   // The cross-fade still runs: the next frames differ from this one.
   bool fading() const { return fadeLeft_ > 0; }
   void present();
-  // Writes what was drawn (the whole window, letterbox bars included) to a BMP file.
+  // Writes what was drawn (the whole window, letterbox bars included): PNG for a name ending in
+  // .png, else BMP. False (with an error line) when it could not be written.
   bool saveScreenshot(const std::filesystem::path& file);
+  // The screenshot names the window writes: .png or .bmp (any letter case).
+  static bool IsPngName(const std::filesystem::path& file);
+  static bool IsBmpName(const std::filesystem::path& file);
   // A point of the window (pixels of the window's size) in logical pixels.
   void windowToLogical(SDL_Window* window, float nx, float ny, float* lx, float* ly) const;
 

@@ -81,6 +81,13 @@ class AdvertBaseController {
     return it == m_reportCounts.end() ? 0 : it->second;
   }
 
+  // Banner refreshes the network told of (each one an ad on screen replaced, or a failed try that
+  // left the shown one up), those of them that failed, and banner impressions reported through a
+  // callback that makes no report (TopOn's). None of these are requests of the app.
+  uint64_t refreshCount() const { return m_refreshes; }
+  uint64_t refreshFailureCount() const { return m_refreshFailures; }
+  uint64_t impressionCount() const { return m_impressions; }
+
   // The controller's placement table was replaced by a newer configuration: stop hearing the
   // network's shared callbacks (the router, the client's listener list). Base: nothing to do.
   virtual void retire() {}
@@ -119,6 +126,14 @@ class AdvertBaseController {
   virtual void baseOnFinish(const std::optional<std::string>& info);
   virtual void baseOnDislike(const std::optional<std::string>& info);
 
+  // Counts a banner refresh the network reported (see refreshCount), or an impression.
+  void noteRefresh(bool failed) {
+    ++m_refreshes;
+    if (failed)
+      ++m_refreshFailures;
+  }
+  void noteImpression() { ++m_impressions; }
+
   // A token that network callbacks hold weakly, so none reaches a controller that is gone.
   engine::LifeToken::Watch lifeToken() const { return m_lifeToken.watch(); }
 
@@ -152,7 +167,10 @@ class AdvertBaseController {
   engine::LifeToken m_lifeToken;
   std::optional<std::string> m_lastError;
   mutable std::map<std::string, uint64_t> m_reportCounts;  // reports made, by event name
-  bool m_expiryHandled = false;                            // the lifetime ran out and its reload was started
+  uint64_t m_refreshes = 0;
+  uint64_t m_refreshFailures = 0;
+  uint64_t m_impressions = 0;
+  bool m_expiryHandled = false;  // the lifetime ran out and its reload was started
 };
 
 }  // namespace Kemb

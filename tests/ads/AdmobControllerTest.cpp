@@ -157,6 +157,29 @@ TEST_F(AdmobTest, RewardedEventMapping) {
     checkMapping(ctl, c, *host_, listener_, "Admob-RewardVideo");
 }
 
+// The banner on screen reports its refreshes as loads (and failed ones as load failures): they are
+// fills and failures as the events count them, and refreshes beside, as the network counts them.
+TEST_F(AdmobTest, BannerRefreshesAreCountedApartFromTheAnswerToTheLoad) {
+  AdvertAdmobBannerController ctl(Ad("Admob", "u1"), "app", "desc", false);
+  ctl.load(nullptr, &listener_);
+  ctl.bannerView()->deliverFailedToLoad("No fill");  // the answer to the load
+  EXPECT_EQ(ctl.refreshCount(), 0u);
+  ctl.load(nullptr, &listener_);
+  ctl.bannerView()->deliverLoaded();  // the answer to the new load
+  AdSimulator::setFillRate(1.0);
+  ctl.bannerView()->deliverRefresh();
+  AdSimulator::setFillRate(0.0);
+  ctl.bannerView()->deliverRefresh();
+  ctl.bannerView()->deliverRefresh();
+  EXPECT_EQ(ctl.refreshCount(), 3u);
+  EXPECT_EQ(ctl.refreshFailureCount(), 2u);
+  EXPECT_EQ(ctl.reportCount("onAdReady"), 2u);
+  EXPECT_EQ(ctl.reportCount("onAdFailed"), 3u);
+  const auto net = AdSimulator::instance().counters("Admob");
+  EXPECT_EQ(net.refreshes, 3u);
+  EXPECT_EQ(net.refreshFailures, 2u);
+}
+
 TEST_F(AdmobTest, FreshBannerIsLoadedWithoutAnyRequestAndOnlyLoadMakesAView) {
   AdvertAdmobBannerController ctl(Ad("Admob", "u1"), "app", "desc", false);
   EXPECT_TRUE(ctl.Loaded());

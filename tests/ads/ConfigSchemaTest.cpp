@@ -180,6 +180,75 @@ TEST(ConfigSchema, ValuesFallingBackToADefaultAreWarned) {
           "(BottomCenter, TopCenter)"}));
 }
 
+// Values that apply, but that the SDK reads otherwise than they are written: a warning on the key
+// naming the value and what the SDK uses instead, and no error.
+struct FallbackCase {
+  const char* name;
+  KEMBConfigKind kind;
+  std::string text;
+  const char* path;
+  const char* message;  // part of the warning
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Fallbacks : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(Fallbacks, AreWarnedWithWhatTheSdkUses) {
+  const FallbackCase& c = GetParam();
+  const auto findings = KEMBConfigSchema::checkText(c.kind, c.text);
+  std::string listed;
+  for (const auto& f : findings)
+    listed += f.path + ": " + f.message + "\n";
+  EXPECT_TRUE(KEMBConfigSchema::appliesCompletely(findings)) << listed;
+  bool found = false;
+  for (const auto& f : findings)
+    if (f.path == c.path && f.message.find(c.message) != std::string::npos) {
+      found = true;
+      EXPECT_EQ(f.severity, KEMBConfigFinding::Severity::Warning) << f.message;
+    }
+  EXPECT_TRUE(found) << "no warning on " << c.path << " with \"" << c.message << "\" in\n" << listed;
+}
+
+std::string OneEntry(const char* numbers) {
+  return AD_DOC(std::string(R"({"name":"gethint_rv","type":"RewardVideo","launchTime":0,"show":true,"adList":[
+        {"source":"Unity","adid":"rewardedVideo",)") +
+                numbers + "}]}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Fallbacks,
+    ::testing::Values(
+        FallbackCase{"NegativeLevelInterval", KEMBConfigKind::GameBox,
+                     R"({"channel":"c","advertparam_levelend_it_levelinterval":-3})",
+                     "$.advertparam_levelend_it_levelinterval",
+                     "-3 is below 0: the SDK uses it as 0, no level interval"},
+        FallbackCase{"NegativeLevelIntervalAsText", KEMBConfigKind::GameBox,
+                     R"({"channel":"c","advertparam_levelend_it_levelinterval":"-3"})",
+                     "$.advertparam_levelend_it_levelinterval", "is below 0: the SDK uses it as 0"},
+        FallbackCase{"NegativeCoolingTime", KEMBConfigKind::GameBox,
+                     R"({"channel":"c","advertparam_levelend_it_levelcoolingtime":-90})",
+                     "$.advertparam_levelend_it_levelcoolingtime",
+                     "-90 is below 0: the SDK uses it as 0, no cooling time"},
+        FallbackCase{"NegativeLowestLevel", KEMBConfigKind::GameBox,
+                     R"({"channel":"c","advertparam_levelend_it_lowerlevel":-1})",
+                     "$.advertparam_levelend_it_lowerlevel", "no lowest level"},
+        FallbackCase{"CoolingTimeUnderAKeyNoRuleReads", KEMBConfigKind::GameBox,
+                     R"({"channel":"c","advertparam_levelend_it_coolingtime":-90})",
+                     "$.advertparam_levelend_it_coolingtime", "no pacing rule reads this key"},
+        FallbackCase{"ShowTimesAsText", KEMBConfigKind::Advert,
+                     OneEntry(R"("loadSecond":60,"showTimes":"1")"), "$.placeList[0].adList[0].showTimes",
+                     "expected a number, found the text \"1\": the SDK reads it as 1"},
+        FallbackCase{"NegativeLoadSecond", KEMBConfigKind::Advert,
+                     OneEntry(R"("loadSecond":-5,"showTimes":1)"), "$.placeList[0].adList[0].loadSecond",
+                     "-5 is below 0: the SDK uses it as 0, no lifetime (a loaded ad never expires)"},
+        FallbackCase{"NegativeShowTimes", KEMBConfigKind::Advert,
+                     OneEntry(R"("loadSecond":60,"showTimes":-2)"), "$.placeList[0].adList[0].showTimes",
+                     "-2 is below 0: the SDK uses it as 0, no show limit"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ConfigSchema, ShippedDocumentsHaveNoFindings) {
   for (const auto& [file, kind] :
        {std::pair{"gbcfg.json", KEMBConfigKind::GameBox}, {"adcfg.json", KEMBConfigKind::Advert}}) {

@@ -7,6 +7,7 @@
 #include "adclients/AdSimulator.h"
 #include "engine/World.h"
 #include "sdk/Adcontrol.h"
+#include "sdk/KEMBAdStatus.h"
 #include "sdk/KEMBManager.h"
 #include "tests/ads/AdsFixture.h"
 #include "tests/support/RecordingHost.h"
@@ -27,9 +28,10 @@ struct Session {
   Kemb::KEMBRuntime::Scope sdk{Kemb::KEMBRuntime::Networks::Threaded};  // after the platform
   engine::World world;
 
-  explicit Session(uint64_t seed, double fill) {
+  explicit Session(uint64_t seed, double fill, double bannerRefreshSeconds = 30.0) {
     AdSimSettings s;
     s.fillRate = fill;
+    s.bannerRefreshSeconds = bannerRefreshSeconds;
     s.seed = seed;
     s.latencyJitter = 0.5;
     s.failureKinds["Admob"] = {AdFailure::NoFill, AdFailure::NetworkError, AdFailure::Timeout};
@@ -103,5 +105,39 @@ TEST(SeededSession, PressOnTheBannerIsReportedAsAClick) {
   EXPECT_EQ(s.host->lastParam("TopOn-Banner"), "reporter,unity|ad-id,b5bacaccb61c29|event-name,onAdClick");
   EXPECT_EQ(AdSimulator::instance().counters("TopOn").clicks, 1u);
 }
+
+// The shipped banner is TopOn's: its refreshes and impressions make no ad event, so the SDK's record
+// counts them from the callbacks and must agree with what the network says it told the app.
+struct BannerRefreshCase {
+  double fill;
+  bool someFail;  // at this fill, some refreshes fail
+};
+void PrintTo(const BannerRefreshCase& c, std::ostream* os) {
+  *os << "fill " << c.fill << (c.someFail ? ", some refreshes fail" : ", every refresh fills");
+}
+
+class BannerRefreshCount : public ::testing::TestWithParam<BannerRefreshCase> {};
+
+TEST_P(BannerRefreshCount, TheSdkRecordAndTheNetworkCountEveryRefreshAndImpressionAlike) {
+  Session s(7, GetParam().fill, 5.0);
+  s.play(4);
+  const auto sdk = Kemb::KEMBAdStatus::sdkCounts();
+  const auto net = Kemb::KEMBAdStatus::networkCounts();
+  const auto& topon = net.at("TopOn");
+  EXPECT_GE(topon.refreshes, 5u);  // a refresh every 5 s of the banner on screen
+  EXPECT_GE(topon.impressions, 1u);
+  EXPECT_EQ(topon.refreshFailures > 0, GetParam().someFail) << topon.refreshFailures;
+  EXPECT_EQ(AdSimulator::instance().counters("TopOn").refreshes, topon.refreshes);
+  for (const auto& [network, counts] : net) {
+    SCOPED_TRACE(network);
+    EXPECT_EQ(sdk.at(network), counts)
+        << "refreshes " << sdk.at(network).refreshes << "/" << counts.refreshes << ", failed "
+        << sdk.at(network).refreshFailures << "/" << counts.refreshFailures << ", impressions "
+        << sdk.at(network).impressions << "/" << counts.impressions;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, BannerRefreshCount,
+                         ::testing::Values(BannerRefreshCase{1.0, false}, BannerRefreshCase{0.5, true}));
 
 }  // namespace

@@ -32,6 +32,7 @@ TEST(AdsStatus, ShowsTheMediationOfTheLastHeadlessRun) {
                           "5", "--data-dir", data.path().string()},
                          Headless());
   ASSERT_EQ(play.exitCode, 0) << play.out << play.err;
+  EXPECT_NE(play.out.find("\nautoplay: 1 board won, ads shown "), std::string::npos) << play.out;
   auto status = RunProgram(kExe, {"ads", "status", "--data-dir", data.path().string()}, Headless());
   ASSERT_EQ(status.exitCode, 0) << status.err;
   for (const char* text :

@@ -72,7 +72,7 @@ TEST(BoardCheck, ListsEveryFaultOfEveryBoardWithFileAndField) {
   const std::string text = out.str();
   const std::string bad = (dir.path() / "b-bad.json").string();
   const std::vector<std::string> expected = {
-      (dir.path() / "a-good.json").string() + ": ok (5x3, 1 mirrors, 1 enemies, solved in 1 shots",
+      (dir.path() / "a-good.json").string() + ": ok (5x3, 1 mirror, 1 enemy, solved in 1 shot",
       bad + ": colour: unknown field",
       bad + ": title: expected a text",
       bad + ": reflections: must lie in 0..64, found 99",
@@ -176,7 +176,7 @@ TEST(BoardShow, DrawsTheBoardAndWithSolutionOnePanelPerShotWithItsPath) {
     EXPECT_NE(caption.find(": 2,1"), std::string::npos) << caption;  // the one mirror, column 2 row 1
   }
   EXPECT_EQ(app::BoardImage::Caption(board, app::BoardImage::AsLoaded(board), 0, 1, false),
-            "as loaded: 1 mirrors, 2 enemies");
+            "as loaded: 1 mirror, 2 enemies");
 
   o.file = dir.path() / "missing.json";
   std::ostringstream out2, err2;

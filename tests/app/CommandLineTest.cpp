@@ -101,11 +101,18 @@ TEST_F(CommandLineTest, BadUsageExitsWithTwoAndAReadableMessage) {
       {{"play", "--levels", "abc"}, "--levels: expected a whole number of 1 or more, got 'abc'"},
       {{"play", "--frames", "-3"}, "--frames: expected a whole number of 1 or more, got '-3'"},
       {{"play", "--levels", "99999999999999999999999"}, "is too large"},
-      {{"play", "--ad-fill", "2"}, "--ad-fill"},
+      {{"play", "--ad-fill", "2"}, "mirrorshot: --ad-fill: 2 is not between 0 and 1\n"},
+      {{"play", "--ad-fill", "-0.5"}, "--ad-fill: -0.5 is not between 0 and 1"},
+      {{"play", "--ad-fill", "half"}, "--ad-fill: expected a number between 0 and 1, got 'half'"},
       {{"play", "--lang", "fr"}, "--lang"},
       {{"play", "--headless"}, "--headless needs --autoplay or --frames"},
-      {{"dance"}, "dance"},
-      {{"config"}, "subcommand"},
+      {{"dance"}, "mirrorshot: unknown command \"dance\"; commands: play, "},
+      {{"frobnicate", "--data-dir", "DATA"}, "unknown command \"frobnicate\"; commands: play, events, "},
+      {{"config", "frobnicate"}, "unknown command \"config frobnicate\"; commands of config: "},
+      {{"play", "--frobnicate"}, "play: unknown option \"--frobnicate\""},
+      {{"play", "--frames", "3", "--screenshot", "x.bmp"}, "--screenshot needs a window"},
+      {{"play", "--screenshot", "x.gif"}, "--screenshot: x.gif must end in .png or .bmp"},
+      {{"config"}, "mirrorshot: config: name one of its commands: refresh, "},
       {{"--assets", "/nonexistent/assets", "events"}, "/nonexistent/assets"},
       {{"solve", "--data-dir", "DATA", "no-such-board"}, "no-such-board"},
   };
@@ -114,6 +121,39 @@ TEST_F(CommandLineTest, BadUsageExitsWithTwoAndAReadableMessage) {
     EXPECT_EQ(r.exitCode, 2) << c.args.back() << "\n" << r.out << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_LT(r.err.size(), 400u) << r.err;  // no range of a type spelled out
+    EXPECT_EQ(r.err.find("not expected"), std::string::npos)
+        << r.err;  // the program's words, not the parser's
+    EXPECT_EQ(r.err.find("not in range"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CommandLineTest, SettingOverridesWarnOnUnknownKeysAndRefuseANonHttpCollector) {
+  struct Case {
+    std::string setting;
+    int exitCode;
+    std::string err;  // a text stderr holds, "" for no word on the setting
+  } cases[] = {
+      {"nosuchkey=1", 0, "[warning] --setting nosuchkey: unknown setting"},
+      {"nosuchkey=1", 0, "known keys: ad_banner_refresh_seconds "},
+      {"ad_fill_rat=1", 0, "did you mean \"ad_fill_rate\"?"},
+      {"Share_text=x", 0, "did you mean \"share_text\"? (keys are case-sensitive)"},
+      {"analytics_url=ftp://x", 2,
+       "mirrorshot: --setting analytics_url: ftp://x is not an http:// or https://"},
+      {"analytics_url=collector.example/events", 2, "is not an http:// or https:// address"},
+      {"analytics_url=https://", 2, "is not an http:// or https:// address"},
+      {"analytics_url=", 0, ""},
+      {"analytics_url=http://127.0.0.1:1/events", 0, ""},
+      {"share_text=hello", 0, ""},
+      {"ad_seed=3", 0, ""},
+  };
+  for (const auto& c : cases) {
+    auto r = run({"events", "--data-dir", "DATA", "--setting", c.setting});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.setting << "\n" << r.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err.find("--setting"), std::string::npos) << c.setting << "\n" << r.err;
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.setting << "\n" << r.err;
+    }
   }
 }
 

@@ -226,6 +226,20 @@ TEST_F(ConfigRefreshCommand, ARefusedDocumentLeavesTheStoredCopyAndRollbackBring
   EXPECT_NE(status.str().find("ad configuration (adconfig): in force: the stored copy"), std::string::npos)
       << status.str();
 
+  // The same content as JSON.
+  std::ostringstream asJson;
+  ASSERT_EQ(app::RunConfigStatus(engine::Platform::get().app().dataDir(), asJson, true), 0);
+  const auto report = nlohmann::json::parse(asJson.str());
+  ASSERT_EQ(report["documents"].size(), 2u) << asJson.str();
+  EXPECT_EQ(report["documents"][0]["document"], "gbconfig");
+  EXPECT_EQ(report["documents"][0]["in_force"], "stored");
+  EXPECT_EQ(report["documents"][0]["why"], "its channel \"googleplay\" equals the shipped copy's");
+  EXPECT_EQ(report["documents"][0]["rollback_possible"], true);
+  EXPECT_EQ(report["documents"][0]["previous"].get<std::string>().rfind(
+                std::to_string(good.size()) + " bytes, channel \"googleplay\"", 0),
+            0u);
+  EXPECT_EQ(report["documents"][1]["in_force"], "stored");
+
   std::ostringstream rolled, err;
   ASSERT_EQ(app::RunConfigRollback(rolled, err), 0) << err.str();
   EXPECT_EQ(gbStored(), good);

@@ -403,7 +403,7 @@ TEST_F(DesktopWindow, AFreshPlayerPlaysTheGameInALetterboxedWindow) {
     EXPECT_LT(overStart.b, 100) << "the panel covers the Start button";
     bool title = false;
     for (float x = 0.3f * 720; x < 0.7f * 720 && !title; x += 2) {
-      const Rgb p = about.at(x, (1 - 0.71f) * 1280);
+      const Rgb p = about.at(x, (1 - 0.765f) * 1280);
       title = p.r > 200 && p.g > 170 && p.b < 160;
     }
     EXPECT_TRUE(title) << "the app name in the title colour";

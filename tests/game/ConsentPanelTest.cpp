@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/UIPanel.h"
 #include "engine/UIText.h"
 #include "game/GameScenes.h"
 #include "sdk/KEMBConsent.h"
@@ -24,6 +25,7 @@ class ConsentFlow : public GameFixture {
  protected:
   ~ConsentFlow() override { KEMBConsent::setListener({}); }
   void SetUp() override {
+    platform.platform().settings().set(KEMBConsent::DEFAULT_SETTING, "ask");  // the shipped build's
     KEMBConsent::setListener([this](bool on) { told.push_back(on); });
     Register({StraightBoard()});
   }
@@ -88,8 +90,36 @@ TEST_F(ConsentFlow, ABuildDefaultOfOnOrOffNeverAsksAndStoresNothing) {
   }
 }
 
+TEST_F(ConsentFlow, TheCardTakesEveryPressUntilAnsweredOverADimmedMenu) {
+  OpenMenu();
+  ASSERT_TRUE(CardShown());
+  // The dim covers the whole menu under the card.
+  const auto* dim = Find(std::string(names::kConsentPanel) + "Dim")->GetComponent<engine::UIPanel>();
+  EXPECT_EQ(dim->rect.w * dim->rect.h, 1.0f);
+  EXPECT_GT(dim->color.a, 0.4f);
+  // Nothing beneath answers a press: Start, the level select, About stay where they are.
+  for (const char* button : {names::kStartButton, names::kLevelsButton, names::kAboutButton}) {
+    SCOPED_TRACE(button);
+    PressButton(button);
+    Step(2);
+    EXPECT_EQ(world->activeScene(), game::kSceneMenu);
+    EXPECT_TRUE(CardShown());
+    EXPECT_FALSE(Find(names::kAboutPanel));
+    EXPECT_FALSE(Find(names::kLevelSelect));
+  }
+  EXPECT_EQ(Stored(), std::nullopt);
+  // Once answered the menu takes presses again.
+  PressButton(names::kConsentNoButton);
+  Step();
+  PressButton(names::kStartButton);
+  Step(2);
+  EXPECT_EQ(world->activeScene(), game::kSceneGame);
+}
+
 TEST_F(ConsentFlow, AboutSwitchesSharingAndSaysTheChoice) {
   OpenMenu();
+  // A menu the card is not shown on (as when the build does not ask): About says the choice.
+  Find(names::kConsentPanel)->SetActive(false);
   PressButton(names::kAboutButton);
   Step();
   EXPECT_EQ(Label(names::kAboutConsentButton), Text("ConsentOff")) << "not asked counts as not shared";

@@ -22,7 +22,9 @@
 #include "game/LevelProgress.h"
 #include "game/LevelSelect.h"
 #include "game/MenuManager.h"
+#include "game/PlayerSettings.h"
 #include "game/Solver.h"
+#include "game/TextWrap.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "tests/game/GameFixture.h"
@@ -79,8 +81,10 @@ TEST_F(LevelSelectFlow, ListsTheBoardsReachedWithWhetherEachWasWon) {
     int stored;  // "Level" as stored (absent when negative)
     size_t listed;
     size_t won;
+    size_t selected;  // the board Start plays: the stored level modulo the boards
   };
-  const Case cases[] = {{-1, 1, 0}, {5, 6, 5}, {19, 20, 19}, {20, 20, 20}, {47, 20, 20}};
+  const Case cases[] = {{-1, 1, 0, 0},   {5, 6, 5, 5},    {19, 20, 19, 19},
+                        {20, 20, 20, 0}, {47, 20, 20, 7}, {600, 20, 20, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     if (c.stored >= 0)
@@ -89,8 +93,8 @@ TEST_F(LevelSelectFlow, ListsTheBoardsReachedWithWhetherEachWasWon) {
     game::LevelSelect* select = Select();
     ASSERT_TRUE(select && select->isOpen());
     EXPECT_EQ(select->listed(), c.listed);
-    // The furthest board is selected, on its page; the entries of that page say won or not.
-    EXPECT_EQ(select->selected(), c.listed - 1);
+    // The board Start plays is selected, on its page; the entries of that page say won or not.
+    EXPECT_EQ(select->selected(), c.selected);
     const size_t first = static_cast<size_t>(select->page()) * game::LevelSelect::kPerPage;
     for (int slot = 0; slot < game::LevelSelect::kPerPage; ++slot) {
       const size_t index = first + static_cast<size_t>(slot);
@@ -102,6 +106,43 @@ TEST_F(LevelSelectFlow, ListsTheBoardsReachedWithWhetherEachWasWon) {
       EXPECT_EQ(MarkText(slot), Text(index < c.won ? "won" : "notwon")) << index;
     }
   }
+}
+
+TEST_F(LevelSelectFlow, EachEntrysNameAndMarkFitTheTileWithAGapAndAMarginInBothLanguages) {
+  std::vector<game::Board> boards = NamedBoards(12);
+  for (game::Board& b : boards) {
+    b.title = "Tessellate Interference " + b.title;
+    b.titleZh = "镶嵌与干涉的长名字";
+  }
+  Register(boards);
+  platform.platform().prefs().setInt(game::kPrefLevel, 6);
+  for (const char* language : {"en", "zh"}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(game::PlayerSettings::setLanguage(language));
+    OpenFromMenu();
+    game::LevelSelect* select = Select();
+    select->bestStars = [](size_t i) { return i < 3 ? 3 : 0; };  // stars, then won / not won tags
+    select->Refresh();
+    const auto widthOf = [](const engine::UIText& t) {
+      return game::TextWrap::Width(t.text) * t.fontSize / game::TextWrap::kCanvasAspect;
+    };
+    for (int slot = 0; slot < static_cast<int>(select->listed()); ++slot) {
+      SCOPED_TRACE(slot);
+      const engine::Rect tile = Find(game::names::LevelEntry(slot))->GetComponent<engine::UIButton>()->rect;
+      const auto* name = Find(game::names::LevelEntry(slot) + "Text")->GetComponent<engine::UIText>();
+      const auto* mark = Find(game::names::LevelEntry(slot) + "Mark")->GetComponent<engine::UIText>();
+      EXPECT_LE(widthOf(*name), name->rect.w + 1e-5f);
+      EXPECT_LE(widthOf(*mark), mark->rect.w + 1e-5f);
+      EXPECT_EQ(mark->align, engine::TextAlign::Right);
+      EXPECT_GE(mark->rect.x - (name->rect.x + name->rect.w), 0.01f) << "gap between name and mark";
+      EXPECT_GE(tile.x + tile.w - (mark->rect.x + mark->rect.w), 0.01f) << "margin to the tile's edge";
+      // The selected tile is light (yellow): its mark is dark on it.
+      if (static_cast<size_t>(slot) == select->selected()) {
+        EXPECT_LT(mark->color.r + mark->color.g + mark->color.b, 1.0f);
+      }
+    }
+  }
+  ASSERT_TRUE(game::PlayerSettings::setLanguage("en"));
 }
 
 TEST_F(LevelSelectFlow, EntriesShowTheBestStarsAndTheMenuTheirTotal) {

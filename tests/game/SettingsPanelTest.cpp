@@ -57,7 +57,8 @@ class SettingsFlow : public GameFixture {
 TEST_F(SettingsFlow, EachControlStoresItsValueAndTheValuesSurviveARestart) {
   OpenSettings();
   EXPECT_EQ(Label(names::kSettingsSound), Text("on"));
-  EXPECT_EQ(Label(names::kSettingsAnalytics), Text("notasked"));
+  // The tests' build does not ask (the question would hold the menu): its default shows.
+  EXPECT_EQ(Label(names::kSettingsAnalytics), Text("off"));
   PressButton(names::kSettingsSound);
   PressButton(names::kSettingsVolumeDown);
   PressButton(names::kSettingsVolumeDown);

@@ -54,6 +54,9 @@ void TestPlatform::install() {
   cfg.language = language_;
   std::string err;
   cfg.settings = engine::Settings::Load(assets_ / "settings.json", &err);
+  // The sharing question is a modal card over the menu on a fresh install; tests play a build
+  // that does not ask, unless they ask for it (analytics_consent_default = "ask").
+  cfg.settings.set("analytics_consent_default", "off");
   auto p = std::make_unique<engine::Platform>(std::move(cfg));
   auto clock = std::make_unique<engine::FakeWallClock>();
   clock_ = clock.get();

@@ -34,6 +34,7 @@ void AdvertAdmobBannerController::requestAd() {
   m_BannerAd->OnAdClosed += bindHandler(life, this, &AdvertAdmobBannerController::HandleOnAdClosed);
   m_BannerAd->OnAdLeavingApplication +=
       bindHandler(life, this, &AdvertAdmobBannerController::HandleOnAdLeavingApplication);
+  m_awaitingAnswer = true;
   m_BannerAd->LoadAd(AdMobRequest::Builder().Build());
 }
 
@@ -44,12 +45,23 @@ void AdvertAdmobBannerController::removeAd() {
   }
 }
 
+bool AdvertAdmobBannerController::answersRefresh() {
+  const bool refresh = !m_awaitingAnswer;
+  m_awaitingAnswer = false;
+  return refresh;
+}
+
 void AdvertAdmobBannerController::HandleOnAdLoaded(const void*, const AdEventArgs&) {
+  // The banner reports its own refreshes as loads: they are fills too.
+  if (answersRefresh())
+    noteRefresh(false);
   baseOnLoaded();
 }
 
 void AdvertAdmobBannerController::HandleOnAdFailedToLoad(const void*, const AdErrorEventArgs& args) {
   KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_ERROR, TAG, "Banner onAdFailed message errcode " + args.Message);
+  if (answersRefresh())
+    noteRefresh(true);
   baseOnError("errcode " + args.Message);
 }
 

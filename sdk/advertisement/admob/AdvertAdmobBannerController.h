@@ -34,8 +34,11 @@ class AdvertAdmobBannerController : public AdvertBaseController {
   void HandleOnAdOpened(const void* sender, const engine::adclients::AdEventArgs& args);
   void HandleOnAdClosed(const void* sender, const engine::adclients::AdEventArgs& args);
   void HandleOnAdLeavingApplication(const void* sender, const engine::adclients::AdEventArgs& args);
+  // True when a loaded or failed event is the banner's own refresh, not the answer to the last load.
+  bool answersRefresh();
 
   std::shared_ptr<engine::adclients::AdMobBannerView> m_BannerAd;
+  bool m_awaitingAnswer = false;  // the last load's answer has not arrived yet
 };
 
 }  // namespace Kemb::advertisement::Admob

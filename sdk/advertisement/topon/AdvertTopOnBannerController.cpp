@@ -73,6 +73,7 @@ void AdvertTopOnBannerController::onAdLoadFail(const std::string&, const std::st
 
 void AdvertTopOnBannerController::onAdImpress(const std::string& unitId, const CallbackInfo&) {
   KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "Developer callback onAdImpress :" + unitId);
+  noteImpression();
 }
 
 void AdvertTopOnBannerController::onAdClick(const std::string&, const CallbackInfo&) {
@@ -82,6 +83,7 @@ void AdvertTopOnBannerController::onAdClick(const std::string&, const CallbackIn
 
 void AdvertTopOnBannerController::onAdAutoRefresh(const std::string& unitId, const CallbackInfo&) {
   KEMBUtil::KEMBLog(KEMBUtil::LOG_TYPE_DEBUG, TAG, "Developer callback onAdAutoRefresh :" + unitId);
+  noteRefresh(false);
 }
 
 void AdvertTopOnBannerController::onAdAutoRefreshFail(const std::string& unitId, const std::string& code,
@@ -89,6 +91,7 @@ void AdvertTopOnBannerController::onAdAutoRefreshFail(const std::string& unitId,
   KEMBUtil::KEMBLog(
       KEMBUtil::LOG_TYPE_ERROR, TAG,
       "Developer callback onAdAutoRefreshFail : " + unitId + "--code:" + code + "--msg:" + message);
+  noteRefresh(true);
 }
 
 void AdvertTopOnBannerController::onAdClose(const std::string&) {
