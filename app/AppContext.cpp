@@ -1,6 +1,8 @@
 // Command-independent start-up: folders, settings, log sinks, platform.
 #include "app/AppContext.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -18,6 +20,32 @@
 #include "sdk/KEMBConfigSchema.h"
 
 namespace app {
+
+namespace {
+
+// Whether `dir` is a folder or could be made one: the nearest part of it that exists is a folder
+// (a read-only command makes nothing, but a folder that can never exist is a mistake all the same).
+bool FolderCanExist(const std::filesystem::path& dir, std::string* why) {
+  for (std::filesystem::path p = dir;;) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode))
+        return true;
+      *why = std::strerror(ENOTDIR);
+      return false;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+      *why = std::strerror(errno);
+      return false;
+    }
+    const std::filesystem::path parent = p.parent_path();
+    if (parent.empty() || parent == p)
+      return true;
+    p = parent;
+  }
+}
+
+}  // namespace
 
 // The folder for temporary files: $TMPDIR when set, else /tmp. None, with `why`, when TMPDIR is
 // set but empty, missing or not a folder (the library would throw and end the process).
@@ -136,6 +164,10 @@ std::unique_ptr<AppContext> AppContext::Create(const CommonOptions& o, std::stri
   std::error_code ec;
   std::filesystem::path platformDataDir = ctx->dataDir_;
   if (o.readOnly) {
+    if (std::string why; !FolderCanExist(ctx->dataDir_, &why)) {
+      *error = "cannot create the data folder " + ctx->dataDir_.string() + ": " + why;
+      return nullptr;
+    }
     // Nothing a read-only command starts (preference store, device id, SDK folders) may land in
     // the player's data folder.
     std::string why;

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -165,8 +166,45 @@ std::optional<int64_t> ParseEventTime(const std::string& text, int64_t nowMs) {
   return static_cast<int64_t>(t) * 1000 + millis;
 }
 
+namespace {
+
+// Whether a glob is well formed for fnmatch: every "[" closed by a "]" (a "]" right after "[",
+// "[!" or "[^" is part of the set), and no lone "\\" at the end.
+bool WellFormedGlob(const std::string& g, std::string* why) {
+  for (size_t i = 0; i < g.size(); ++i) {
+    if (g[i] == '\\') {
+      if (++i == g.size()) {
+        *why = "it ends in a lone '\\'";
+        return false;
+      }
+    } else if (g[i] == '[') {
+      size_t j = i + 1;
+      if (j < g.size() && (g[j] == '!' || g[j] == '^'))
+        ++j;
+      if (j < g.size() && g[j] == ']')
+        ++j;
+      while (j < g.size() && g[j] != ']')
+        ++j;
+      if (j == g.size()) {
+        *why =
+            "the '[' at " + std::to_string(i + 1) + " is not closed by ']' (write '\\[' for the character)";
+        return false;
+      }
+      i = j;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool MakeEventsFilter(const EventsOptions& o, int64_t nowMs, EventsFilter* f, std::string* error) {
   *f = EventsFilter{};
+  for (const std::string& g : o.names)
+    if (std::string why; !WellFormedGlob(g, &why)) {
+      *error = "--name: '" + engine::EscapeControls(g) + "' is not a well-formed glob: " + why;
+      return false;
+    }
   f->names = o.names;
   if (o.launch) {
     const std::string& l = *o.launch;
@@ -176,7 +214,7 @@ bool MakeEventsFilter(const EventsOptions& o, int64_t nowMs, EventsFilter* f, st
                std::all_of(l.begin(), l.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       f->launch = std::stoll(l);
     } else {
-      *error = "--launch: '" + l + "' is neither a launch number (0, 1, 2, ...) nor 'last'";
+      *error = "--launch: '" + l + "' is neither a launch number (1, 2, 3, ...) nor 'last'";
       return false;
     }
   }
@@ -259,9 +297,11 @@ int RunEventsCommand(const std::filesystem::path& dataDir, const EventsOptions& 
   if (options.format == EventsFormat::Csv)
     out << "sequence,time,launch,vendor,name,param\r\n";
   // One event at a time from the store to the output: a long history is never held at once.
+  int64_t listed = 0;
   const bool read = ForEachEvent(
       file, filter,
       [&](const AnalyticsEvent& e) {
+        ++listed;
         switch (options.format) {
           case EventsFormat::Json: {
             nlohmann::ordered_json j;
@@ -301,6 +341,29 @@ int RunEventsCommand(const std::filesystem::path& dataDir, const EventsOptions& 
     err << "cannot write the event list\n";
     return 1;
   }
+  if (listed == 0 && filter.launch && *filter.launch != EventsFilter::kLastLaunch) {
+    // A launch that is not in the store: say which are, so an empty list is not mistaken for
+    // a launch without events.
+    std::set<int64_t> launches;
+    if (!AnalyticsStore::ForEach(
+            file, [&](const AnalyticsEvent& e) { launches.insert(e.launch); }, &error)) {
+      err << error << '\n';
+      return 1;
+    }
+    if (launches.count(*filter.launch) == 0) {
+      std::string recorded;
+      if (launches.empty())
+        recorded = "none";
+      else if (*launches.rbegin() - *launches.begin() + 1 == static_cast<int64_t>(launches.size()))
+        recorded = launches.size() == 1
+                       ? std::to_string(*launches.begin())
+                       : std::to_string(*launches.begin()) + " to " + std::to_string(*launches.rbegin());
+      else
+        for (int64_t l : launches)
+          recorded += (recorded.empty() ? "" : ", ") + std::to_string(l);
+      err << "no events of launch " << *filter.launch << "; launches recorded: " << recorded << '\n';
+    }
+  }
   return 0;
 }
 
@@ -309,7 +372,8 @@ namespace {
 void AddFilterOptions(CLI::App* cmd, EventsOptions& o) {
   cmd->add_option("--name", o.names,
                   "keep events whose name matches this glob (repeatable), e.g. 'level*_enter'");
-  cmd->add_option("--launch", o.launch, "keep the events of one launch: its number, or 'last'");
+  cmd->add_option("--launch", o.launch,
+                  "keep the events of one launch: its number (launches count from 1), or 'last'");
   cmd->add_option("--since", o.since,
                   "keep events at or after TIME (UTC 2026-12-23T19:05, or 90s/15m/2h/3d ago)");
   cmd->add_option("--until", o.until, "keep events before TIME (same forms as --since)");

@@ -251,3 +251,50 @@ TEST(EventParams, PairsSplitAtBarsAndTheFirstComma) {
   EXPECT_EQ(app::EventParamValue(p, "c"), std::optional<std::string>(""));
   EXPECT_EQ(app::EventParamValue(p, "zz"), std::nullopt);
 }
+
+// Filters that cannot match are said to be so: a malformed glob is refused (exit 2), a launch
+// the store does not hold is named on stderr with the launches it does hold.
+TEST(EventsCommand, SaysWhenAFilterCannotMatch) {
+  TempDir dir;
+  const auto file = AnalyticsStore::FileIn(dir.path());
+  {
+    AnalyticsStore s(file);
+    s.append("umeng", "a", "1");
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> globs;
+    std::optional<std::string> launch;
+    int code;
+    const char* err;  // part of stderr, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"unclosed [", {"["}, std::nullopt, 2, "not a well-formed glob"},
+      {"unclosed set after a good glob",
+       {"a*", "lev[0-9"},
+       std::nullopt,
+       2,
+       "'lev[0-9' is not a well-formed"},
+      {"lone backslash", {"a\\"}, std::nullopt, 2, "lone"},
+      {"closed sets", {"[]a]", "[!b]", "\\["}, std::nullopt, 0, ""},
+      {"launch not recorded", {}, "2", 0, "no events of launch 2; launches recorded: 1"},
+      {"launch 0", {}, "0", 0, "no events of launch 0; launches recorded: 1"},
+      {"launch recorded", {}, "1", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventsOptions o;
+    o.names = c.globs;
+    o.launch = c.launch;
+    std::ostringstream out, err;
+    EXPECT_EQ(app::RunEventsCommand(dir.path(), o, out, err), c.code) << err.str();
+    if (*c.err) {
+      EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+    } else {
+      EXPECT_EQ(err.str(), "");
+    }
+    if (c.launch == std::optional<std::string>("1")) {
+      EXPECT_EQ(Lines(out.str()).size(), 1u);
+    }
+  }
+}

@@ -89,3 +89,31 @@ TEST(ReadOnlyCommands, LeaveTheDataFolderAsItWasAndCreateNoMissingOne) {
   EXPECT_EQ(Snapshot(data), before);
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "missing"));
 }
+
+// A data folder under a file can never exist: every command, reading or playing, says so in the
+// same words and exits 2 (a usage error), rather than reading it as an empty folder.
+TEST(ReadOnlyCommands, RefuseADataFolderThatCannotExistAsPlayDoes) {
+  TempDir dir;
+  std::ofstream(dir.path() / "file") << "x";
+  const std::string bad = (dir.path() / "file" / "d").string();
+  const std::string message = "cannot create the data folder " + bad + ": Not a directory";
+  const std::vector<std::vector<std::string>> commands = {
+      {"play", "--headless", "--autoplay", "--levels", "1"},
+      {"events"},
+      {"events", "--json"},
+      {"events", "report"},
+      {"ads", "status"},
+      {"config", "status"},
+  };
+  for (const auto& c : commands) {
+    std::vector<std::string> args = c;
+    args.insert(args.end(), {"--data-dir", bad});
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const auto log = dir.path() / "log.txt";
+    std::filesystem::remove(log);
+    EXPECT_EQ(RunProgram(args, log), 2);
+    std::ifstream in(log);
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find(message), std::string::npos) << out;
+  }
+}
