@@ -1,6 +1,8 @@
 // Base of everything attached to a scene object. The world calls the hooks in a fixed order:
 // Awake when created, Start once before the first Update, Update every frame while enabled and
 // active, OnTriggerEnter when a trigger contact begins, OnDestroy before the object goes away.
+// A component that keeps the base Update (it does nothing) is dropped from the per-frame walk the
+// first time it is called, so objects made of renderers and colliders cost the frame nothing.
 #pragma once
 
 #include "engine/Handle.h"
@@ -22,7 +24,9 @@ class Component {
 
   virtual void Awake() {}
   virtual void Start() {}
-  virtual void Update() {}
+  // Does nothing, and tells the world so: it calls this component's Update no more. An override
+  // never calls it.
+  virtual void Update() { emptyUpdate_ = true; }
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnDestroy() {}
 
@@ -52,9 +56,11 @@ class Component {
   ObjectId ownerId() const;
 
   GameObject* owner_ = nullptr;
+  uint64_t seq_ = 0;  // creation order in its world
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
+  bool emptyUpdate_ = false;  // its Update is the base's: the world leaves it out of the walk
 };
 
 }  // namespace engine

@@ -37,8 +37,12 @@ class GameObject {
     if (l == layer_)
       return;
     layer_ = l;
+    ++layerEdits_;
     transform_.Touch();  // caches keyed on the pose (the physics) look at the object again
   }
+  // Layer changes of every object of the process so far: a cache sorted by layer that sees this
+  // unchanged knows no object moved to another layer.
+  static uint64_t LayerEdits() { return layerEdits_; }
 
   bool activeSelf() const { return active_; }
   // Active itself and every ancestor active.
@@ -100,6 +104,8 @@ class GameObject {
   bool active_ = true;
   bool destroyPending_ = false;
   bool keepAlive_ = false;
+  inline static uint64_t layerEdits_ = 0;
+  uint64_t seq_ = 0;  // creation order in its world
   ObjectId id_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -7,7 +7,8 @@
 // the queries nothing; the tree holds only the layers long rays ask for, so bullets coming and going
 // never rebuild it. Trigger contacts sweep the bounds sorted along one axis, class by class (layer,
 // contact layers, trigger), skipping class pairs that cannot count. Only shapes whose boxes a
-// query reaches get the exact test.
+// query reaches get the exact test. A clear box (ClearBox) tells a caller that casts short rays
+// along one line, such as a bullet, which of its casts can find nothing until the stamp moves.
 #include "engine/Physics.h"
 
 #include <algorithm>
@@ -45,6 +46,24 @@ float Axis(const Vec3& v, int axis) {
 // The mask bit of a layer; a layer no mask can name counts as every layer.
 uint32_t LayerBit(int layer) {
   return layer >= 0 && layer < 32 ? 1u << layer : ~0u;
+}
+
+// The box of the stretch from o along the unit direction d to length `length`.
+Bounds SegmentBounds(Vec3 o, Vec3 d, float length) {
+  const Vec3 e = o + d * length;
+  return {{std::min(o.x, e.x), std::min(o.y, e.y), std::min(o.z, e.z)},
+          {std::max(o.x, e.x), std::max(o.y, e.y), std::max(o.z, e.z)}};
+}
+
+Bounds Widened(const Bounds& b, float margin) {
+  const Vec3 m{margin, margin, margin};
+  return {b.min - m, b.max + m};
+}
+
+// Boxes that share a point (touching faces count), as the grid's tests read them.
+bool Touch(const Bounds& a, const Bounds& b) {
+  return !((a.min.x > b.max.x) | (a.max.x < b.min.x) | (a.min.y > b.max.y) | (a.max.y < b.min.y) |
+           (a.min.z > b.max.z) | (a.max.z < b.min.z));
 }
 
 // Widens the bounds a little so rounding in the tree's slab test never drops a shape it touches.
@@ -109,6 +128,7 @@ struct Physics::Impl {
       sweepOrder;  // slots by the low edge of their bounds on sweepAxis, kept between frames
   int sweepAxis = 0;
   std::vector<char> liveBuf;
+  std::vector<uint32_t> clearBuf;  // scratch of ClearBox
   std::vector<Contact> contactBuf;
   struct Swept {
     Bounds box;
@@ -137,45 +157,65 @@ struct Physics::Impl {
       ++layerChanges[std::countr_zero(bits)];
   }
 
-  void place(size_t i) {
+  // Places slot i's shape from its collider's pose; `readParams` false keeps the parameters of
+  // the last placement (none was assigned since).
+  void place(size_t i, bool readParams = true) {
     Slot& s = slots[i];
     Watch& w = watch[i];
     w.stamp = w.transform->changeCount();
     const uint32_t before = LayerBit(w.layer);
     uint32_t layers = before;
-    w.layer = w.collider->gameObject().layer();
+    w.layer = w.transform->gameObject().layer();
     layers |= LayerBit(w.layer);
     if (((before & treeMask) != 0) != ((LayerBit(w.layer) & treeMask) != 0))
       treeRebuild = true;  // into or out of the tree's layers
     noteChange(layers);
     gridStaleLayers |= layers;
     treeStaleLayers |= layers;
-    w.params = detail::ReadParams(*w.collider, w.kind);
+    if (readParams)
+      w.params = detail::ReadParams(*w.collider, w.kind);
     s.shape = detail::MakeWorldShape(w.params, *w.transform);
     bounds[i] = s.shape.valid ? Padded(detail::ShapeBounds(s.shape)) : Bounds{};
   }
 
-  // Process-wide counts when the shapes were last brought up to date: while both stand still,
-  // no transform moved and no shape parameter was assigned anywhere, so nothing can differ.
+  // Process-wide counts when the shapes were last brought up to date: while they stand still, no
+  // transform moved, no shape parameter was assigned and no object changed layer anywhere, so
+  // nothing can differ.
   uint64_t quickAnyChange = 0;  // Transform::AnyChangeCount()
   uint64_t quickEdits = 0;      // ShapeEdits()
+  uint64_t quickLayers = 0;     // GameObject::LayerEdits()
+  // Layers whose shapes were brought up to date at those counts: a query of these layers alone
+  // finds its shapes current without looking (the bullets that moved since wait for a query of
+  // theirs).
+  uint32_t freshLayers = 0;
 
-  // Brings every cached shape up to date with the colliders: one pass over the change counts
-  // (and, after any shape parameter was assigned, over the parameters), placing what differs.
-  void sync() {
+  // Brings the cached shapes of the layers in `mask` up to date with the colliders: one pass over
+  // their change counts (and, after any shape parameter was assigned, over the parameters),
+  // placing what differs. A collider added or removed, a parameter assigned or a layer changed
+  // brings every layer up to date (a shape may have moved into the mask).
+  void sync(uint32_t mask = ~0u) {
     const bool edits = ShapeEdits() != quickEdits;
-    if (!rebuild && !edits && Transform::AnyChangeCount() == quickAnyChange)
+    if (rebuild || edits || GameObject::LayerEdits() != quickLayers) {
+      freshLayers = 0;
+      mask = ~0u;
+    } else if (Transform::AnyChangeCount() != quickAnyChange) {
+      freshLayers = 0;
+    }
+    const uint32_t stale = mask & ~freshLayers;
+    if (stale == 0)
       return;
     // With no shape parameter assigned since the last sync, only poses can differ.
     const bool checkParams = rebuild || edits;
     const size_t n = watch.size();
     for (size_t i = 0; i < n; ++i) {
       const Watch& w = watch[i];
+      if ((LayerBit(w.layer) & stale) == 0)
+        continue;
       const bool sameParams = !checkParams || detail::SameParams(*w.collider, w.kind, w.params);
       if (w.transform->changeCount() == w.stamp && sameParams)
         continue;
       bool wasValid = slots[i].shape.valid;
-      place(i);
+      place(i, checkParams);
       if (slots[i].shape.valid != wasValid) {
         rebuild = true;  // the set of shapes in the tree and grid changes
         registeredLayers |= LayerBit(w.layer);
@@ -191,8 +231,10 @@ struct Physics::Impl {
       registeredLayers = 0;
       rebuild = false;
     }
+    freshLayers |= stale;
     quickAnyChange = Transform::AnyChangeCount();
     quickEdits = ShapeEdits();
+    quickLayers = GameObject::LayerEdits();
   }
 
   // The tree, brought up to date first when it lacks registrations, or when a collider of a layer
@@ -300,7 +342,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
     return false;
   Vec3 o = ray.origin;
   Impl& m = *impl_;
-  m.sync();
+  m.sync(layerMask);
   bool found = false;
   Vec3 bestNormal{};
   Collider* best = nullptr;
@@ -322,9 +364,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
   };
   if (maxDistance <= kShortRay && maxDistance <= m.freshGrid(layerMask).cellSize()) {
     // A short ray touches a cell or two: gather what its own bounds overlap there.
-    Vec3 e = o + d * maxDistance;
-    Bounds seg{{std::min(o.x, e.x), std::min(o.y, e.y), std::min(o.z, e.z)},
-               {std::max(o.x, e.x), std::max(o.y, e.y), std::max(o.z, e.z)}};
+    const Bounds seg = SegmentBounds(o, d, maxDistance);
     float maxT = maxDistance;
     m.grid.overlap(seg, m.bounds, [&](uint32_t i) { test(i, maxT); });
   } else {
@@ -339,12 +379,79 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
   return true;
 }
 
+Bounds Physics::RayBounds(const Ray& ray, float maxDistance) {
+  return SegmentBounds(ray.origin, ray.direction.normalized(), maxDistance);
+}
+
+bool Physics::RayInside(const Ray& ray, float maxDistance, const Bounds& box) {
+  auto inside = [&box](const Bounds& b) {
+    return b.min.x >= box.min.x && b.min.y >= box.min.y && b.min.z >= box.min.z && b.max.x <= box.max.x &&
+           b.max.y <= box.max.y && b.max.z <= box.max.z;
+  };
+  const Vec3 o = ray.origin;
+  const float len2 = ray.direction.sqrLength();
+  if (!(len2 > 0.98f && len2 < 1.02f) || !(maxDistance >= 0) || !std::isfinite(maxDistance))
+    return inside(RayBounds(ray, maxDistance));
+  // Normalising scales the direction by a factor within |1 - len2| of 1: the far end of the
+  // stretch moves by at most that share of its length, and both ends carry a few units of
+  // rounding of their size.
+  const float size = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z)}) + maxDistance;
+  const float slack = maxDistance * (1.01f * std::fabs(1 - len2) + 1e-6f) + 4e-6f * size + 1e-30f;
+  return inside(Widened(SegmentBounds(o, ray.direction, maxDistance), slack));
+}
+
+bool Physics::ClearBox(const Ray& ray, float maxDistance, float margin, uint32_t layerMask,
+                       Bounds& box) const {
+  box = Bounds{};
+  if (!Finite(ray.origin) || !Finite(ray.direction) || !std::isfinite(maxDistance) || !(maxDistance > 0) ||
+      !std::isfinite(margin) || !(margin >= 0))
+    return false;
+  const Vec3 d = ray.direction.normalized();
+  if (d.sqrLength() == 0)
+    return false;
+  const Vec3 o = ray.origin;
+  Impl& m = *impl_;
+  m.sync(layerMask);
+  // The colliders of the mask that the widened box of the whole stretch meets; each stops the
+  // box at the length where, on every axis, the growing box has reached it.
+  std::vector<uint32_t>& near = m.clearBuf;
+  near.clear();
+  float length = maxDistance;
+  m.freshGrid(layerMask).overlap(
+      Widened(SegmentBounds(o, d, maxDistance), margin), m.bounds, [&](uint32_t i) {
+        if (!LayerInMask(m.watch[i].layer, layerMask))
+          return;
+        near.push_back(i);
+        const Bounds& b = m.bounds[i];
+        float reached = 0;
+        for (int a = 0; a < 3; ++a) {
+          const float lo = Axis(o, a) - margin, hi = Axis(o, a) + margin, da = Axis(d, a);
+          if (Axis(b.min, a) > hi)
+            reached = std::max(reached, da > 0 ? (Axis(b.min, a) - hi) / da : kInfinity);
+          else if (Axis(b.max, a) < lo)
+            reached = std::max(reached, da < 0 ? (lo - Axis(b.max, a)) / -da : kInfinity);
+        }
+        length = std::min(length, reached);
+      });
+  // Stop a little short of where the first one is met, and check the box against them all with the
+  // same test the queries use, so rounding can never let one in.
+  length -= 1e-4f + 1e-5f * length;
+  if (!(length > 0))
+    return false;
+  const Bounds clear = Widened(SegmentBounds(o, d, length), margin);
+  for (uint32_t i : near)
+    if (Touch(clear, m.bounds[i]))
+      return false;
+  box = clear;
+  return true;
+}
+
 bool Physics::Exit(Vec3 point, uint32_t layerMask, Vec3 up, float margin, PointExit& out) const {
   out = PointExit{};
   if (!Finite(point) || !Finite(up))
     return false;
   Impl& m = *impl_;
-  m.sync();
+  m.sync(layerMask);
   bool found = false;
   m.freshGrid(layerMask).overlap(Bounds{point, point}, m.bounds, [&](uint32_t i) {
     const Impl::Slot& s = m.slots[i];
@@ -366,7 +473,7 @@ bool Physics::Exit(Vec3 point, uint32_t layerMask, Vec3 up, float margin, PointE
 
 uint64_t Physics::changeStamp(uint32_t layerMask) const {
   Impl& m = *impl_;
-  m.sync();
+  m.sync(layerMask);
   uint64_t n = m.layerChanges[32];
   for (uint32_t bits = layerMask; bits; bits &= bits - 1)
     n += m.layerChanges[std::countr_zero(bits)];

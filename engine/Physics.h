@@ -14,6 +14,7 @@ namespace engine {
 
 class Collider;
 class Transform;
+struct Bounds;
 
 struct RaycastHit {
   Vec3 point{};
@@ -46,6 +47,21 @@ class Physics {
   // A ray whose origin lies inside a collider does not hit that collider. Triggers are hit too.
   bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
                uint32_t layerMask = kDefaultRaycastLayers) const;
+
+  // The axis-aligned box that the stretch of a ray cast covers, from the origin to maxDistance
+  // along the ray's unit direction: the box Raycast looks in.
+  static Bounds RayBounds(const Ray& ray, float maxDistance);
+  // True when RayBounds(ray, maxDistance) lie inside `box`, told without normalising the direction
+  // when its length is close to 1 (then with room for that rounding, so it may say false at the
+  // very edge of the box, never true outside it).
+  static bool RayInside(const Ray& ray, float maxDistance, const Bounds& box);
+
+  // A box free of every collider of `layerMask` (enabled or not): the bounds of the longest
+  // stretch of the ray up to maxDistance, widened by `margin` on every side, that meet the bounds
+  // of none of them. While changeStamp(layerMask) stays the same, a Raycast of that mask whose
+  // RayBounds lie inside the box hits nothing, so a caller may skip it. False when even the
+  // widened origin meets a collider (the ray may start inside one).
+  bool ClearBox(const Ray& ray, float maxDistance, float margin, uint32_t layerMask, Bounds& box) const;
 
   // When `point` lies inside or on an active collider of `layerMask`, the shortest way out of it
   // square to `up` (a zero `up` allows any way): its collider, the outward normal and the point

@@ -50,6 +50,7 @@ World::~World() {
         c->OnDestroy();
   // Transforms keep no bookkeeping of their own, so the objects go in any order.
   components_.clear();
+  updaters_.clear();
   objects_.clear();
 }
 
@@ -61,6 +62,7 @@ World* World::current() {
 
 GameObject* World::CreateObject(std::string name, Transform* parent) {
   GameObject* o = objects_.emplace_back(std::make_unique<GameObject>(*this, std::move(name))).get();
+  o->seq_ = nextSeq_++;
   if (parent)
     o->transform().SetParent(parent, false);
   return o;
@@ -75,7 +77,9 @@ std::vector<GameObject*> World::objects() const {
 }
 
 void World::componentAdded(Component* c) {
+  c->seq_ = nextSeq_++;
   components_.push_back(c);
+  updaters_.push_back(c);
   pendingStart_.push_back(c);
   if (buildDepth_ > 0) {
     pendingAwake_.push_back(c);
@@ -133,7 +137,11 @@ GameObject* World::Instantiate(const Prefab& prefab, Transform& parent) {
 }
 
 void World::markDestroy(GameObject* o) {
-  o->destroyPending_ = true;
+  if (!o->destroyPending_) {
+    o->destroyPending_ = true;
+    o->world_->doomed_.push_back(o);
+    o->world_->destroyQueued_ = true;
+  }
   for (Transform* c : o->transform().children())
     markDestroy(&c->gameObject());
 }
@@ -180,14 +188,56 @@ int World::CountActiveWithTag(const std::string& tag) const {
   return n;
 }
 
+namespace {
+
+// Removes the entries at `at` (ascending positions) from `v`, keeping the order of the rest; the
+// entries are moved, never looked into, so the cost is one pass over the pointers.
+template <class T>
+void EraseAt(std::vector<T>& v, const std::vector<size_t>& at, std::vector<T>* removed = nullptr) {
+  if (at.empty())
+    return;
+  size_t out = at.front();
+  size_t k = 0;
+  for (size_t i = at.front(); i < v.size(); ++i) {
+    if (k < at.size() && at[k] == i) {
+      ++k;
+      if (removed)
+        removed->push_back(std::move(v[i]));
+      continue;
+    }
+    v[out++] = std::move(v[i]);
+  }
+  v.resize(out);
+}
+
+// Positions in `v` (sorted by creation order) of the entries whose creation order is in `seqs`
+// (ascending), found by binary search.
+template <class T, class Seq>
+std::vector<size_t> PositionsOf(const std::vector<T>& v, const std::vector<uint64_t>& seqs, Seq seqOf) {
+  std::vector<size_t> at;
+  at.reserve(seqs.size());
+  auto from = v.begin();
+  for (uint64_t s : seqs) {
+    from = std::lower_bound(from, v.end(), s, [&](const T& e, uint64_t x) { return seqOf(e) < x; });
+    if (from != v.end() && seqOf(*from) == s)
+      at.push_back(static_cast<size_t>(from - v.begin()));
+  }
+  return at;
+}
+
+}  // namespace
+
 void World::flushDestroyed() {
   if (!destroyQueued_)
     return;
   destroyQueued_ = false;
+  // The objects marked so far, in creation order; the lists of objects and components are found
+  // by creation order too, so a flush costs what died, not what lives.
   std::vector<GameObject*> doomed;
-  for (auto& o : objects_)
-    if (o->destroyPending_)
-      doomed.push_back(o.get());
+  doomed.swap(doomed_);
+  auto bySeq = [](const GameObject* a, const GameObject* b) { return a->seq_ < b->seq_; };
+  std::sort(doomed.begin(), doomed.end(), bySeq);
+  doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
   for (GameObject* o : doomed)
     for (auto& c : o->components_)
       if (c->awoken_)
@@ -201,7 +251,14 @@ void World::flushDestroyed() {
   std::sort(sorted.begin(), sorted.end());
   auto isDoomed = [&](const GameObject* o) { return std::binary_search(sorted.begin(), sorted.end(), o); };
   auto gone = [&](Component* c) { return isDoomed(c->owner_); };
-  components_.erase(std::remove_if(components_.begin(), components_.end(), gone), components_.end());
+  std::vector<uint64_t> componentSeqs;
+  for (GameObject* o : doomed)
+    for (auto& c : o->components_)
+      componentSeqs.push_back(c->seq_);
+  std::sort(componentSeqs.begin(), componentSeqs.end());
+  auto componentSeq = [](const Component* c) { return c->seq_; };
+  EraseAt(components_, PositionsOf(components_, componentSeqs, componentSeq));
+  EraseAt(updaters_, PositionsOf(updaters_, componentSeqs, componentSeq));
   pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone), pendingStart_.end());
   pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(), gone), pendingAwake_.end());
   for (GameObject* o : doomed) {
@@ -209,12 +266,15 @@ void World::flushDestroyed() {
     if (p && !p->gameObject().destroyPending_)
       o->transform().SetParent(nullptr, true);
   }
+  std::vector<uint64_t> objectSeqs;
+  objectSeqs.reserve(doomed.size());
+  for (GameObject* o : doomed)
+    objectSeqs.push_back(o->seq_);
   std::vector<std::unique_ptr<GameObject>> dying;
   dying.reserve(doomed.size());
-  auto kept = std::stable_partition(objects_.begin(), objects_.end(),
-                                    [&](const std::unique_ptr<GameObject>& o) { return !isDoomed(o.get()); });
-  std::move(kept, objects_.end(), std::back_inserter(dying));
-  objects_.erase(kept, objects_.end());
+  EraseAt(objects_,
+          PositionsOf(objects_, objectSeqs, [](const std::unique_ptr<GameObject>& o) { return o->seq_; }),
+          &dying);
   for (auto& o : dying) {
     // Unlink children so no transform points at a deleted one.
     for (Transform* c : std::vector<Transform*>(o->transform().children()))
@@ -251,8 +311,10 @@ void World::buildScene(const std::string& name) {
     for (const Transform* t = &o->transform(); t; t = t->parent())
       if (t->gameObject().keepAlive_)
         keep = true;
-    if (!keep)
+    if (!keep && !o->destroyPending_) {
       o->destroyPending_ = true;
+      doomed_.push_back(o.get());
+    }
   }
   destroyQueued_ = true;
   flushDestroyed();
@@ -422,13 +484,19 @@ void World::runStarts() {
 }
 
 void World::runUpdates() {
-  const size_t n = components_.size();
+  // Only what was there when the walk began (a component added by an Update waits for the next
+  // frame); those found to keep the base Update leave the list once the walk is over.
+  const size_t n = updaters_.size();
+  bool empty = false;
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = updaters_[i];
     if (!c->started_ || c->owner_->destroyPending_ || !c->isActiveAndEnabled())
       continue;
     c->Update();
+    empty |= c->emptyUpdate_;
   }
+  if (empty)
+    std::erase_if(updaters_, [](const Component* c) { return c->emptyUpdate_; });
 }
 
 void World::runContacts() {

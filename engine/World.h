@@ -136,7 +136,10 @@ class World {
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // in creation order
   std::vector<Component*> components_;                // in creation order
+  std::vector<Component*> updaters_;                  // components_ less those whose Update is the base's
   std::vector<Component*> pendingAwake_;
+  std::vector<GameObject*> doomed_;  // marked for destruction since the last flush, in any order
+  uint64_t nextSeq_ = 1;             // creation order of objects and components
   std::vector<Component*> pendingStart_;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   int buildDepth_ = 0;

@@ -112,9 +112,22 @@ bool Bullet::Cast(float& yaw) {
   const engine::Transform& t = transform();
   const engine::Vec3 forward = t.forward();
   const float reach = speed * world().time().deltaTime + 0.01f;
-  engine::RaycastHit hit;
-  if (!world().physics().Raycast({t.position(), forward}, hit, reach, CollisionMask)) {
+  const engine::Ray ray{t.position(), forward};
+  // The stamp this frame's Prepare read still holds: since then only bullets moved, and bullets
+  // are no surfaces of CollisionMask (one that is gets no clear box). A cast inside the clear box
+  // taken at that stamp would find nothing.
+  if (clearKnown_ && clearStamp_ == stamp_ && engine::Physics::RayInside(ray, reach, clear_)) {
     lookedAhead_ = reach;
+    return false;
+  }
+  const engine::Physics& physics = world().physics();
+  engine::RaycastHit hit;
+  if (!physics.Raycast(ray, hit, reach, CollisionMask)) {
+    lookedAhead_ = reach;
+    const int layer = gameObject().layer();
+    const bool surface = layer < 0 || layer >= 32 || (CollisionMask & (1u << layer)) != 0;
+    clearKnown_ = !surface && physics.ClearBox(ray, kClearAhead, kClearMargin, CollisionMask, clear_);
+    clearStamp_ = physics.changeStamp(CollisionMask);
     return false;
   }
   lookedAhead_ = 0;  // the new heading is unchecked

@@ -9,13 +9,13 @@
 
 #include <cstdint>
 
+#include "engine/Collider.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Prefab.h"
 
 namespace engine {
 class AudioSource;
-class Collider;
 }  // namespace engine
 
 namespace game {
@@ -51,6 +51,9 @@ class Bullet : public engine::Component {
 
   // How far past a face a bullet found inside a surface is put.
   static constexpr float kSkin = 0.005f;
+  // How far ahead a clear box reaches, and how wide it is either side of the bullet's line.
+  static constexpr float kClearAhead = 4.0f;
+  static constexpr float kClearMargin = 0.001f;
   // Casts of one frame's way ahead at most (each may turn the bullet again, as in a corner).
   static constexpr int kMaxGuardTurns = 4;
 
@@ -64,6 +67,11 @@ class Bullet : public engine::Component {
   uint64_t stamp_ = UINT64_MAX;  // the physics' change stamp of CollisionMask at the last Prepare
   float lookedAhead_ = 0;        // distance along the heading the last Cast found clear
   bool hold_ = false;            // no way ahead was clear: this frame's move is skipped
+  // A box ahead that holds no surface of CollisionMask as of the change stamp clearStamp_: a cast
+  // that lies inside it finds nothing and is skipped.
+  engine::Bounds clear_{};
+  uint64_t clearStamp_ = 0;
+  bool clearKnown_ = false;
 };
 
 }  // namespace game

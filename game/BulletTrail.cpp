@@ -28,14 +28,14 @@ void BulletTrail::Update() {
   }
   heading_ = heading;
   started_ = true;
-  head_ = (head_ + kPoints - 1) % kPoints;
-  points_[head_] = transform().position();
   count_ = std::min(count_ + 1, kPoints);
   if (engine::LineRenderer* line = line_.get()) {
-    // Newest first.
-    line->setPositionCount(static_cast<int>(count_));
-    for (size_t i = 0; i < count_; ++i)
-      line->SetPosition(static_cast<int>(i), points_[(head_ + i) % kPoints]);
+    // Newest first: the older ones move down one place, the oldest drops off the end.
+    const int n = static_cast<int>(count_);
+    line->setPositionCount(n);
+    for (int i = n - 1; i > 0; --i)
+      line->SetPosition(i, line->GetPosition(i - 1));
+    line->SetPosition(0, transform().position());
   }
 }
 

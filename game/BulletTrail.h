@@ -2,8 +2,6 @@
 // bullet (a line on a child object), and a ping each time the bullet's heading turns.
 #pragma once
 
-#include <array>
-
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
@@ -27,9 +25,7 @@ class BulletTrail : public engine::Component {
  private:
   engine::Handle<engine::LineRenderer> line_;
   engine::Handle<engine::AudioSource> ping_;
-  std::array<engine::Vec3, kPoints> points_{};  // a ring: the newest at head_
-  size_t head_ = 0;
-  size_t count_ = 0;
+  size_t count_ = 0;  // positions kept so far, up to kPoints (the line holds them, newest first)
   engine::Vec3 heading_{};
   bool started_ = false;
   int ricochets_ = 0;

@@ -320,9 +320,12 @@ WorldShape MakeWorldShape(const ShapeParams& p, const Transform& t) {
   Vec3 scale = t.lossyScale();
   Vec3 as = Abs(scale);
   s.center = pos + rot * Scale(scale, p.center);
-  s.axis[0] = rot * Vec3{1, 0, 0};
-  s.axis[1] = rot * Vec3{0, 1, 0};
-  s.axis[2] = rot * Vec3{0, 0, 1};
+  // A sphere has no axes (a rotation that is not finite shows in its centre all the same).
+  if (s.kind != ColliderShape::Sphere) {
+    s.axis[0] = rot * Vec3{1, 0, 0};
+    s.axis[1] = rot * Vec3{0, 1, 0};
+    s.axis[2] = rot * Vec3{0, 0, 1};
+  }
   switch (s.kind) {
     case ColliderShape::Box:
       s.half = Scale(as, Abs(p.size)) * 0.5f;

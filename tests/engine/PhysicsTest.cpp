@@ -1,6 +1,7 @@
 // Ray casts of the physics world: one table of single-collider cases per shape, the rules that
 // span several colliders (closest hit, start inside, moves seen at once), and random scenes checked
-// against a reference that walks each ray in small steps with ContainsPoint.
+// against a reference that walks each ray in small steps with ContainsPoint; clear boxes, whose
+// casts must find nothing, on the same random scenes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -617,6 +618,104 @@ TEST(PhysicsRaycast, RandomScenesAgreeWithASteppedReference) {
     }
   }
   EXPECT_GT(hits, 150);  // the scenes are dense enough to exercise the hit paths
+}
+
+bool Inside(const Bounds& b, const Bounds& box) {
+  return b.min.x >= box.min.x && b.min.y >= box.min.y && b.min.z >= box.min.z && b.max.x <= box.max.x &&
+         b.max.y <= box.max.y && b.max.z <= box.max.z;
+}
+
+// A clear box of one corridor: a wall across the way ahead, a wall alongside (on the line's
+// neighbour, as on a board) and a box on another layer.
+struct ClearCase {
+  std::string name;
+  Ray ray;
+  float maxDistance;
+  uint32_t mask;
+  bool clear;
+  float reach;  // how far along the ray the box reaches (when clear), within 1e-3
+};
+
+void PrintTo(const ClearCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ClearBoxTable : public ::testing::TestWithParam<ClearCase> {};
+
+TEST_P(ClearBoxTable, StopsShortOfTheFirstColliderOfTheMask) {
+  const ClearCase& c = GetParam();
+  World w;
+  Box(w, {0, 0, 5.5f}, {1, 1, 1});  // across the way: its face at z = 5
+  Box(w, {1, 0, 2}, {1, 1, 4});     // alongside: its face at x = 0.5
+  Box(w, {0, 0, 3.5f}, {1, 1, 1})->gameObject().setLayer(8);
+  Bounds box;
+  ASSERT_EQ(w.physics().ClearBox(c.ray, c.maxDistance, 0.001f, c.mask, box), c.clear);
+  if (!c.clear)
+    return;
+  const Bounds reached = Physics::RayBounds(c.ray, c.reach - 1e-3f);
+  EXPECT_TRUE(Inside(reached, box));
+  EXPECT_FALSE(Inside(Physics::RayBounds(c.ray, c.reach + 1e-3f), box));
+  RaycastHit hit;
+  EXPECT_FALSE(w.physics().Raycast(c.ray, hit, c.reach - 1e-3f, c.mask));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corridor, ClearBoxTable,
+    ::testing::Values(ClearCase{"StopsAtTheWallAhead", kAlongZ, 10, 1u << 0, true, 5},
+                      ClearCase{"ReachesItsLengthWhenNothingIsInTheWay", kAlongZ, 2, 1u << 0, true, 2},
+                      ClearCase{"StopsAtAColliderOfAnyLayerOfTheMask", kAlongZ, 10, (1u << 0) | (1u << 8),
+                                true, 3},
+                      ClearCase{"FromInsideACollider", {{0, 0, 5.5f}, {0, 0, 1}}, 2, 1u << 0, false, 0},
+                      ClearCase{"BackwardsAlongTheLine", {{0, 0, 4}, {0, 0, -1}}, 10, 1u << 0, true, 10},
+                      ClearCase{"TowardsTheWallAlongside", {{0, 0, 1}, {1, 0, 0}}, 10, 1u << 0, true, 0.5f},
+                      ClearCase{"WithoutADirection", {{0, 0, 0}, {0, 0, 0}}, 2, 1u << 0, false, 0}),
+    [](const ::testing::TestParamInfo<ClearCase>& info) { return info.param.name; });
+
+// Every cast that RayInside places inside a clear box of its mask finds nothing, on random scenes, as long as
+// the mask's change stamp stands; a collider moved into the box moves the stamp on.
+TEST(PhysicsClearBox, CastsInsideTheBoxFindNothingWhileTheStampStands) {
+  Rng rng{std::mt19937(20261225)};
+  int checked = 0;
+  for (int scene = 0; scene < 8; ++scene) {
+    World w;
+    std::vector<Collider*> colliders;
+    for (int i = 0; i < 10; ++i) {
+      GameObject* o = w.CreateObject("c" + std::to_string(i));
+      Collider* c = i % 2 ? static_cast<Collider*>(o->AddComponent<BoxCollider>())
+                          : static_cast<Collider*>(o->AddComponent<SphereCollider>());
+      Randomise(rng, *c);
+      colliders.push_back(c);
+    }
+    for (int r = 0; r < 40; ++r) {
+      const Vec3 origin = rng.vec(-5, 5);
+      const Ray ray{origin, rng.direction()};
+      Bounds box;
+      if (!w.physics().ClearBox(ray, rng.uniform(0.5f, 6), rng.uniform(0, 0.05f), kDefaultRaycastLayers, box))
+        continue;
+      const uint64_t stamp = w.physics().changeStamp(kDefaultRaycastLayers);
+      for (int k = 0; k < 20; ++k) {
+        // A shorter cast from somewhere inside the box, in a direction near the ray's.
+        const Vec3 from = {rng.uniform(box.min.x, box.max.x), rng.uniform(box.min.y, box.max.y),
+                           rng.uniform(box.min.z, box.max.z)};
+        // Its direction a little off unit length, as a rotated forward vector is.
+        const Ray cast{from,
+                       (ray.direction + rng.vec(-0.01f, 0.01f)).normalized() * rng.uniform(0.995f, 1.005f)};
+        const float length = rng.uniform(0.01f, 1);
+        if (!Physics::RayInside(cast, length, box))
+          continue;
+        EXPECT_TRUE(Inside(Physics::RayBounds(cast, length), box));
+        SCOPED_TRACE(testing::Message() << "scene " << scene << " ray " << r << " cast " << k);
+        RaycastHit hit;
+        EXPECT_FALSE(w.physics().Raycast(cast, hit, length, kDefaultRaycastLayers));
+        ++checked;
+      }
+      Collider* moved = colliders[static_cast<size_t>(rng.pick(10))];
+      moved->transform().setPosition(ray.origin);
+      moved->gameObject().setLayer(kLayerDefault);
+      EXPECT_NE(w.physics().changeStamp(kDefaultRaycastLayers), stamp);
+    }
+  }
+  EXPECT_GT(checked, 200);  // enough casts landed inside boxes to mean something
 }
 
 }  // namespace

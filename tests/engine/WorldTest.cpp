@@ -148,6 +148,47 @@ TEST(WorldLifetime, AnObjectDestroyedFromOnDestroyGoesTooWithItsOwnOnDestroy) {
   EXPECT_TRUE(w.objects().empty());
 }
 
+// Renderers, colliders and other components that keep the base Update leave the per-frame walk;
+// the others go on in creation order, also across destructions of objects in between, of a child
+// and then its parent in the same frame, and of objects made while they run.
+TEST(WorldLifetime, UpdatesKeepCreationOrderAcrossDestructionsAndSilentComponents) {
+  std::vector<std::string> j;
+  World w;
+  struct Silent : Component {};
+  std::vector<GameObject*> objects;
+  for (int i = 0; i < 6; ++i) {
+    GameObject* o = w.CreateObject("o" + std::to_string(i));
+    o->AddComponent<Silent>();
+    o->AddComponent<Probe>(&j, "o" + std::to_string(i));
+    o->AddComponent<Silent>();
+    objects.push_back(o);
+  }
+  GameObject* child = w.CreateObject("child", &objects[3]->transform());
+  child->AddComponent<Probe>(&j, "child");
+  w.Step(0.02f);
+  w.Step(0.02f);
+  j.clear();
+  w.Destroy(objects[1]);
+  w.Destroy(child);
+  w.Destroy(objects[3]);  // the child is marked twice: it still goes once
+  w.Step(0.02f);          // updates, then the three go
+  EXPECT_EQ(Only(j, "child.OnDestroy").size(), 1u);
+  GameObject* late = w.CreateObject("late");
+  late->AddComponent<Probe>(&j, "late");
+  j.clear();
+  w.Step(0.02f);
+  w.Step(0.02f);
+  std::vector<std::string> expected = {"late.Start", "o0.Update",   "o2.Update",  "o4.Update",
+                                       "o5.Update",  "late.Update", "o0.Update",  "o2.Update",
+                                       "o4.Update",  "o5.Update",   "late.Update"};
+  EXPECT_EQ(j, expected);
+  std::vector<std::string> names;
+  for (GameObject* o : w.objects())
+    names.push_back(o->name());
+  EXPECT_EQ(names, std::vector<std::string>({"o0", "o2", "o4", "o5", "late"}));
+  EXPECT_EQ(w.FindObjectsOfType<Silent>().size(), 8u);
+}
+
 TEST(WorldLifetime, HandleOfAReusedSlotStaysEmpty) {
   World w;
   GameObject* a = w.CreateObject("a");
