@@ -8,24 +8,28 @@
 
 namespace engine {
 
+// Descendants are not visited: their change counts include this one, and they work their world
+// pose out again when they find their parent's count moved.
 void Transform::markDirty() {
   dirty_ = true;
   ++changes_;
   ++anyChanges_;
-  for (Transform* c : children_)
-    c->markDirty();
 }
 
 void Transform::refresh() const {
-  if (!dirty_)
-    return;
   if (parent_) {
+    const uint64_t seen = parent_->changeCount();
+    if (!dirty_ && seen == parentSeen_)
+      return;
+    parentSeen_ = seen;
     Quat pr = parent_->rotation();
     Vec3 ps = parent_->lossyScale();
     worldPos_ = parent_->position() + pr * Scale(ps, localPos_);
     worldRot_ = (pr * localRot_).normalized();
     worldScale_ = Scale(ps, localScale_);
   } else {
+    if (!dirty_)
+      return;
     worldPos_ = localPos_;
     worldRot_ = localRot_;
     worldScale_ = localScale_;
@@ -105,6 +109,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Vec3 wp = position();
   Quat wr = rotation();
   Vec3 ws = lossyScale();
+  const uint64_t before = changeCount();
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
@@ -125,6 +130,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
   }
   markDirty();
+  // Under a parent with a smaller count the sum could come back to a value seen before: step the
+  // own count past it, so every cache keyed on it (this transform's and its descendants') looks
+  // again.
+  if (const uint64_t now = changeCount(); now <= before)
+    changes_ += before + 1 - now;
 }
 
 Transform* Transform::Find(const std::string& childName) const {

@@ -58,8 +58,14 @@ class Transform {
   // Counts as a change of the world pose without moving, for caches that key on changeCount().
   void Touch() { markDirty(); }
 
-  // Counts changes of the world pose (own or an ancestor's); caches compare it.
-  uint64_t changeCount() const { return changes_; }
+  // Grows with every change of the world pose (own or an ancestor's); caches compare it. It is
+  // the sum of the own counts up the parent chain, so a move touches no descendant.
+  uint64_t changeCount() const {
+    uint64_t n = changes_;
+    for (const Transform* p = parent_; p; p = p->parent_)
+      n += p->changes_;
+    return n;
+  }
   // Counts world-pose changes of every transform of the process: a cache over many transforms
   // that sees this unchanged knows none of them moved.
   static uint64_t AnyChangeCount() { return anyChanges_; }
@@ -74,11 +80,12 @@ class Transform {
   Vec3 localPos_{};
   Quat localRot_{};
   Vec3 localScale_{1, 1, 1};
-  mutable bool dirty_ = false;
+  mutable bool dirty_ = false;       // the local pose changed since the world pose was worked out
+  mutable uint64_t parentSeen_ = 0;  // the parent's changeCount() when it was
   mutable Vec3 worldPos_{};
   mutable Quat worldRot_{};
   mutable Vec3 worldScale_{1, 1, 1};
-  uint64_t changes_ = 0;
+  uint64_t changes_ = 0;  // own changes (and steps that keep changeCount() growing on a reparent)
   inline static uint64_t anyChanges_ = 0;
 };
 
