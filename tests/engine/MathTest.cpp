@@ -62,6 +62,35 @@ TEST(TransformHierarchy, ParentAndDetachKeepWorldPose) {
       << "parenting kept its world rotation";
 }
 
+// A move of any ancestor reaches a grandchild's world pose and change count without visiting it;
+// a reparent under a transform with a smaller count still moves the count on (caches keyed on it
+// must look again), for the reparented transform and its own children.
+TEST(TransformHierarchy, AncestorMovesAndReparentsAlwaysMoveTheChangeCountOn) {
+  World w;
+  Transform& busy = w.CreateObject("busy")->transform();
+  for (int i = 0; i < 50; ++i)
+    busy.setPosition({static_cast<float>(i), 0, 0});
+  Transform& quiet = w.CreateObject("quiet")->transform();
+  Transform& child = w.CreateObject("child", &busy)->transform();
+  Transform& grandchild = w.CreateObject("grandchild", &child)->transform();
+  grandchild.setLocalPosition({0, 0, 1});
+  ExpectNear(grandchild.position(), {49, 0, 1});
+  uint64_t seen = grandchild.changeCount();
+  busy.setPosition({0, 5, 0});
+  EXPECT_GT(grandchild.changeCount(), seen);
+  ExpectNear(grandchild.position(), {0, 5, 1});
+  const uint64_t childSeen = child.changeCount();
+  seen = grandchild.changeCount();
+  child.SetParent(&quiet, false);  // `quiet` has moved far less than `busy`
+  EXPECT_GT(child.changeCount(), childSeen);
+  EXPECT_GT(grandchild.changeCount(), seen);
+  ExpectNear(grandchild.position(), {0, 0, 1});
+  seen = grandchild.changeCount();
+  busy.setPosition({7, 7, 7});  // no longer an ancestor
+  EXPECT_EQ(grandchild.changeCount(), seen);
+  ExpectNear(grandchild.position(), {0, 0, 1});
+}
+
 TEST(TransformHierarchy, TranslateInSelfSpaceFollowsHeading) {
   World w;
   GameObject* o = w.CreateObject("o");
