@@ -6,7 +6,7 @@
 namespace engine {
 
 GameObject::GameObject(World& world, std::string name)
-    : world_(&world), name_(std::move(name)), id_(ObjectRegistry::acquire(this)), transform_(*this) {}
+    : world_(&world), id_(ObjectRegistry::acquire(this)), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() {
   ObjectRegistry::release(id_);

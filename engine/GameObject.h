@@ -97,9 +97,8 @@ class GameObject {
   friend class World;
   void attach(std::unique_ptr<Component> c);
 
+  // What every walk over the objects reads comes first, close together.
   World* world_;
-  std::string name_;
-  std::string tag_ = "Untagged";
   int layer_ = kLayerDefault;
   bool active_ = true;
   bool destroyPending_ = false;
@@ -107,6 +106,8 @@ class GameObject {
   inline static uint64_t layerEdits_ = 0;
   uint64_t seq_ = 0;  // creation order in its world
   ObjectId id_;
+  std::string name_;
+  std::string tag_ = "Untagged";
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -48,6 +48,13 @@ uint32_t LayerBit(int layer) {
   return layer >= 0 && layer < 32 ? 1u << layer : ~0u;
 }
 
+// Walks over colliders read each one's object through a pointer: the one this many places ahead
+// is asked for early, so the walk does not wait on memory at every step.
+constexpr size_t kAhead = 8;
+inline void Prefetch(const void* p) {
+  __builtin_prefetch(p);
+}
+
 // The box of the stretch from o along the unit direction d to length `length`.
 Bounds SegmentBounds(Vec3 o, Vec3 d, float length) {
   const Vec3 e = o + d * length;
@@ -209,6 +216,8 @@ struct Physics::Impl {
     const size_t n = watch.size();
     for (size_t i = 0; i < n; ++i) {
       const Watch& w = watch[i];
+      if (i + kAhead < n)
+        Prefetch(watch[i + kAhead].transform);
       if ((LayerBit(w.layer) & stale) == 0)
         continue;
       const bool sameParams = !checkParams || detail::SameParams(*w.collider, w.kind, w.params);
@@ -488,6 +497,13 @@ std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
   live.assign(n, 0);
   constexpr char kLive = 1, kTrigger = 2;
   for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n)
+      Prefetch(m.slots[i + kAhead].collider);
+    if (i + kAhead / 2 < n) {
+      const GameObject& o = m.slots[i + kAhead / 2].collider->gameObject();
+      Prefetch(&o);
+      Prefetch(&o.transform());
+    }
     const Collider& c = *m.slots[i].collider;
     if (m.slots[i].shape.valid && c.isActiveAndEnabled() && !c.gameObject().destroyed())
       live[i] = static_cast<char>(kLive | (c.isTrigger ? kTrigger : 0));

@@ -74,18 +74,19 @@ class Transform {
   void markDirty();
   void refresh() const;
 
+  // What changeCount() and the check for a fresh world pose read comes first, close together.
   GameObject* owner_;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
-  Vec3 localPos_{};
-  Quat localRot_{};
-  Vec3 localScale_{1, 1, 1};
-  mutable bool dirty_ = false;       // the local pose changed since the world pose was worked out
-  mutable uint64_t parentSeen_ = 0;  // the parent's changeCount() when it was
+  uint64_t changes_ = 0;             // own changes (and steps that keep changeCount() growing on a reparent)
+  mutable uint64_t parentSeen_ = 0;  // the parent's changeCount() when the world pose was worked out
+  mutable bool dirty_ = false;       // the local pose changed since then
   mutable Vec3 worldPos_{};
   mutable Quat worldRot_{};
   mutable Vec3 worldScale_{1, 1, 1};
-  uint64_t changes_ = 0;  // own changes (and steps that keep changeCount() growing on a reparent)
+  Vec3 localPos_{};
+  Quat localRot_{};
+  Vec3 localScale_{1, 1, 1};
+  std::vector<Transform*> children_;
   inline static uint64_t anyChanges_ = 0;
 };
 

@@ -490,6 +490,8 @@ void World::runUpdates() {
   bool empty = false;
   for (size_t i = 0; i < n; ++i) {
     Component* c = updaters_[i];
+    if (i + 6 < n)
+      __builtin_prefetch(updaters_[i + 6]);  // the walk reads every component through a pointer
     if (!c->started_ || c->owner_->destroyPending_ || !c->isActiveAndEnabled())
       continue;
     c->Update();
