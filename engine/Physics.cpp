@@ -135,6 +135,7 @@ struct Physics::Impl {
       sweepOrder;  // slots by the low edge of their bounds on sweepAxis, kept between frames
   int sweepAxis = 0;
   std::vector<char> liveBuf;
+  std::vector<std::pair<uint32_t, uint32_t>> layersBuf;
   std::vector<uint32_t> clearBuf;  // scratch of ClearBox
   std::vector<Contact> contactBuf;
   struct Swept {
@@ -495,6 +496,9 @@ std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
   const size_t n = m.slots.size();
   std::vector<char>& live = m.liveBuf;
   live.assign(n, 0);
+  // Each live collider's layer bit and contact layers, read while its memory is at hand.
+  std::vector<std::pair<uint32_t, uint32_t>>& layers = m.layersBuf;
+  layers.resize(n);
   constexpr char kLive = 1, kTrigger = 2;
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n)
@@ -505,8 +509,10 @@ std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
       Prefetch(&o.transform());
     }
     const Collider& c = *m.slots[i].collider;
-    if (m.slots[i].shape.valid && c.isActiveAndEnabled() && !c.gameObject().destroyed())
+    if (m.slots[i].shape.valid && c.isActiveAndEnabled() && !c.gameObject().destroyed()) {
       live[i] = static_cast<char>(kLive | (c.isTrigger ? kTrigger : 0));
+      layers[i] = {LayerBit(c.gameObject().layer()), c.contactLayers};
+    }
   }
   // Sweep and prune along the axis on which the boxes overlap least (the sum of their lengths over
   // the span they cover; with a margin, so the axis does not flip back and forth). The order of
@@ -566,11 +572,8 @@ std::vector<std::pair<Collider*, Collider*>> Physics::beginContacts() {
   std::vector<Impl::Swept>& swept = m.sweptBuf;
   swept.clear();
   for (uint32_t i : order)
-    if (live[i]) {
-      const Collider& c = *m.slots[i].collider;
-      swept.push_back(
-          {m.bounds[i], i, (live[i] & kTrigger) != 0, LayerBit(c.gameObject().layer()), c.contactLayers});
-    }
+    if (live[i])
+      swept.push_back({m.bounds[i], i, (live[i] & kTrigger) != 0, layers[i].first, layers[i].second});
   std::vector<Impl::Contact>& now = m.contactBuf;
   now.clear();
   auto tryPair = [&](const Impl::Swept& si, const Impl::Swept& sj) {
