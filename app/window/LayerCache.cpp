@@ -67,6 +67,7 @@ LayerCache::~LayerCache() {
 
 void LayerCache::clear() {
   valid_ = false;
+  copiedLast_ = false;
   last_.clear();
   baseLooks_.clear();
 }
@@ -147,7 +148,8 @@ bool LayerCache::ensureTexture(SDL_Renderer* r) {
   return tex_ != nullptr;
 }
 
-void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::vector<DrawItem>& items) {
+void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::vector<DrawItem>& items,
+                      bool windowKept) {
   std::vector<std::pair<uint64_t, SDL_FRect>> now;
   now.reserve(items.size());
   for (const DrawItem& it : items)
@@ -162,9 +164,13 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
     for (const DrawItem& it : items)
       it.paint();
     last_ = std::move(now);
+    copiedLast_ = false;
     return;
   }
   SDL_RenderSetLogicalSize(r, logicalW, logicalH);
+  // The boxes mended this frame, in logical pixels; whole when the picture was painted whole.
+  std::vector<SDL_Rect> copied;
+  bool whole = true;
   if (!valid_) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
@@ -201,6 +207,7 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
       const SDL_Rect clip = Snapped(box);
       const SDL_FRect area{static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.w),
                            static_cast<float>(clip.h)};
+      copied.push_back(clip);
       SDL_RenderSetClipRect(r, &clip);
       SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
       SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
@@ -214,12 +221,35 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
     SDL_RenderSetClipRect(r, nullptr);
     if (!boxes.empty())
       ++mends_;
+    whole = changed > area / 2;
     lastShare_ = mended / static_cast<float>(logicalW * logicalH);
   }
   SDL_SetRenderTarget(r, nullptr);  // back to the window, with its logical size
   // Pixel for pixel over the whole output (letterbox bars included), then the logical size again.
+  SDL_Rect view{0, 0, 0, 0};
+  float sx = 1, sy = 1;
+  SDL_RenderGetViewport(r, &view);
+  SDL_RenderGetScale(r, &sx, &sy);
   SDL_RenderSetLogicalSize(r, 0, 0);
-  SDL_RenderCopy(r, tex_, nullptr, nullptr);
+  if (windowKept && copiedLast_ && !whole) {
+    // Only what was mended: the output pixels round each box (any more is the same picture).
+    for (const SDL_Rect& c : copied) {
+      const int x0 = std::max(0, static_cast<int>(std::floor((static_cast<float>(view.x + c.x)) * sx)) - 2);
+      const int y0 = std::max(0, static_cast<int>(std::floor((static_cast<float>(view.y + c.y)) * sy)) - 2);
+      const int x1 =
+          std::min(texW_, static_cast<int>(std::ceil(static_cast<float>(view.x + c.x + c.w) * sx)) + 2);
+      const int y1 =
+          std::min(texH_, static_cast<int>(std::ceil(static_cast<float>(view.y + c.y + c.h) * sy)) + 2);
+      if (x1 <= x0 || y1 <= y0)
+        continue;
+      const SDL_Rect px{x0, y0, x1 - x0, y1 - y0};
+      SDL_RenderCopy(r, tex_, &px, &px);
+    }
+    ++partialCopies_;
+  } else {
+    SDL_RenderCopy(r, tex_, nullptr, nullptr);
+  }
+  copiedLast_ = true;
   SDL_RenderSetLogicalSize(r, logicalW, logicalH);
   last_ = std::move(now);
 }

@@ -39,7 +39,11 @@ class LayerCache {
   // Paints the frame of `items` on `renderer` (logical size `logicalW` x `logicalH`, drawing on
   // the window): mends the kept picture where items changed and copies it, covering every pixel
   // of the output. Without a texture (a renderer that has none) every item is painted.
-  void draw(SDL_Renderer* renderer, int logicalW, int logicalH, const std::vector<DrawItem>& items);
+  // Where `windowKept` is true the window still shows the last picture this drew (a renderer
+  // drawing into the window's own memory, with nothing drawn over it since): then only the
+  // mended boxes are copied.
+  void draw(SDL_Renderer* renderer, int logicalW, int logicalH, const std::vector<DrawItem>& items,
+            bool windowKept = false);
   // Forgets the picture: the next frame is painted whole.
   void clear();
 
@@ -48,6 +52,7 @@ class LayerCache {
   long wholePaints() const { return whole_; }
   long basesMade() const { return baseMade_; }
   long mends() const { return mends_; }
+  long partialCopies() const { return partialCopies_; }
   float lastMendedShare() const { return lastShare_; }
 
  private:
@@ -60,12 +65,14 @@ class LayerCache {
   SDL_Texture* tex_ = nullptr;
   int texW_ = 0, texH_ = 0;
   bool valid_ = false;                                // the texture holds the last frame
+  bool copiedLast_ = false;                           // the last frame was copied out of it
   std::vector<std::pair<uint64_t, SDL_FRect>> last_;  // the last frame's looks and boxes, by look
   SDL_Texture* base_ = nullptr;
   std::vector<uint64_t> baseLooks_;  // the leading items the base holds
   long whole_ = 0;
   long baseMade_ = 0;
   long mends_ = 0;
+  long partialCopies_ = 0;
   float lastShare_ = 0;
 };
 

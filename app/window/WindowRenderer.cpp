@@ -98,8 +98,10 @@ bool WindowRenderer::open(SDL_Window* window, std::string* error) {
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kLogicalW, kLogicalH);
   if (fadeTex_)
     SDL_SetTextureBlendMode(fadeTex_, SDL_BLENDMODE_BLEND);
-  if (SDL_RendererInfo info{}; SDL_GetRendererInfo(renderer_, &info) == 0)
+  if (SDL_RendererInfo info{}; SDL_GetRendererInfo(renderer_, &info) == 0) {
     engine::Log::get().info(std::string("Window drawn by the ") + info.name + " renderer");
+    software_ = std::string(info.name) == "software";
+  }
   layers_ = std::make_unique<LayerCache>();
   texts_ = std::make_unique<TextCache>();
   texts_->open(renderer_);
@@ -124,7 +126,9 @@ void WindowRenderer::drawFrame(engine::World& w, const std::vector<ShownAd>& ads
     fadeStarts_ = true;
   }
   drawPlain(w, ads, true);
+  overdrawn_ = false;
   if (fadeLeft_ > 0 && !leaving) {
+    overdrawn_ = true;
     const float k = std::clamp(fadeLeft_ / kCrossFadeSeconds, 0.0f, 1.0f);
     SDL_SetTextureAlphaMod(fadeTex_, static_cast<Uint8>(255.0f * k * k));
     SDL_RenderCopy(renderer_, fadeTex_, nullptr, nullptr);
@@ -141,7 +145,7 @@ void WindowRenderer::drawPlain(engine::World& w, const std::vector<ShownAd>& ads
   collect(w, &items);
   collectAds(ads, &items);
   if (cached) {
-    layers_->draw(renderer_, kLogicalW, kLogicalH, items);  // paints every pixel
+    layers_->draw(renderer_, kLogicalW, kLogicalH, items, software_ && !overdrawn_);  // paints every pixel
     return;
   }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

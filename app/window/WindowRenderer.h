@@ -48,6 +48,8 @@ class WindowRenderer {
   void drawPlain(engine::World& world, const std::vector<ShownAd>& ads, bool cached = true);
   // The cross-fade still runs: the next frames differ from this one.
   bool fading() const { return fadeLeft_ > 0; }
+  // Something was drawn on the window over the last frame: the next one copies the whole picture.
+  void markOverdrawn() { overdrawn_ = true; }
   void present();
   // Writes what was drawn (the whole window, letterbox bars included): PNG for a name ending in
   // .png, else BMP. False (with an error line) when it could not be written.
@@ -84,6 +86,8 @@ class WindowRenderer {
   std::unique_ptr<TextCache> texts_;
   std::unique_ptr<LayerCache> layers_;
   SDL_Texture* fadeTex_ = nullptr;  // the last picture of the scene before, while it fades out
+  bool software_ = false;           // drawing into the window's own memory, kept between frames
+  bool overdrawn_ = true;           // the window shows more than the kept picture
   float fadeLeft_ = 0;              // seconds of the cross-fade left
   bool fadeStarts_ = false;         // the cross-fade's first frame is still to come
 };

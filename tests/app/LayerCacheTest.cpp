@@ -62,15 +62,18 @@ std::vector<app::DrawItem> Frame(SDL_Renderer* r, const std::vector<Box>& boxes)
 
 struct CacheCase {
   const char* name;
-  int w, h;  // the surface: the window's pixels
+  int w, h;         // the surface: the window's pixels
+  bool windowKept;  // the surface keeps its pixels between frames: only the mended boxes are copied
 };
 
 std::ostream& operator<<(std::ostream& os, const CacheCase& c) {
-  return os << c.name << " " << c.w << "x" << c.h;
+  return os << c.name << " " << c.w << "x" << c.h << (c.windowKept ? ", window kept" : "");
 }
 
 TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAgain) {
-  const CacheCase cases[] = {{"exact 9:16", 450, 810}, {"letterboxed", 500, 700}, {"tall", 300, 900}};
+  const CacheCase cases[] = {{"exact 9:16", 450, 810, false}, {"letterboxed", 500, 700, false},
+                             {"tall", 300, 900, false},       {"exact 9:16", 450, 810, true},
+                             {"letterboxed", 500, 700, true}, {"tall", 300, 900, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));
     SurfaceRenderer cached(c.w, c.h), plain(c.w, c.h);
@@ -91,10 +94,12 @@ TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAga
       if (frame >= 32)
         boxes.push_back({0, 0, kLogicalW, kLogicalH, {0, 0, 0, static_cast<Uint8>(25 * (frame - 31))}});
       for (SurfaceRenderer* s : {&cached, &plain}) {
+        if (s == &cached && c.windowKept)
+          continue;
         SDL_SetRenderDrawColor(s->renderer, 0, 0, 0, 255);
         SDL_RenderClear(s->renderer);
       }
-      cache.draw(cached.renderer, kLogicalW, kLogicalH, Frame(cached.renderer, boxes));
+      cache.draw(cached.renderer, kLogicalW, kLogicalH, Frame(cached.renderer, boxes), c.windowKept);
       for (const auto& it : Frame(plain.renderer, boxes))
         it.paint();
       SDL_RenderPresent(cached.renderer);
@@ -107,6 +112,7 @@ TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAga
     EXPECT_EQ(cache.wholePaints(), 1 + 8) << "painted whole the first time and in each frame of the fade";
     EXPECT_EQ(cache.basesMade(), 1) << "the fade over the base made once: background, wall, floor";
     EXPECT_EQ(cache.mends(), 31) << "every other frame mended (the bullet moves)";
+    EXPECT_EQ(cache.partialCopies(), c.windowKept ? 31 : 0) << "only the mended boxes copied out";
   }
 }
 
