@@ -68,7 +68,10 @@ LayerCache::~LayerCache() {
 void LayerCache::clear() {
   valid_ = false;
   copiedLast_ = false;
+  overLast_ = false;
+  splitLast_ = inPlaceLast_ = false;
   last_.clear();
+  lastAll_.clear();
   baseLooks_.clear();
 }
 
@@ -86,10 +89,11 @@ SDL_Texture* LayerCache::makeTarget(SDL_Renderer* r, int w, int h) {
   return t;
 }
 
-void LayerCache::paintWhole(SDL_Renderer* r, int logicalW, int logicalH, const std::vector<DrawItem>& items) {
+void LayerCache::paintWhole(SDL_Renderer* r, int logicalW, int logicalH, const std::vector<DrawItem>& items,
+                            size_t count) {
   // The leading items that showed the same last frame.
   size_t k = 0;
-  while (k < items.size() &&
+  while (k < count &&
          std::binary_search(last_.begin(), last_.end(), std::pair<uint64_t, SDL_FRect>{items[k].look, {}},
                             [](const auto& a, const auto& b) { return a.first < b.first; }))
     ++k;
@@ -123,8 +127,60 @@ void LayerCache::paintWhole(SDL_Renderer* r, int logicalW, int logicalH, const s
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
   }
-  for (size_t i = k; i < items.size(); ++i)
+  for (size_t i = k; i < count; ++i)
     items[i].paint();
+}
+
+size_t LayerCache::chooseSplit(const std::vector<DrawItem>& items, float area) {
+  std::vector<std::pair<uint64_t, SDL_FRect>> all;
+  all.reserve(items.size());
+  for (const DrawItem& it : items)
+    all.push_back({it.look, it.box});
+  const auto byLook = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::sort(all.begin(), all.end(), byLook);
+  // The boxes of the large items gone since the last frame.
+  std::vector<SDL_FRect> goneLarge;
+  size_t a = 0, b = 0;
+  while (b < lastAll_.size()) {
+    if (a < all.size() && all[a].first < lastAll_[b].first) {
+      ++a;
+    } else if (a == all.size() || lastAll_[b].first < all[a].first) {
+      const SDL_FRect& box = lastAll_[b++].second;
+      if (box.w * box.h > area / 2)
+        goneLarge.push_back(box);
+    } else {
+      ++a;
+      ++b;
+    }
+  }
+  // The first large item that is new; whether it changed in place (a large item of the same box is
+  // gone); the area of what is new before it.
+  size_t at = items.size();
+  bool inPlace = false;
+  float newBefore = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& it = items[i];
+    if (std::binary_search(lastAll_.begin(), lastAll_.end(), std::pair<uint64_t, SDL_FRect>{it.look, {}},
+                           byLook))
+      continue;
+    if (it.box.w * it.box.h > area / 2) {
+      at = i;
+      inPlace = std::any_of(goneLarge.begin(), goneLarge.end(), [&it](const SDL_FRect& g) {
+        return g.x == it.box.x && g.y == it.box.y && g.w == it.box.w && g.h == it.box.h;
+      });
+      break;
+    }
+    newBefore += std::max(0.0f, it.box.w) * std::max(0.0f, it.box.h);
+  }
+  // Painted over the kept picture where what lies under it is painted anew anyway (a new scene),
+  // and while it goes on changing in place frame after frame (a fade); a single change is painted
+  // into the picture.
+  const bool over = at < items.size() && (newBefore > area / 2 || (inPlace && (splitLast_ || inPlaceLast_)));
+  const size_t split = over ? at : items.size();
+  inPlaceLast_ = inPlace;
+  splitLast_ = split < items.size();
+  lastAll_ = std::move(all);
+  return split;
 }
 
 bool LayerCache::ensureTexture(SDL_Renderer* r) {
@@ -150,10 +206,16 @@ bool LayerCache::ensureTexture(SDL_Renderer* r) {
 
 void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::vector<DrawItem>& items,
                       bool windowKept) {
+  const float area = static_cast<float>(logicalW * logicalH);
+  const size_t count = chooseSplit(items, area);
+  over_.clear();
+  for (size_t i = count; i < items.size(); ++i)
+    over_.push_back(items[i].paint);
+
   std::vector<std::pair<uint64_t, SDL_FRect>> now;
-  now.reserve(items.size());
-  for (const DrawItem& it : items)
-    now.push_back({it.look, it.box});
+  now.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    now.push_back({items[i].look, items[i].box});
   const auto byLook = [](const auto& a, const auto& b) { return a.first < b.first; };
   std::sort(now.begin(), now.end(), byLook);
 
@@ -165,6 +227,7 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
       it.paint();
     last_ = std::move(now);
     copiedLast_ = false;
+    over_.clear();
     return;
   }
   SDL_RenderSetLogicalSize(r, logicalW, logicalH);
@@ -174,8 +237,8 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
   if (!valid_) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    for (const DrawItem& it : items)
-      it.paint();
+    for (size_t i = 0; i < count; ++i)
+      items[i].paint();
     ++whole_;
     lastShare_ = 1;
     valid_ = true;
@@ -196,9 +259,8 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
     float changed = 0;
     for (const SDL_FRect& box : boxes)
       changed += box.w * box.h;
-    const float area = static_cast<float>(logicalW * logicalH);
     if (changed > area / 2) {
-      paintWhole(r, logicalW, logicalH, items);
+      paintWhole(r, logicalW, logicalH, items, count);
       boxes.clear();
       ++whole_;
     }
@@ -213,16 +275,16 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
       SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
       SDL_RenderFillRect(r, &clip);
       SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-      for (const DrawItem& it : items)
-        if (Overlap(it.box, area))
-          it.paint();
+      for (size_t i = 0; i < count; ++i)
+        if (Overlap(items[i].box, area))
+          items[i].paint();
       mended += area.w * area.h;
     }
     SDL_RenderSetClipRect(r, nullptr);
     if (!boxes.empty())
       ++mends_;
     whole = changed > area / 2;
-    lastShare_ = mended / static_cast<float>(logicalW * logicalH);
+    lastShare_ = mended / area;
   }
   SDL_SetRenderTarget(r, nullptr);  // back to the window, with its logical size
   // Pixel for pixel over the whole output (letterbox bars included), then the logical size again.
@@ -231,7 +293,9 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
   SDL_RenderGetViewport(r, &view);
   SDL_RenderGetScale(r, &sx, &sy);
   SDL_RenderSetLogicalSize(r, 0, 0);
-  if (windowKept && copiedLast_ && !whole) {
+  // The window holds the kept picture where it shows the last frame and nothing was painted
+  // over it.
+  if (windowKept && copiedLast_ && !overLast_ && over_.empty() && !whole) {
     // Only what was mended: the output pixels round each box (any more is the same picture).
     for (const SDL_Rect& c : copied) {
       const int x0 = std::max(0, static_cast<int>(std::floor((static_cast<float>(view.x + c.x)) * sx)) - 2);
@@ -251,7 +315,25 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
   }
   copiedLast_ = true;
   SDL_RenderSetLogicalSize(r, logicalW, logicalH);
+  for (const auto& paint : over_)
+    paint();
+  if (!over_.empty())
+    ++overPaints_;
+  overLast_ = !over_.empty();
   last_ = std::move(now);
+}
+
+bool LayerCache::copyPicture(SDL_Renderer* r, SDL_Texture* target, int logicalW, int logicalH) {
+  if (!valid_ || !tex_ || SDL_SetRenderTarget(r, target) != 0)
+    return false;
+  SDL_RenderSetLogicalSize(r, 0, 0);
+  SDL_RenderCopy(r, tex_, nullptr, nullptr);
+  SDL_RenderSetLogicalSize(r, logicalW, logicalH);
+  for (const auto& paint : over_)
+    paint();
+  SDL_SetRenderTarget(r, nullptr);
+  SDL_RenderSetLogicalSize(r, logicalW, logicalH);
+  return true;
 }
 
 }  // namespace app

@@ -1,7 +1,9 @@
 // The kept picture, on SDL's software renderer drawing into a surface (no display needed): every
 // frame looks exactly as if each item were painted (also while a moving item passes under a label
-// drawn after it, when a wall changes colour, and through a full-screen fade), and only the boxes
-// round what changed are painted again (under a fade, what did not change comes from one copy).
+// drawn after it, when a wall changes colour, and through a full-screen fade with a strip drawn
+// over it), and only the boxes round what changed are painted again (a fade running frame after
+// frame is painted over the kept picture, which goes on being mended under it). The picture kept
+// for a cross-fade is the frame the window shows.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -78,7 +80,7 @@ TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAga
     SCOPED_TRACE(::testing::PrintToString(c));
     SurfaceRenderer cached(c.w, c.h), plain(c.w, c.h);
     app::LayerCache cache;
-    for (int frame = 0; frame < 40; ++frame) {
+    for (int frame = 0; frame < 48; ++frame) {
       // The wall changes colour at frame 20 (mended along its box); the bullet moves on.
       const SDL_Color wall = frame < 20 ? SDL_Color{90, 90, 110, 255} : SDL_Color{120, 60, 60, 255};
       // The bullet passes under the second label (drawn after it) from frame 23 to 30.
@@ -90,9 +92,10 @@ TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAga
           {200, 1000, 320, 80, {250, 250, 250, 200}},
           {400, 580, 100, 70, {240, 240, 240, 160}},
       };
-      // From frame 32 a full-screen fade darkens everything.
-      if (frame >= 32)
+      // From frame 32 to 41 a full-screen fade darkens everything but a strip drawn over it.
+      if (frame >= 32 && frame < 42)
         boxes.push_back({0, 0, kLogicalW, kLogicalH, {0, 0, 0, static_cast<Uint8>(25 * (frame - 31))}});
+      boxes.push_back({0, 1180, kLogicalW, 100, {230, 230, 220, 255}});
       for (SurfaceRenderer* s : {&cached, &plain}) {
         if (s == &cached && c.windowKept)
           continue;
@@ -105,14 +108,33 @@ TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAga
       SDL_RenderPresent(cached.renderer);
       SDL_RenderPresent(plain.renderer);
       ASSERT_EQ(cached.pixels(), plain.pixels()) << "frame " << frame;
-      if (frame >= 2 && frame != 20 && frame < 32) {
+      // Besides the bullet: the wall at 20, the fade's start, the strip joining the picture at 42.
+      if (frame >= 2 && frame != 20 && (frame < 32 || frame > 34) && frame != 42) {
         EXPECT_LT(cache.lastMendedShare(), 0.02f) << "only round the bullet, frame " << frame;
       }
+      if (frame == 38) {
+        // The picture a cross-fade keeps: what the window shows, the fade over it included.
+        SDL_Texture* keep =
+            SDL_CreateTexture(cached.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, c.w, c.h);
+        ASSERT_TRUE(cache.copyPicture(cached.renderer, keep, kLogicalW, kLogicalH));
+        std::vector<uint32_t> kept(static_cast<size_t>(c.w) * c.h);
+        SDL_SetRenderTarget(cached.renderer, keep);
+        SDL_RenderReadPixels(cached.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, kept.data(), c.w * 4);
+        SDL_SetRenderTarget(cached.renderer, nullptr);
+        SDL_RenderSetLogicalSize(cached.renderer, kLogicalW, kLogicalH);
+        SDL_DestroyTexture(keep);
+        EXPECT_EQ(kept, plain.pixels()) << "the kept picture of frame " << frame;
+      }
     }
-    EXPECT_EQ(cache.wholePaints(), 1 + 8) << "painted whole the first time and in each frame of the fade";
-    EXPECT_EQ(cache.basesMade(), 1) << "the fade over the base made once: background, wall, floor";
-    EXPECT_EQ(cache.mends(), 31) << "every other frame mended (the bullet moves)";
-    EXPECT_EQ(cache.partialCopies(), c.windowKept ? 31 : 0) << "only the mended boxes copied out";
+    EXPECT_EQ(cache.wholePaints(), 1 + 3)
+        << "painted whole the first time, when the fade shows up, at its first change and when it "
+           "goes over the picture";
+    EXPECT_EQ(cache.basesMade(), 1) << "the base made once: background, wall, floor";
+    EXPECT_EQ(cache.overPaints(), 8) << "the fade painted over the picture from its third frame on";
+    EXPECT_EQ(cache.mends(), 31 + 7 + 6)
+        << "every other frame mended (the bullet moves), also under the fade";
+    EXPECT_EQ(cache.partialCopies(), c.windowKept ? 31 + 5 : 0)
+        << "only the mended boxes copied out, but for the fade and the frame after it";
   }
 }
 
