@@ -56,6 +56,39 @@ void AddBox(std::vector<SDL_FRect>* boxes, SDL_FRect b, size_t max) {
   }
 }
 
+using Looks = std::vector<std::pair<uint64_t, SDL_FRect>>;
+
+// The looks and boxes of the first `count` items, by look.
+Looks SortedLooks(const std::vector<DrawItem>& items, size_t count) {
+  Looks out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    out.push_back({items[i].look, items[i].box});
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
+// The boxes of what is new in `now` and of what is gone from `last` (both by look, walked side by
+// side), merged as AddBox does; `changed` gets their area.
+std::vector<SDL_FRect> ChangedBoxes(const Looks& now, const Looks& last, size_t max, float* changed) {
+  std::vector<SDL_FRect> boxes;
+  size_t a = 0, b = 0;
+  while (a < now.size() || b < last.size()) {
+    if (b == last.size() || (a < now.size() && now[a].first < last[b].first)) {
+      AddBox(&boxes, now[a++].second, max);
+    } else if (a == now.size() || last[b].first < now[a].first) {
+      AddBox(&boxes, last[b++].second, max);
+    } else {
+      ++a;
+      ++b;
+    }
+  }
+  *changed = 0;
+  for (const SDL_FRect& box : boxes)
+    *changed += box.w * box.h;
+  return boxes;
+}
+
 }  // namespace
 
 LayerCache::~LayerCache() {
@@ -131,7 +164,7 @@ void LayerCache::paintWhole(SDL_Renderer* r, int logicalW, int logicalH, const s
     items[i].paint();
 }
 
-size_t LayerCache::chooseSplit(const std::vector<DrawItem>& items, float area) {
+size_t LayerCache::chooseSplit(const std::vector<DrawItem>& items, float area, bool* free) {
   std::vector<std::pair<uint64_t, SDL_FRect>> all;
   all.reserve(items.size());
   for (const DrawItem& it : items)
@@ -153,11 +186,10 @@ size_t LayerCache::chooseSplit(const std::vector<DrawItem>& items, float area) {
       ++b;
     }
   }
-  // The first large item that is new; whether it changed in place (a large item of the same box is
-  // gone); the area of what is new before it.
+  // The first large item that is new, and whether it changed in place (a large item of the same
+  // box is gone).
   size_t at = items.size();
   bool inPlace = false;
-  float newBefore = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     const DrawItem& it = items[i];
     if (std::binary_search(lastAll_.begin(), lastAll_.end(), std::pair<uint64_t, SDL_FRect>{it.look, {}},
@@ -170,17 +202,14 @@ size_t LayerCache::chooseSplit(const std::vector<DrawItem>& items, float area) {
       });
       break;
     }
-    newBefore += std::max(0.0f, it.box.w) * std::max(0.0f, it.box.h);
   }
-  // Painted over the kept picture where what lies under it is painted anew anyway (a new scene),
-  // and while it goes on changing in place frame after frame (a fade); a single change is painted
-  // into the picture.
-  const bool over = at < items.size() && (newBefore > area / 2 || (inPlace && (splitLast_ || inPlaceLast_)));
-  const size_t split = over ? at : items.size();
+  // Painted over the kept picture while it goes on changing in place frame after frame (a fade);
+  // a single change is painted into the picture, unless what lies under it is painted whole anyway
+  // (a new scene under a fade-in; `free`: the caller sees to that).
+  *free = !(inPlace && (splitLast_ || inPlaceLast_));
   inPlaceLast_ = inPlace;
-  splitLast_ = split < items.size();
   lastAll_ = std::move(all);
-  return split;
+  return at;
 }
 
 bool LayerCache::ensureTexture(SDL_Renderer* r) {
@@ -207,17 +236,23 @@ bool LayerCache::ensureTexture(SDL_Renderer* r) {
 void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::vector<DrawItem>& items,
                       bool windowKept) {
   const float area = static_cast<float>(logicalW * logicalH);
-  const size_t count = chooseSplit(items, area);
+  // What the picture keeps this frame (all items, or those under a fade) and what changed in it.
+  bool free = false;
+  const size_t at = chooseSplit(items, area, &free);
+  size_t count = at;
+  Looks now = SortedLooks(items, count);
+  float changed = 0;
+  std::vector<SDL_FRect> boxes = ChangedBoxes(now, last_, kMaxBoxes, &changed);
+  if (free && at < items.size() && changed <= area / 2) {
+    // Only painted over the picture where the picture is painted whole anyway.
+    count = items.size();
+    now = SortedLooks(items, count);
+    boxes = ChangedBoxes(now, last_, kMaxBoxes, &changed);
+  }
+  splitLast_ = count < items.size();
   over_.clear();
   for (size_t i = count; i < items.size(); ++i)
     over_.push_back(items[i].paint);
-
-  std::vector<std::pair<uint64_t, SDL_FRect>> now;
-  now.reserve(count);
-  for (size_t i = 0; i < count; ++i)
-    now.push_back({items[i].look, items[i].box});
-  const auto byLook = [](const auto& a, const auto& b) { return a.first < b.first; };
-  std::sort(now.begin(), now.end(), byLook);
 
   if (!ensureTexture(r) || SDL_SetRenderTarget(r, tex_) != 0) {
     valid_ = false;
@@ -243,22 +278,6 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
     lastShare_ = 1;
     valid_ = true;
   } else {
-    // The boxes of what is new and of what is gone (the two sorted lists walked side by side).
-    std::vector<SDL_FRect> boxes;
-    size_t a = 0, b = 0;
-    while (a < now.size() || b < last_.size()) {
-      if (b == last_.size() || (a < now.size() && now[a].first < last_[b].first)) {
-        AddBox(&boxes, now[a++].second, kMaxBoxes);
-      } else if (a == now.size() || last_[b].first < now[a].first) {
-        AddBox(&boxes, last_[b++].second, kMaxBoxes);
-      } else {
-        ++a;
-        ++b;
-      }
-    }
-    float changed = 0;
-    for (const SDL_FRect& box : boxes)
-      changed += box.w * box.h;
     if (changed > area / 2) {
       paintWhole(r, logicalW, logicalH, items, count);
       boxes.clear();

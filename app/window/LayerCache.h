@@ -69,9 +69,10 @@ class LayerCache {
   // hold the leading unchanged items) and the items after it.
   void paintWhole(SDL_Renderer* renderer, int logicalW, int logicalH, const std::vector<DrawItem>& items,
                   size_t count);
-  // How many of `items` the picture keeps: all, or those under a large item that changes in place
-  // (on a logical picture of `area` pixels).
-  size_t chooseSplit(const std::vector<DrawItem>& items, float area);
+  // How many of `items` the picture may keep: all, or those under a large item that is new (on a
+  // logical picture of `area` pixels). `free`: only if the picture is painted whole anyway; else
+  // the item changes in place frame after frame and is painted over the picture regardless.
+  size_t chooseSplit(const std::vector<DrawItem>& items, float area, bool* free);
   SDL_Texture* makeTarget(SDL_Renderer* renderer, int w, int h);
 
   SDL_Texture* tex_ = nullptr;
@@ -82,7 +83,7 @@ class LayerCache {
   std::vector<std::pair<uint64_t, SDL_FRect>> lastAll_;  // every item of the last frame, by look
   std::vector<std::function<void()>> over_;              // painted over the copy this frame
   bool overLast_ = false;                                // the last frame painted over the copy
-  bool splitLast_ = false;                               // ... because a large item changed in place
+  bool splitLast_ = false;                               // ... as the picture kept only what lies under it
   bool inPlaceLast_ = false;                             // a large item changed in place last frame
   SDL_Texture* base_ = nullptr;
   std::vector<uint64_t> baseLooks_;  // the leading items the base holds

@@ -109,7 +109,7 @@ TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAga
       SDL_RenderPresent(plain.renderer);
       ASSERT_EQ(cached.pixels(), plain.pixels()) << "frame " << frame;
       // Besides the bullet: the wall at 20, the fade's start, the strip joining the picture at 42.
-      if (frame >= 2 && frame != 20 && (frame < 32 || frame > 34) && frame != 42) {
+      if (frame >= 2 && frame != 20 && (frame < 32 || frame > 33) && frame != 42) {
         EXPECT_LT(cache.lastMendedShare(), 0.02f) << "only round the bullet, frame " << frame;
       }
       if (frame == 38) {
@@ -126,12 +126,11 @@ TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAga
         EXPECT_EQ(kept, plain.pixels()) << "the kept picture of frame " << frame;
       }
     }
-    EXPECT_EQ(cache.wholePaints(), 1 + 3)
-        << "painted whole the first time, when the fade shows up, at its first change and when it "
-           "goes over the picture";
+    EXPECT_EQ(cache.wholePaints(), 1 + 2)
+        << "painted whole the first time, when the fade shows up and when it goes over the picture";
     EXPECT_EQ(cache.basesMade(), 1) << "the base made once: background, wall, floor";
-    EXPECT_EQ(cache.overPaints(), 8) << "the fade painted over the picture from its third frame on";
-    EXPECT_EQ(cache.mends(), 31 + 7 + 6)
+    EXPECT_EQ(cache.overPaints(), 9) << "the fade painted over the picture from its second frame on";
+    EXPECT_EQ(cache.mends(), 31 + 8 + 6)
         << "every other frame mended (the bullet moves), also under the fade";
     EXPECT_EQ(cache.partialCopies(), c.windowKept ? 31 + 5 : 0)
         << "only the mended boxes copied out, but for the fade and the frame after it";
