@@ -234,16 +234,16 @@ bool LayerCache::ensureTexture(SDL_Renderer* r) {
 }
 
 void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::vector<DrawItem>& items,
-                      bool windowKept) {
+                      bool windowKept, bool allKept, bool hidden) {
   const float area = static_cast<float>(logicalW * logicalH);
   // What the picture keeps this frame (all items, or those under a fade) and what changed in it.
   bool free = false;
   const size_t at = chooseSplit(items, area, &free);
-  size_t count = at;
+  size_t count = allKept ? items.size() : at;
   Looks now = SortedLooks(items, count);
   float changed = 0;
   std::vector<SDL_FRect> boxes = ChangedBoxes(now, last_, kMaxBoxes, &changed);
-  if (free && at < items.size() && changed <= area / 2) {
+  if (count < items.size() && free && changed <= area / 2) {
     // Only painted over the picture where the picture is painted whole anyway.
     count = items.size();
     now = SortedLooks(items, count);
@@ -306,6 +306,13 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
     lastShare_ = mended / area;
   }
   SDL_SetRenderTarget(r, nullptr);  // back to the window, with its logical size
+  if (hidden) {
+    SDL_RenderSetLogicalSize(r, logicalW, logicalH);
+    copiedLast_ = false;
+    overLast_ = !over_.empty();
+    last_ = std::move(now);
+    return;
+  }
   // Pixel for pixel over the whole output (letterbox bars included), then the logical size again.
   SDL_Rect view{0, 0, 0, 0};
   float sx = 1, sy = 1;

@@ -44,9 +44,11 @@ class LayerCache {
   // of the output. Without a texture (a renderer that has none) every item is painted.
   // Where `windowKept` is true the window still shows the last picture this drew (a renderer
   // drawing into the window's own memory, with nothing drawn over it since): then only the
-  // mended boxes are copied.
+  // mended boxes are copied. `allKept`: the picture keeps every item, nothing is painted over it
+  // (the frame is kept for a cross-fade). `hidden`: the window's picture is covered whole by what
+  // is drawn next (an opaque cross-fade): the kept picture is mended, nothing is drawn on the window.
   void draw(SDL_Renderer* renderer, int logicalW, int logicalH, const std::vector<DrawItem>& items,
-            bool windowKept = false);
+            bool windowKept = false, bool allKept = false, bool hidden = false);
   // Paints the last frame drawn into `target` (a texture of the renderer's output size): the kept
   // picture and what was painted over it. False when there is no such frame.
   bool copyPicture(SDL_Renderer* renderer, SDL_Texture* target, int logicalW, int logicalH);

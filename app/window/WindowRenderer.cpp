@@ -138,7 +138,14 @@ void WindowRenderer::drawFrame(engine::World& w, const std::vector<ShownAd>& ads
   // pixel as the window shows it, and fades out over the first frames of the next scene (without
   // render targets scenes just cut).
   const bool leaving = !w.pendingScene().empty();
+  // The last frame of a scene is painted whole into the kept picture, which the fade then copies;
+  // while the fade starts opaque, the picture under it is mended but not drawn on the window.
+  const float k = std::clamp(fadeLeft_ / kCrossFadeSeconds, 0.0f, 1.0f);
+  const Uint8 fadeAlpha = static_cast<Uint8>(255.0f * k * k);
+  leaving_ = leaving;
+  covered_ = !leaving && fadeLeft_ > 0 && fadeTex_ && fadeAlpha == 255;
   drawPlain(w, ads, true);
+  leaving_ = covered_ = false;
   overdrawn_ = false;
   if (leaving) {
     SDL_Texture* keep = fadeTarget();
@@ -148,8 +155,7 @@ void WindowRenderer::drawFrame(engine::World& w, const std::vector<ShownAd>& ads
     }
   } else if (fadeLeft_ > 0 && fadeTex_) {
     overdrawn_ = true;
-    const float k = std::clamp(fadeLeft_ / kCrossFadeSeconds, 0.0f, 1.0f);
-    SDL_SetTextureAlphaMod(fadeTex_, static_cast<Uint8>(255.0f * k * k));
+    SDL_SetTextureAlphaMod(fadeTex_, fadeAlpha);
     SDL_RenderSetLogicalSize(renderer_, 0, 0);
     SDL_RenderCopy(renderer_, fadeTex_, nullptr, nullptr);
     SDL_RenderSetLogicalSize(renderer_, kLogicalW, kLogicalH);
@@ -166,7 +172,8 @@ void WindowRenderer::drawPlain(engine::World& w, const std::vector<ShownAd>& ads
   collect(w, &items);
   collectAds(ads, &items);
   if (cached) {
-    layers_->draw(renderer_, kLogicalW, kLogicalH, items, software_ && !overdrawn_);  // paints every pixel
+    layers_->draw(renderer_, kLogicalW, kLogicalH, items, software_ && !overdrawn_, leaving_,
+                  covered_);  // paints every pixel
     return;
   }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

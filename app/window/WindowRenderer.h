@@ -92,6 +92,8 @@ class WindowRenderer {
   int fadeW_ = 0, fadeH_ = 0;       // its size: the renderer's output
   bool software_ = false;           // drawing into the window's own memory, kept between frames
   bool overdrawn_ = true;           // the window shows more than the kept picture
+  bool leaving_ = false;            // the frame being drawn is the last of its scene
+  bool covered_ = false;            // ... is covered whole by the opaque start of a cross-fade
   float fadeLeft_ = 0;              // seconds of the cross-fade left
   bool fadeStarts_ = false;         // the cross-fade's first frame is still to come
 };

@@ -137,4 +137,58 @@ TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAga
   }
 }
 
+// The last frame of a scene is kept whole in the picture (nothing painted over it) and copied for
+// the cross-fade; a frame under an opaque cross-fade mends the picture but draws nothing on the
+// window, and the frame after it shows the whole picture again.
+TEST(LayerCache, TheFrameKeptForACrossFadeAndAFrameHiddenUnderIt) {
+  const CacheCase cases[] = {{"letterboxed", 500, 700, false}, {"letterboxed", 500, 700, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    SurfaceRenderer cached(c.w, c.h), plain(c.w, c.h);
+    app::LayerCache cache;
+    for (int frame = 0; frame < 18; ++frame) {
+      std::vector<Box> boxes = {
+          {0, 0, kLogicalW, kLogicalH, {20, 23, 31, 255}},
+          {static_cast<float>(100 + 13 * frame), 600, 24, 24, {255, 220, 80, 255}},
+          {200, 1000, 320, 80, {250, 250, 250, 200}},
+      };
+      // A fade running from frame 2 to 13, a strip drawn over it.
+      if (frame >= 2 && frame < 14)
+        boxes.push_back({0, 0, kLogicalW, kLogicalH, {0, 0, 0, static_cast<Uint8>(240 - 15 * frame)}});
+      boxes.push_back({0, 1180, kLogicalW, 100, {230, 230, 220, 255}});
+      // Hidden under the fade and after it (then the whole picture is copied out again).
+      const bool kept = frame == 7, hidden = frame == 8 || frame == 15;
+      if (!c.windowKept) {
+        SDL_SetRenderDrawColor(cached.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(cached.renderer);
+      }
+      SDL_SetRenderDrawColor(plain.renderer, 0, 0, 0, 255);
+      SDL_RenderClear(plain.renderer);
+      const long overBefore = cache.overPaints();
+      cache.draw(cached.renderer, kLogicalW, kLogicalH, Frame(cached.renderer, boxes), c.windowKept, kept,
+                 hidden);
+      for (const auto& it : Frame(plain.renderer, boxes))
+        it.paint();
+      SDL_RenderPresent(cached.renderer);
+      SDL_RenderPresent(plain.renderer);
+      if (kept) {
+        EXPECT_EQ(cache.overPaints(), overBefore) << "nothing painted over the kept frame";
+        SDL_Texture* keep =
+            SDL_CreateTexture(cached.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, c.w, c.h);
+        ASSERT_TRUE(cache.copyPicture(cached.renderer, keep, kLogicalW, kLogicalH));
+        std::vector<uint32_t> copy(static_cast<size_t>(c.w) * c.h);
+        SDL_SetRenderTarget(cached.renderer, keep);
+        SDL_RenderReadPixels(cached.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, copy.data(), c.w * 4);
+        SDL_SetRenderTarget(cached.renderer, nullptr);
+        SDL_RenderSetLogicalSize(cached.renderer, kLogicalW, kLogicalH);
+        SDL_DestroyTexture(keep);
+        EXPECT_EQ(copy, plain.pixels()) << "the kept picture of frame " << frame;
+      }
+      if (!hidden) {
+        ASSERT_EQ(cached.pixels(), plain.pixels()) << "frame " << frame;
+      }
+    }
+  }
+}
+
 }  // namespace
