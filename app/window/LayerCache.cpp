@@ -33,14 +33,20 @@ SDL_Rect Snapped(const SDL_FRect& b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Adds `b` to `boxes`, merging every box it touches; past `max` boxes, one box round all.
+float Area(const SDL_FRect& a) {
+  return Empty(a) ? 0 : a.w * a.h;
+}
+
+// Adds `b` to `boxes`, merging every box it overlaps where the box round both is no larger than
+// the two (two places of a moving part; not the two arms of a bent line); past `max` boxes, one
+// box round all. Boxes may overlap: each is mended whole on its own.
 void AddBox(std::vector<SDL_FRect>* boxes, SDL_FRect b, size_t max) {
   if (Empty(b))
     return;
   for (bool merged = true; merged;) {
     merged = false;
     for (size_t i = 0; i < boxes->size(); ++i)
-      if (Overlap((*boxes)[i], b)) {
+      if (Overlap((*boxes)[i], b) && Area(Union((*boxes)[i], b)) <= Area((*boxes)[i]) + Area(b)) {
         b = Union(b, (*boxes)[i]);
         boxes->erase(boxes->begin() + static_cast<long>(i));
         merged = true;
@@ -56,14 +62,27 @@ void AddBox(std::vector<SDL_FRect>* boxes, SDL_FRect b, size_t max) {
   }
 }
 
+// Whether `it` may paint within `area`.
+bool Reaches(const DrawItem& it, const SDL_FRect& area) {
+  if (it.parts.empty())
+    return Overlap(it.box, area);
+  return std::any_of(it.parts.begin(), it.parts.end(),
+                     [&area](const SDL_FRect& p) { return Overlap(p, area); });
+}
+
 using Looks = std::vector<std::pair<uint64_t, SDL_FRect>>;
 
-// The looks and boxes of the first `count` items, by look.
+// The looks and boxes of the first `count` items (an entry for each part where an item has
+// parts), by look.
 Looks SortedLooks(const std::vector<DrawItem>& items, size_t count) {
   Looks out;
   out.reserve(count);
-  for (size_t i = 0; i < count; ++i)
-    out.push_back({items[i].look, items[i].box});
+  for (size_t i = 0; i < count; ++i) {
+    if (items[i].parts.empty())
+      out.push_back({items[i].look, items[i].box});
+    for (const SDL_FRect& part : items[i].parts)
+      out.push_back({items[i].look, part});
+  }
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return out;
 }
@@ -295,7 +314,7 @@ void LayerCache::draw(SDL_Renderer* r, int logicalW, int logicalH, const std::ve
       SDL_RenderFillRect(r, &clip);
       SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
       for (size_t i = 0; i < count; ++i)
-        if (Overlap(items[i].box, area))
+        if (Reaches(items[i], area))
           items[i].paint();
       mended += area.w * area.h;
     }

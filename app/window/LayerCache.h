@@ -27,12 +27,15 @@ struct DrawItem {
   uint64_t look;  // what the item shows: equal numbers, equal pictures
   SDL_FRect box;  // where it may paint, in logical pixels (at least)
   std::function<void()> paint;
+  // Finer than `box` where given: boxes within it whose union holds every pixel it paints (the
+  // segments of a bent line), so a change is mended along them only.
+  std::vector<SDL_FRect> parts = {};
 };
 
 class LayerCache {
  public:
   // More separate changed boxes than this are mended as one box round them all.
-  static constexpr size_t kMaxBoxes = 8;
+  static constexpr size_t kMaxBoxes = 16;
 
   LayerCache() = default;
   ~LayerCache();

@@ -474,7 +474,13 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
       for (const SDL_FPoint& p : pts)
         look.add(p);
       const SDL_FRect box = Bounds(pts, width);
-      items.push_back({look.value(), box, [this, pts = std::move(pts), width, c] {
+      // A bent line's segments, each with its joints (a change is mended along them only).
+      std::vector<SDL_FRect> parts;
+      if (pts.size() > 2)
+        for (size_t i = 1; i < pts.size(); ++i)
+          parts.push_back(Bounds({pts[i - 1], pts[i]}, width));
+      items.push_back({look.value(), box,
+                       [this, pts = std::move(pts), width, c] {
                          for (size_t i = 1; i < pts.size(); ++i)
                            thickLine(pts[i - 1], pts[i], width, c);
                          // Round joints and ends close the gaps between the segments of a bent or
@@ -482,7 +488,8 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
                          if (c.a >= 0.99f && pts.size() > 1)
                            for (const SDL_FPoint& p : pts)
                              fillCircle(p, width * 0.5f, c, 10);
-                       }});
+                       },
+                       std::move(parts)});
     }
     for (auto it = firstAbove; it != meshes.end(); ++it)
       addMesh(*it);

@@ -191,4 +191,40 @@ TEST(LayerCache, TheFrameKeptForACrossFadeAndAFrameHiddenUnderIt) {
   }
 }
 
+// A bent line given by its arms is mended along the arms only, not over the box round it (where a
+// label lies that did not change), and looks as if all were painted.
+TEST(LayerCache, ABentLineIsMendedAlongItsArms) {
+  SurfaceRenderer cached(450, 800), plain(450, 800);
+  app::LayerCache cache;
+  const auto frame = [](SDL_Renderer* r, int n) {
+    std::vector<app::DrawItem> items = Frame(
+        r, {{0, 0, kLogicalW, kLogicalH, {20, 23, 31, 255}}, {300, 300, 200, 200, {200, 200, 255, 120}}});
+    // An L: down the left from (100, 100) to (100, 700), then right to (600, 700); it moves.
+    const float x = 100 + static_cast<float>(n), y = 700;
+    const SDL_FRect down{x - 6, 100, 12, y - 100 + 6}, right{x - 6, y - 6, 600 - x + 6, 12};
+    app::DrawItem l{
+        static_cast<uint64_t>(1000 + n), {x - 6, 100, 600 - x + 6, y - 100 + 6}, [r, down, right] {
+          SDL_SetRenderDrawColor(r, 250, 220, 90, 255);
+          SDL_RenderFillRectF(r, &down);
+          SDL_RenderFillRectF(r, &right);
+        }};
+    l.parts = {down, right};
+    items.push_back(l);
+    return items;
+  };
+  for (int n = 0; n < 6; ++n) {
+    cache.draw(cached.renderer, kLogicalW, kLogicalH, frame(cached.renderer, n), true);
+    SDL_SetRenderDrawColor(plain.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(plain.renderer);
+    for (const auto& it : frame(plain.renderer, n))
+      it.paint();
+    SDL_RenderPresent(cached.renderer);
+    SDL_RenderPresent(plain.renderer);
+    ASSERT_EQ(cached.pixels(), plain.pixels()) << "frame " << n;
+    if (n > 0) {
+      EXPECT_LT(cache.lastMendedShare(), 0.05f) << "the arms only, not the box round the L, frame " << n;
+    }
+  }
+}
+
 }  // namespace
