@@ -156,6 +156,9 @@ void WindowRenderer::drawFrame(engine::World& w, const std::vector<ShownAd>& ads
   } else if (fadeLeft_ > 0 && fadeTex_) {
     overdrawn_ = true;
     SDL_SetTextureAlphaMod(fadeTex_, fadeAlpha);
+    // Opaque, it is a plain copy (the same pixels; SDL's software renderer blends a texture
+    // without an alpha channel at full alpha through its slowest, per-pixel path).
+    SDL_SetTextureBlendMode(fadeTex_, fadeAlpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderSetLogicalSize(renderer_, 0, 0);
     SDL_RenderCopy(renderer_, fadeTex_, nullptr, nullptr);
     SDL_RenderSetLogicalSize(renderer_, kLogicalW, kLogicalH);
