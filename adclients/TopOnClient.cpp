@@ -7,7 +7,7 @@
 namespace engine::adclients {
 
 namespace {
-const char* kNetwork = "TopOn";
+const char* kTopOnNetwork = "TopOn";
 
 // Answers a load after the latency with fill or failure, once per outstanding request.
 template <class Service>
@@ -16,12 +16,12 @@ void scheduleLoadAnswer(Service* service, std::set<std::string>& pending, const 
   if (pending.count(id))
     return;  // the client answers one outstanding request per placement id
   pending.insert(id);
-  const AdLoadAnswer answer = sim.decideLoad(kNetwork, id, TopOnClient::instance().started());
+  const AdLoadAnswer answer = sim.decideLoad(kTopOnNetwork, id, TopOnClient::instance().started());
   sim.after(answer.delaySeconds, [service, id, answer] {
     if (answer.filled) {
       service->deliverLoaded(id);
     } else {
-      const AdFailureText text = DescribeAdFailure(kNetwork, answer.failure, id);
+      const AdFailureText text = DescribeAdFailure(kTopOnNetwork, answer.failure, id);
       service->deliverLoadFail(id, text.code, text.message);
     }
   });
@@ -32,7 +32,7 @@ bool fresh(const std::map<std::string, double>& ready, const std::string& id) {
   if (it == ready.end())
     return false;
   AdSimulator& sim = AdSimulator::instance();
-  const double expiry = sim.expirySeconds(kNetwork);
+  const double expiry = sim.expirySeconds(kTopOnNetwork);
   return expiry <= 0 || sim.now() - it->second <= expiry;
 }
 }  // namespace
@@ -45,32 +45,32 @@ void TopOnBannerService::loadBannerAd(const std::string& id, const std::map<std:
     if (const auto* size = std::any_cast<TopOnSize>(&it->second))
       detail =
           std::to_string(size->width) + "x" + std::to_string(size->height) + (size->usesPixel ? " px" : "");
-  AdSimulator::instance().record({kNetwork, "banner.load", id, detail});
+  AdSimulator::instance().record({kTopOnNetwork, "banner.load", id, detail});
   scheduleLoadAnswer(this, pending_, id);
 }
 
 void TopOnBannerService::showBannerAd(const std::string& id, TopOnBannerPosition position) {
   AdSimulator& sim = AdSimulator::instance();
   const char* where = position == TopOnBannerPosition::Top ? "Top" : "Bottom";
-  sim.record({kNetwork, "banner.show", id, where});
+  sim.record({kTopOnNetwork, "banner.show", id, where});
   if (!ready(id))
     return;
   if (auto it = shown_.find(id); it != shown_.end())
     sim.removeAd(it->second);
-  const uint64_t token = sim.openAd({0, kNetwork, "Banner", id, where, -1}, -1, [this, id](bool) {
+  const uint64_t token = sim.openAd({0, kTopOnNetwork, "Banner", id, where, -1}, -1, [this, id](bool) {
     shown_.erase(id);
     if (listener_)
       listener_->onAdCloseButtonTapped(id, TopOnCallbackInfo{});
   });
   shown_[id] = token;
   sim.setPressHandler(token, [this, id] {
-    AdSimulator::instance().countClick(kNetwork);
+    AdSimulator::instance().countClick(kTopOnNetwork);
     if (listener_)
       listener_->onAdClick(id, TopOnCallbackInfo{});
   });
   sim.after(0.0, [this, id] {
     if (listener_ && shown_.count(id)) {
-      AdSimulator::instance().countBannerShow(kNetwork, true);
+      AdSimulator::instance().countBannerShow(kTopOnNetwork, true);
       listener_->onAdImpress(id, TopOnCallbackInfo{});
     }
   });
@@ -93,19 +93,19 @@ void TopOnBannerService::scheduleRefresh(const std::string& id, uint64_t token) 
 
 void TopOnBannerService::deliverRefresh(const std::string& id) {
   const AdLoadAnswer answer =
-      AdSimulator::instance().decideLoad(kNetwork, id, true, AdLoadKind::RefreshNotReported);
+      AdSimulator::instance().decideLoad(kTopOnNetwork, id, true, AdLoadKind::RefreshNotReported);
   if (!listener_)
     return;
   if (answer.filled) {
     listener_->onAdAutoRefresh(id, TopOnCallbackInfo{});
   } else {
-    const AdFailureText text = DescribeAdFailure(kNetwork, answer.failure, id);
+    const AdFailureText text = DescribeAdFailure(kTopOnNetwork, answer.failure, id);
     listener_->onAdAutoRefreshFail(id, text.code, text.message);
   }
 }
 
 void TopOnBannerService::removeBannerAd(const std::string& id) {
-  AdSimulator::instance().record({kNetwork, "banner.remove", id, ""});
+  AdSimulator::instance().record({kTopOnNetwork, "banner.remove", id, ""});
   if (auto it = shown_.find(id); it != shown_.end()) {
     AdSimulator::instance().removeAd(it->second);
     shown_.erase(it);
@@ -141,13 +141,13 @@ bool TopOnInterstitialService::ready(const std::string& id) const {
 
 void TopOnInterstitialService::loadInterstitialAd(const std::string& id,
                                                   const std::map<std::string, std::string>&) {
-  AdSimulator::instance().record({kNetwork, "interstitial.load", id, ""});
+  AdSimulator::instance().record({kTopOnNetwork, "interstitial.load", id, ""});
   scheduleLoadAnswer(this, pending_, id);
 }
 
 void TopOnInterstitialService::showInterstitialAd(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
-  sim.record({kNetwork, "interstitial.show", id, ""});
+  sim.record({kTopOnNetwork, "interstitial.show", id, ""});
   if (!ready(id)) {
     if (!sim.after(0.0,
                    [this, id] {
@@ -160,10 +160,10 @@ void TopOnInterstitialService::showInterstitialAd(const std::string& id) {
   }
   ready_.erase(id);
   sim.showFullScreen(
-      {0, kNetwork, "Interstitial", id, "", 0}, [this, id] { deliverShow(id); },
+      {0, kTopOnNetwork, "Interstitial", id, "", 0}, [this, id] { deliverShow(id); },
       [this, id](bool) { deliverClose(id); },
       [this, id] {
-        AdSimulator::instance().countClick(kNetwork);
+        AdSimulator::instance().countClick(kTopOnNetwork);
         if (listener_)
           listener_->onInterstitialAdClick(id, TopOnCallbackInfo{});
       });
@@ -208,15 +208,15 @@ bool TopOnRewardedVideoService::ready(const std::string& id) const {
 
 void TopOnRewardedVideoService::loadVideoAd(const std::string& id,
                                             const std::map<std::string, std::string>&) {
-  AdSimulator::instance().record({kNetwork, "rewarded.load", id, ""});
+  AdSimulator::instance().record({kTopOnNetwork, "rewarded.load", id, ""});
   scheduleLoadAnswer(this, pending_, id);
 }
 
 void TopOnRewardedVideoService::showAd(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
-  sim.record({kNetwork, "rewarded.show", id, ""});
+  sim.record({kTopOnNetwork, "rewarded.show", id, ""});
   if (!ready(id)) {
-    sim.countFailureReports(kNetwork);
+    sim.countFailureReports(kTopOnNetwork);
     auto fail = [this, id] {
       if (listener_)
         listener_->onRewardedVideoAdPlayFail(id, "-1", "No ad is ready to play.");
@@ -227,10 +227,10 @@ void TopOnRewardedVideoService::showAd(const std::string& id) {
   }
   ready_.erase(id);
   sim.showFullScreen(
-      {0, kNetwork, "RewardVideo", id, "", 0}, [this, id] { deliverPlayStart(id); },
+      {0, kTopOnNetwork, "RewardVideo", id, "", 0}, [this, id] { deliverPlayStart(id); },
       [this, id](bool closedByUser) { deliverPlayEnded(id, !closedByUser); },
       [this, id] {
-        AdSimulator::instance().countClick(kNetwork);
+        AdSimulator::instance().countClick(kTopOnNetwork);
         if (listener_)
           listener_->onRewardedVideoAdPlayClicked(id, TopOnCallbackInfo{});
       });
@@ -279,17 +279,17 @@ TopOnClient& TopOnClient::instance() {
 }
 
 void TopOnClient::setChannel(const std::string& channel) {
-  AdSimulator::instance().record({kNetwork, "setChannel", "", channel});
+  AdSimulator::instance().record({kTopOnNetwork, "setChannel", "", channel});
   channel_ = channel;
 }
 
 void TopOnClient::setLogDebug(bool debug) {
-  AdSimulator::instance().record({kNetwork, "setLogDebug", "", debug ? "true" : "false"});
+  AdSimulator::instance().record({kTopOnNetwork, "setLogDebug", "", debug ? "true" : "false"});
   logDebug_ = debug;
 }
 
 void TopOnClient::start(const std::string& appId, const std::string& appKey) {
-  AdSimulator::instance().record({kNetwork, "start", "", appId + "|" + appKey});
+  AdSimulator::instance().record({kTopOnNetwork, "start", "", appId + "|" + appKey});
   appId_ = appId;
   appKey_ = appKey;
   ++startCount_;

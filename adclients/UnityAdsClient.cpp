@@ -10,7 +10,7 @@
 namespace engine::adclients {
 
 namespace {
-const char* kNetwork = "Unity";
+const char* kUnityNetwork = "Unity";
 }
 
 UnityAdsClient& UnityAdsClient::instance() {
@@ -19,7 +19,7 @@ UnityAdsClient& UnityAdsClient::instance() {
 
 void UnityAdsClient::Initialize(const std::string& gameId, bool testMode) {
   AdSimulator& sim = AdSimulator::instance();
-  sim.record({kNetwork, "initialize", "", gameId + (testMode ? " test" : "")});
+  sim.record({kUnityNetwork, "initialize", "", gameId + (testMode ? " test" : "")});
   initialized_ = true;
   gameId_ = gameId;
   testMode_ = testMode;
@@ -41,7 +41,7 @@ bool UnityAdsClient::IsReady(const std::string& id) {
   if (it == ready_.end())
     return false;
   AdSimulator& sim = AdSimulator::instance();
-  const double expiry = sim.expirySeconds(kNetwork);
+  const double expiry = sim.expirySeconds(kUnityNetwork);
   if (expiry > 0 && sim.now() - it->second > expiry) {
     // Expired: no longer ready until the app loads the placement again.
     ready_.erase(it);
@@ -70,7 +70,7 @@ bool UnityAdsClient::IsBusy(const std::string& id) const {
 
 bool UnityAdsClient::Load(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
-  sim.record({kNetwork, "load", id, ""});
+  sim.record({kUnityNetwork, "load", id, ""});
   if (!initialized_) {
     deliverError("NOT_INITIALIZED: Unity Ads is not initialized");
     return false;
@@ -78,7 +78,7 @@ bool UnityAdsClient::Load(const std::string& id) {
   if (IsBusy(id))
     return false;
   ready_.erase(id);
-  const AdLoadAnswer answer = sim.decideLoad(kNetwork, id, true);
+  const AdLoadAnswer answer = sim.decideLoad(kUnityNetwork, id, true);
   const uint64_t epoch = epoch_;
   if (sim.after(answer.delaySeconds, [this, id, answer, epoch] {
         if (epoch == epoch_)
@@ -99,18 +99,18 @@ void UnityAdsClient::answerPreparation(const std::string& id, const AdLoadAnswer
   }
   // No fill: the placement is just not ready (no callback, as the network does); the next load
   // is taken after the back-off.
-  sim.countSilentFailure(kNetwork);
+  sim.countSilentFailure(kUnityNetwork);
   const int failures = ++failures_[id];
   const double delay = retryDelay(failures);
   backoffUntil_[id] = sim.now() + delay;
-  sim.record({kNetwork, "nofill", id, std::to_string(static_cast<int>(delay))});
+  sim.record({kUnityNetwork, "nofill", id, std::to_string(static_cast<int>(delay))});
 }
 
 void UnityAdsClient::Show(const std::string& id) {
   AdSimulator& sim = AdSimulator::instance();
-  sim.record({kNetwork, "show", id, ""});
+  sim.record({kUnityNetwork, "show", id, ""});
   if (!IsReady(id)) {
-    sim.countFailureReports(kNetwork);
+    sim.countFailureReports(kUnityNetwork);
     if (!sim.after(0.0, [this, id] { deliverFinish(id, UnityShowResult::Failed); }) &&
         sim.mode() == AdSimMode::Threaded)
       deliverFinish(id, UnityShowResult::Failed);
@@ -120,27 +120,27 @@ void UnityAdsClient::Show(const std::string& id) {
   // The client does not know whether the app shows the placement as an interstitial or a rewarded
   // video: the overlay asks the app's mediation for the kind.
   sim.showFullScreen(
-      {0, kNetwork, "FullScreen", id, "", 0}, [this, id] { deliverStart(id); },
+      {0, kUnityNetwork, "FullScreen", id, "", 0}, [this, id] { deliverStart(id); },
       [this, id](bool closedByUser) {
         deliverFinish(id, closedByUser ? UnityShowResult::Skipped : UnityShowResult::Finished);
       },
       // Unity Ads' listener has no click callback: a press is only counted.
-      [] { AdSimulator::instance().countClick(kNetwork, false); });
+      [] { AdSimulator::instance().countClick(kUnityNetwork, false); });
 }
 
 void UnityAdsClient::SetBannerPosition(UnityBannerPosition position) {
-  AdSimulator::instance().record({kNetwork, "banner.setPosition", "",
+  AdSimulator::instance().record({kUnityNetwork, "banner.setPosition", "",
                                   position == UnityBannerPosition::TopCenter ? "TopCenter" : "BottomCenter"});
   bannerPosition_ = position;
 }
 
 void UnityAdsClient::LoadBanner(const std::string& id, const UnityBannerLoadOptions& options) {
   AdSimulator& sim = AdSimulator::instance();
-  sim.record({kNetwork, "banner.load", id, ""});
+  sim.record({kUnityNetwork, "banner.load", id, ""});
   bannerId_ = id;
   bannerLoad_ = options;
   bannerReady_ = false;
-  const AdLoadAnswer answer = sim.decideLoad(kNetwork, id, initialized_);
+  const AdLoadAnswer answer = sim.decideLoad(kUnityNetwork, id, initialized_);
   const uint64_t epoch = epoch_;
   sim.after(answer.delaySeconds, [this, answer, epoch] {
     if (epoch != epoch_)
@@ -148,25 +148,25 @@ void UnityAdsClient::LoadBanner(const std::string& id, const UnityBannerLoadOpti
     if (answer.filled)
       deliverBannerLoaded();
     else
-      deliverBannerError(DescribeAdFailure(kNetwork, answer.failure, bannerId_).message);
+      deliverBannerError(DescribeAdFailure(kUnityNetwork, answer.failure, bannerId_).message);
   });
 }
 
 void UnityAdsClient::ShowBanner(const std::string& id, const UnityBannerOptions& options) {
   AdSimulator& sim = AdSimulator::instance();
-  sim.record({kNetwork, "banner.show", id, ""});
+  sim.record({kUnityNetwork, "banner.show", id, ""});
   bannerShow_ = options;
   if (!bannerReady_ || id != bannerId_)
     return;
   if (bannerToken_)
     sim.removeAd(bannerToken_);
   const char* where = bannerPosition_ == UnityBannerPosition::TopCenter ? "Top" : "Bottom";
-  bannerToken_ = sim.openAd({0, kNetwork, "Banner", id, where, -1}, -1, [this](bool) {
+  bannerToken_ = sim.openAd({0, kUnityNetwork, "Banner", id, where, -1}, -1, [this](bool) {
     bannerToken_ = 0;
     deliverBannerHidden();
   });
   sim.setPressHandler(bannerToken_, [this] {
-    AdSimulator::instance().countClick(kNetwork, static_cast<bool>(bannerShow_.clickCallback));
+    AdSimulator::instance().countClick(kUnityNetwork, static_cast<bool>(bannerShow_.clickCallback));
     if (bannerShow_.clickCallback)
       bannerShow_.clickCallback();
   });
@@ -175,7 +175,7 @@ void UnityAdsClient::ShowBanner(const std::string& id, const UnityBannerOptions&
 
 void UnityAdsClient::HideBanner(bool destroy) {
   AdSimulator& sim = AdSimulator::instance();
-  sim.record({kNetwork, "banner.hide", bannerId_, destroy ? "destroy" : ""});
+  sim.record({kUnityNetwork, "banner.hide", bannerId_, destroy ? "destroy" : ""});
   bool wasShown = bannerToken_ != 0;
   if (bannerToken_)
     sim.removeAd(bannerToken_);
@@ -194,7 +194,7 @@ void UnityAdsClient::deliverReady(const std::string& id) {
 }
 
 void UnityAdsClient::deliverError(const std::string& message) {
-  AdSimulator::instance().countFailureReports(kNetwork, listeners_.size());
+  AdSimulator::instance().countFailureReports(kUnityNetwork, listeners_.size());
   auto copy = listeners_;
   for (UnityAdsListener* l : copy)
     l->OnUnityAdsDidError(message);
@@ -228,7 +228,7 @@ void UnityAdsClient::deliverBannerError(const std::string& message) {
 void UnityAdsClient::deliverBannerShown() {
   if (!bannerShow_.showCallback)
     return;
-  AdSimulator::instance().countBannerShow(kNetwork);
+  AdSimulator::instance().countBannerShow(kUnityNetwork);
   bannerShow_.showCallback();
 }
 

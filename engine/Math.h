@@ -57,6 +57,10 @@ constexpr Vec3 Cross(Vec3 a, Vec3 b) {
 constexpr Vec3 Scale(Vec3 a, Vec3 b) {
   return {a.x * b.x, a.y * b.y, a.z * b.z};
 }
+// The coordinate along axis i: 0 is x, 1 is y, anything else z.
+constexpr float AxisValue(Vec3 v, int i) {
+  return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
 inline float Distance(Vec3 a, Vec3 b) {
   return (a - b).length();
 }

@@ -5,11 +5,11 @@
 # going to a scratch folder, never into the repository. Fails on a crash, a sanitizer report, a
 # leak, an input that runs longer than FUZZ_TIMEOUT seconds (default 10) or takes more than 2 GB.
 #
-#   fuzz/run.sh                       # every target (CI: FUZZ_PRESET=asan fuzz/run.sh)
+#   fuzz/run.sh                       # every target (as CI runs it)
 #   FUZZ_SECONDS=600 fuzz/run.sh board server   # longer, chosen targets
 #   FUZZ_JOBS=2                       # targets run at once (default 2)
-#   FUZZ_PRESET=asan                  # the targets of another preset's tree (CI: the asan tree,
-#                                     # which builds them from the objects of its test run)
+#   FUZZ_PRESET=asan                  # the targets of another preset's tree (the asan tree
+#                                     # builds them from the objects of its test run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

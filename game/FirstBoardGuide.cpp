@@ -25,7 +25,7 @@ namespace {
 constexpr int kRingPoints = 33;
 constexpr float kRingRadius = 0.6f;
 const engine::Color kSkin{1.0f, 0.86f, 0.72f, 1};
-const engine::Color kGlow{0.55f, 1.0f, 0.75f, 1};
+const engine::Color kGuideGlow{0.55f, 1.0f, 0.75f, 1};
 
 void AddPart(engine::GameObject& hand, const char* name, engine::Vec3 at, engine::Vec3 size, float yaw = 0) {
   engine::GameObject* o = hand.world().CreateObject(name, &hand.transform());
@@ -89,7 +89,7 @@ void FirstBoardGuide::Start() {
   engine::GameObject* ring = world().CreateObject("GuideRing", &transform());
   auto* line = ring->AddComponent<engine::LineRenderer>();
   line->width = 0.07f;
-  line->color = kGlow;
+  line->color = kGuideGlow;
   line->setPositionCount(kRingPoints);
   for (int i = 0; i < kRingPoints; ++i) {
     const float a = static_cast<float>(i) / (kRingPoints - 1) * 2 * engine::kPi;
@@ -122,7 +122,7 @@ void FirstBoardGuide::Update() {
         {target_.x + 0.05f + 0.1f * (1 - k), kHandHeight, target_.z - 0.05f - 0.1f * (1 - k)});
   }
   if (engine::LineRenderer* ring = ring_.get())
-    ring->color = {kGlow.r, kGlow.g, kGlow.b, 0.35f + 0.6f * k};
+    ring->color = {kGuideGlow.r, kGuideGlow.g, kGuideGlow.b, 0.35f + 0.6f * k};
 }
 
 void FirstBoardGuide::end(bool seen) {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kHalf = 0.47f;   // half the outline's side: just inside the cell
 constexpr float kAbove = 0.62f;  // over every board top, under the press ray's start
-const engine::Color kGlow{0.35f, 1.0f, 0.55f, 1};
+const engine::Color kHintGlow{0.35f, 1.0f, 0.55f, 1};
 
 }  // namespace
 
@@ -66,7 +66,7 @@ void HintMarker::Update() {
   phase_ -= std::floor(phase_);
   const float pulse = 0.5f + 0.5f * std::sin(phase_ * 6.2831853f);
   line_->width = 0.06f + 0.08f * pulse;
-  line_->color = {kGlow.r, kGlow.g, kGlow.b, 0.45f + 0.55f * pulse};
+  line_->color = {kHintGlow.r, kHintGlow.g, kHintGlow.b, 0.45f + 0.55f * pulse};
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything with warnings as errors and runs every test.
+# Sets up a fresh machine, builds the dev preset (warnings as errors, AddressSanitizer + UBSan) and
+# runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -22,6 +22,7 @@
 #include "app/AppContext.h"
 #include "app/CommandTable.h"
 #include "app/host/EventParams.h"
+#include "app/host/UnixTime.h"
 #include "app/report/ClickHouseReport.h"
 #include "app/report/EventsReport.h"
 #include "app/report/StoredAdDocument.h"
@@ -85,11 +86,6 @@ bool Expect(const std::string& s, size_t& pos, char c) {
 
 nlohmann::ordered_json Text(const std::optional<std::string>& s) {
   return s ? nlohmann::ordered_json(*s) : nlohmann::ordered_json(nullptr);
-}
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -284,7 +280,7 @@ int RunEventsCommand(const std::filesystem::path& dataDir, const EventsOptions& 
                      std::ostream& err) {
   EventsFilter filter;
   std::string error, note;
-  if (!MakeEventsFilter(options, NowMs(), &filter, &error)) {
+  if (!MakeEventsFilter(options, UnixMs(), &filter, &error)) {
     err << "mirrorshot events: " << error << '\n';
     return 2;
   }
@@ -437,7 +433,7 @@ int RunEventsReport(const std::filesystem::path& dataDir, const std::filesystem:
                     const EventsReportOptions& o, std::ostream& out, std::ostream& err) {
   EventsFilter filter;
   std::string error;
-  if (!MakeEventsFilter(o.filter, NowMs(), &filter, &error)) {
+  if (!MakeEventsFilter(o.filter, UnixMs(), &filter, &error)) {
     err << "mirrorshot events report: " << error << '\n';
     return 2;
   }

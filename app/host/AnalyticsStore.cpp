@@ -19,8 +19,10 @@
 #include <mutex>
 #include <thread>
 
+#include "app/host/SqliteStatement.h"
 #include "app/host/StoreRetention.h"
 #include "app/host/StoreSchemaCheck.h"
+#include "app/host/UnixTime.h"
 #include "engine/Log.h"
 
 namespace app {
@@ -74,16 +76,6 @@ bool Damaged(int code) {
   return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-struct Statement {
-  sqlite3_stmt* st = nullptr;
-  ~Statement() { sqlite3_finalize(st); }
-};
-
 bool Exec(sqlite3* db, const char* sql, std::string* error) {
   char* msg = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
@@ -96,7 +88,7 @@ bool Exec(sqlite3* db, const char* sql, std::string* error) {
 
 // Whether `table` has a column named `column`.
 bool HasColumn(sqlite3* db, const char* table, const char* column) {
-  Statement info;
+  SqliteStatement info;
   const std::string sql = std::string("PRAGMA table_info(") + table + ")";
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info.st, nullptr) != SQLITE_OK)
     return false;
@@ -106,11 +98,6 @@ bool HasColumn(sqlite3* db, const char* table, const char* column) {
       return true;
   }
   return false;
-}
-
-std::string ColumnText(sqlite3_stmt* st, int col) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(st, col))) : std::string();
 }
 
 }  // namespace
@@ -189,7 +176,7 @@ struct AnalyticsStore::Impl {
 };
 
 void AnalyticsStore::Impl::countQueue() {
-  Statement count;
+  SqliteStatement count;
   if (sqlite3_prepare_v2(db, "SELECT count(*), total(bytes) FROM upload_queue", -1, &count.st, nullptr) ==
           SQLITE_OK &&
       sqlite3_step(count.st) == SQLITE_ROW) {
@@ -225,7 +212,7 @@ void AnalyticsStore::Impl::maintainQueue(bool clear, bool backfill) {
     return;
   }
   if (backfill && launch != 0) {
-    Statement fill;
+    SqliteStatement fill;
     const char* sql =
         "INSERT OR IGNORE INTO upload_queue (seq, bytes) SELECT seq, ?2 + length(CAST(vendor AS BLOB)) +"
         " ifnull(length(CAST(name AS BLOB)), 0) + length(CAST(param AS BLOB)) FROM events WHERE launch = ?1";
@@ -263,7 +250,7 @@ bool AnalyticsStore::Impl::openFile(std::string* error, bool* damaged) {
   }
   // A damaged page is found here, not by every later batch failing.
   {
-    Statement check;
+    SqliteStatement check;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.st, nullptr) != SQLITE_OK ||
         sqlite3_step(check.st) != SQLITE_ROW) {
       *error = sqlite3_errmsg(db);
@@ -312,7 +299,7 @@ bool AnalyticsStore::Impl::openFile(std::string* error, bool* damaged) {
 }
 
 void AnalyticsStore::Impl::seedSequence() {
-  Statement fresh;
+  SqliteStatement fresh;
   if (sqlite3_prepare_v2(db,
                          "SELECT (SELECT count(*) FROM sqlite_sequence WHERE name = 'events'),"
                          " (SELECT count(*) FROM events)",
@@ -324,7 +311,7 @@ void AnalyticsStore::Impl::seedSequence() {
   int64_t sent = 0;
   if (!(in >> sent) || sent <= 0)
     return;
-  Statement seed;
+  SqliteStatement seed;
   if (sqlite3_prepare_v2(db, "INSERT INTO sqlite_sequence (name, seq) VALUES ('events', ?1)", -1, &seed.st,
                          nullptr) == SQLITE_OK) {
     sqlite3_bind_int64(seed.st, 1, sent);
@@ -352,10 +339,10 @@ void AnalyticsStore::Impl::closeDb() {
 bool AnalyticsStore::Impl::setAside(std::string* where) {
   std::error_code ec;
   auto aside = file;
-  aside += ".damaged-" + std::to_string(NowMs());
+  aside += ".damaged-" + std::to_string(UnixMs());
   for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
     aside = file;
-    aside += ".damaged-" + std::to_string(NowMs()) + "-" + std::to_string(n);
+    aside += ".damaged-" + std::to_string(UnixMs()) + "-" + std::to_string(n);
   }
   std::filesystem::rename(file, aside, ec);
   if (ec) {
@@ -641,7 +628,7 @@ void AnalyticsStore::Impl::drop(const char* why) {
 AnalyticsStore::AnalyticsStore(std::filesystem::path file, size_t capacity)
     : impl_(std::make_unique<Impl>()) {
   impl_->file = std::move(file);
-  impl_->startedMs = NowMs();
+  impl_->startedMs = UnixMs();
   impl_->capacity = capacity == 0 ? 1 : capacity;
   impl_->wakeAt = std::min(kWakeBatch, impl_->capacity);
   impl_->queue.reserve(std::min<size_t>(impl_->capacity, kWakeBatch * 4));
@@ -673,7 +660,7 @@ const std::filesystem::path& AnalyticsStore::file() const {
 void AnalyticsStore::append(std::string_view vendor, const std::optional<std::string>& name,
                             std::string param) {
   Impl& s = *impl_;
-  int64_t now = NowMs();
+  int64_t now = UnixMs();
   std::unique_lock<std::mutex> lock(s.mutex);
   if (!s.worker.joinable()) {
     s.drop("no store");
@@ -830,7 +817,7 @@ class ReadConnection {
 // Whether the file is known to have no `table` (false also when that cannot be read: the
 // query of the table then says why).
 bool TableMissing(sqlite3* db, const char* table) {
-  Statement tables;
+  SqliteStatement tables;
   return sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1", -1,
                             &tables.st, nullptr) == SQLITE_OK &&
          sqlite3_bind_text(tables.st, 1, table, -1, SQLITE_STATIC) == SQLITE_OK &&
@@ -854,7 +841,7 @@ bool AnalyticsStore::ForEach(const std::filesystem::path& file,
         // A writer killed between creating the file and its table leaves a database with no events.
         if (TableMissing(db, "events"))
           return true;
-        Statement select;
+        SqliteStatement select;
         const char* sql = HasColumn(db, "events", "launch") ? kSelect : kSelectWithoutLaunch;
         if (sqlite3_prepare_v2(db, sql, -1, &select.st, nullptr) != SQLITE_OK) {
           *err = "cannot read the analytics store " + file.string() + ": " + sqlite3_errmsg(db);
@@ -905,7 +892,7 @@ bool AnalyticsStore::LastLaunch(const std::filesystem::path& file, int64_t* out,
       [&](sqlite3* db, std::string* err) {
         if (TableMissing(db, "events") || !HasColumn(db, "events", "launch"))
           return true;
-        Statement st;
+        SqliteStatement st;
         if (sqlite3_prepare_v2(db, "SELECT ifnull(max(launch), 0) FROM events", -1, &st.st, nullptr) !=
                 SQLITE_OK ||
             sqlite3_step(st.st) != SQLITE_ROW) {
@@ -933,7 +920,7 @@ bool AnalyticsStore::ReadUploadCounts(const std::filesystem::path& file, UploadC
           return false;
         };
         if (!TableMissing(db, "upload_queue")) {
-          Statement count;
+          SqliteStatement count;
           if (sqlite3_prepare_v2(db, "SELECT count(*), total(bytes) FROM upload_queue", -1, &count.st,
                                  nullptr) != SQLITE_OK ||
               sqlite3_step(count.st) != SQLITE_ROW)
@@ -943,7 +930,7 @@ bool AnalyticsStore::ReadUploadCounts(const std::filesystem::path& file, UploadC
         }
         if (TableMissing(db, "upload_stats"))
           return true;
-        Statement stats;
+        SqliteStatement stats;
         if (sqlite3_prepare_v2(db, "SELECT key, value FROM upload_stats", -1, &stats.st, nullptr) !=
             SQLITE_OK)
           return fail();

@@ -22,6 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/host/EventParams.h"
+#include "app/host/SqliteStatement.h"
+#include "app/host/UnixTime.h"
 #include "engine/Log.h"
 
 namespace app {
@@ -29,21 +31,6 @@ namespace app {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-struct Statement {
-  sqlite3_stmt* st = nullptr;
-  ~Statement() { sqlite3_finalize(st); }
-};
-
-std::string ColumnText(sqlite3_stmt* st, int col) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(st, col))) : std::string();
-}
 
 size_t DiscardBody(char*, size_t size, size_t n, void*) {
   return size * n;
@@ -123,7 +110,7 @@ size_t AnalyticsUploader::Impl::readBatch(std::string* body, int64_t* lastSeq, i
   body->clear();
   *lastSeq = 0;
   *bytes = 0;
-  Statement select;
+  SqliteStatement select;
   const char* sql =
       "SELECT q.seq, q.bytes, e.time_ms, e.vendor, e.name, e.param, e.launch FROM upload_queue q"
       " LEFT JOIN events e ON e.seq = q.seq ORDER BY q.seq LIMIT ?1";
@@ -225,7 +212,7 @@ void AnalyticsUploader::Impl::recordOutcome(const std::string& outcome) {
   }
   if (!openDb())
     return;
-  Statement st;
+  SqliteStatement st;
   if (sqlite3_prepare_v2(
           db,
           "INSERT INTO upload_stats (key, value) VALUES ('last_outcome', ?1), ('last_outcome_ms', ?2)"
@@ -233,7 +220,7 @@ void AnalyticsUploader::Impl::recordOutcome(const std::string& outcome) {
           -1, &st.st, nullptr) != SQLITE_OK)
     return;
   sqlite3_bind_text(st.st, 1, outcome.data(), static_cast<int>(outcome.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int64(st.st, 2, NowMs());
+  sqlite3_bind_int64(st.st, 2, UnixMs());
   sqlite3_step(st.st);
 }
 
@@ -244,7 +231,7 @@ bool AnalyticsUploader::Impl::settle(int64_t lastSeq, int64_t events, int64_t by
     return false;
   bool ok = true;
   if (!sent) {
-    Statement aside;
+    SqliteStatement aside;
     ok = sqlite3_prepare_v2(db,
                             "INSERT OR IGNORE INTO upload_aside (seq, status) SELECT seq, ?2 FROM "
                             "upload_queue WHERE seq <= ?1",
@@ -255,7 +242,7 @@ bool AnalyticsUploader::Impl::settle(int64_t lastSeq, int64_t events, int64_t by
       ok = sqlite3_step(aside.st) == SQLITE_DONE;
     }
   }
-  Statement del, stat, last;
+  SqliteStatement del, stat, last;
   if (ok)
     ok =
         sqlite3_prepare_v2(db, "DELETE FROM upload_queue WHERE seq <= ?1", -1, &del.st, nullptr) == SQLITE_OK;
@@ -281,7 +268,7 @@ bool AnalyticsUploader::Impl::settle(int64_t lastSeq, int64_t events, int64_t by
              -1, &last.st, nullptr) == SQLITE_OK;
   if (ok) {
     sqlite3_bind_text(last.st, 1, outcome.data(), static_cast<int>(outcome.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(last.st, 2, NowMs());
+    sqlite3_bind_int64(last.st, 2, UnixMs());
     ok = sqlite3_step(last.st) == SQLITE_DONE;
   }
   if (!ok || !exec("COMMIT")) {

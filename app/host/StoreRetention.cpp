@@ -1,17 +1,14 @@
 // Age and size bound of the analytics store.
 #include "app/host/StoreRetention.h"
 
+#include "app/host/SqliteStatement.h"
+
 namespace app {
 
 namespace {
 
-struct Statement {
-  sqlite3_stmt* st = nullptr;
-  ~Statement() { sqlite3_finalize(st); }
-};
-
 bool Run(sqlite3* db, const char* sql, int64_t a, int64_t* changed, std::string* error) {
-  Statement s;
+  SqliteStatement s;
   if (sqlite3_prepare_v2(db, sql, -1, &s.st, nullptr) != SQLITE_OK ||
       sqlite3_bind_int64(s.st, 1, a) != SQLITE_OK || sqlite3_step(s.st) != SQLITE_DONE) {
     *error = sqlite3_errmsg(db);
@@ -23,7 +20,7 @@ bool Run(sqlite3* db, const char* sql, int64_t a, int64_t* changed, std::string*
 }
 
 int64_t Count(sqlite3* db) {
-  Statement s;
+  SqliteStatement s;
   if (sqlite3_prepare_v2(db, "SELECT count(*) FROM events", -1, &s.st, nullptr) != SQLITE_OK ||
       sqlite3_step(s.st) != SQLITE_ROW)
     return 0;

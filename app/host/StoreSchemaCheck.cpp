@@ -1,6 +1,8 @@
 // Schema check and work bounds for analytics store files.
 #include "app/host/StoreSchemaCheck.h"
 
+#include "app/host/SqliteStatement.h"
+
 #include <map>
 #include <string_view>
 #include <vector>
@@ -41,11 +43,6 @@ const std::vector<Table>& OurTables() {
   return tables;
 }
 
-struct Statement {
-  sqlite3_stmt* st = nullptr;
-  ~Statement() { sqlite3_finalize(st); }
-};
-
 std::string Text(sqlite3_stmt* st, int col) {
   const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
   return t ? std::string(t) : std::string();
@@ -64,7 +61,7 @@ std::string CheckColumns(sqlite3* db, const Table& t, bool* unreadable) {
       *unreadable = true;
     return why;
   };
-  Statement info;
+  SqliteStatement info;
   const std::string sql = std::string("PRAGMA table_xinfo(\"") + t.name + "\")";
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &info.st, nullptr) != SQLITE_OK)
     return cannotRead(std::string("its table ") + t.name + " cannot be read: " + sqlite3_errmsg(db));
@@ -117,7 +114,7 @@ std::string StoreSchemaCheck::Check(sqlite3* db, bool* unreadable) {
       *unreadable = true;
     return why;
   };
-  Statement master;
+  SqliteStatement master;
   if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &master.st,
                          nullptr) != SQLITE_OK)
     return cannotRead(std::string("its schema cannot be read: ") + sqlite3_errmsg(db));

@@ -25,11 +25,6 @@ namespace app {
 
 namespace {
 
-// SDL started for the window, and stopped after every part is gone.
-struct SdlLibrary {
-  ~SdlLibrary() { SDL_Quit(); }
-};
-
 // Scrolls the inspector by a key (arrows, Page Up/Down, Home, End) or the wheel; answers whether
 // the event was one of those.
 bool InspectorScroll(const SDL_Event& ev, InspectorPanel* inspector) {
@@ -99,6 +94,10 @@ struct DesktopFrontend::Impl {
       engine::Platform::get().setShareSheet(std::make_unique<engine::ShareSheet>());
   }
 
+  // SDL started for the window, and stopped after every part is gone.
+  struct SdlLibrary {
+    ~SdlLibrary() { SDL_Quit(); }
+  };
   SdlLibrary sdl;  // first in, last out
   WindowPlacement placement;
   WindowAudio audio;

@@ -18,10 +18,10 @@
 
 namespace app {
 
-namespace {
-
 using engine::Color;
 using engine::Vec3;
+
+namespace {
 
 class PictureHash {
  public:

@@ -11,10 +11,6 @@ constexpr uint32_t kLeafSize = 1;
 // (and the walk's fixed stack) bounded whatever the scene.
 constexpr int kMaxSahDepth = 24;
 
-float Comp(Vec3 v, int i) {
-  return i == 0 ? v.x : (i == 1 ? v.y : v.z);
-}
-
 Bounds Union(const Bounds& a, const Bounds& b) {
   return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)},
           {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};
@@ -58,8 +54,9 @@ void Bvh::buildNode(const std::vector<Bounds>& bounds, uint32_t index, uint32_t 
     std::vector<uint32_t> order(items_.begin() + begin, items_.begin() + end);
     std::vector<float> rightArea(n);
     for (int axis = 0; axis < 3; ++axis) {
-      std::sort(order.begin(), order.end(),
-                [&](uint32_t a, uint32_t b) { return Comp(centroids[a], axis) < Comp(centroids[b], axis); });
+      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return AxisValue(centroids[a], axis) < AxisValue(centroids[b], axis);
+      });
       Bounds r = bounds[order[n - 1]];
       for (uint32_t i = n - 1; i > 0; --i) {
         r = Union(r, bounds[order[i]]);
@@ -92,7 +89,7 @@ void Bvh::buildNode(const std::vector<Bounds>& bounds, uint32_t index, uint32_t 
   uint32_t mid = begin + split;
   std::nth_element(
       items_.begin() + begin, items_.begin() + mid, items_.begin() + end,
-      [&](uint32_t a, uint32_t b) { return Comp(centroids[a], axis) < Comp(centroids[b], axis); });
+      [&](uint32_t a, uint32_t b) { return AxisValue(centroids[a], axis) < AxisValue(centroids[b], axis); });
   // The two children sit side by side, after their parent.
   uint32_t left = static_cast<uint32_t>(nodes_.size());
   nodes_.push_back({});

@@ -18,10 +18,6 @@ bool Finite(Vec3 v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-float Comp(Vec3 v, int i) {
-  return i == 0 ? v.x : (i == 1 ? v.y : v.z);
-}
-
 Vec3 Abs(Vec3 v) {
   return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
 }
@@ -100,11 +96,11 @@ float LocalSegmentBoxSq(Vec3 p0, Vec3 p1, Vec3 h) {
   ts[n++] = 0;
   ts[n++] = 1;
   for (int i = 0; i < 3; ++i) {
-    float di = Comp(d, i);
+    float di = AxisValue(d, i);
     if (di == 0)
       continue;
-    for (float bound : {-Comp(h, i), Comp(h, i)}) {
-      float t = (bound - Comp(p0, i)) / di;
+    for (float bound : {-AxisValue(h, i), AxisValue(h, i)}) {
+      float t = (bound - AxisValue(p0, i)) / di;
       if (t > 0 && t < 1)
         ts[n++] = t;
     }
@@ -119,11 +115,11 @@ float LocalSegmentBoxSq(Vec3 p0, Vec3 p1, Vec3 h) {
     float tm = 0.5f * (ta + tb);
     float num = 0, den = 0;
     for (int i = 0; i < 3; ++i) {
-      float pi = Comp(p0, i) + Comp(d, i) * tm, hi = Comp(h, i);
+      float pi = AxisValue(p0, i) + AxisValue(d, i) * tm, hi = AxisValue(h, i);
       if (pi > hi || pi < -hi) {
         float bound = pi > hi ? hi : -hi;
-        num += Comp(d, i) * (bound - Comp(p0, i));
-        den += Comp(d, i) * Comp(d, i);
+        num += AxisValue(d, i) * (bound - AxisValue(p0, i));
+        den += AxisValue(d, i) * AxisValue(d, i);
       }
     }
     float t = den > 0 ? std::clamp(num / den, ta, tb) : tm;
@@ -163,7 +159,7 @@ bool RayBox(const WorldShape& b, Vec3 ow, Vec3 dw, float maxDistance, float& t, 
   int axis = -1;
   bool inside = true;
   for (int i = 0; i < 3; ++i) {
-    float oi = Comp(o, i), di = Comp(d, i), hi = Comp(b.half, i);
+    float oi = AxisValue(o, i), di = AxisValue(d, i), hi = AxisValue(b.half, i);
     if (oi > hi || oi < -hi)
       inside = false;
     if (std::fabs(di) < 1e-12f) {
@@ -186,7 +182,7 @@ bool RayBox(const WorldShape& b, Vec3 ow, Vec3 dw, float maxDistance, float& t, 
   if (inside || axis < 0 || !(tmin > 0) || !(tmin <= maxDistance))
     return false;
   Vec3 ln{};
-  float s = Comp(d, axis) > 0 ? -1.0f : 1.0f;
+  float s = AxisValue(d, axis) > 0 ? -1.0f : 1.0f;
   (axis == 0 ? ln.x : axis == 1 ? ln.y : ln.z) = s;
   t = tmin;
   normal = BoxToWorldDir(b, ln);
@@ -332,8 +328,8 @@ WorldShape MakeWorldShape(const ShapeParams& p, const Transform& t) {
       break;
     case ColliderShape::Capsule: {
       int dir = p.direction >= 0 && p.direction <= 2 ? p.direction : 1;
-      float along = Comp(as, dir);
-      float across = std::max(Comp(as, (dir + 1) % 3), Comp(as, (dir + 2) % 3));
+      float along = AxisValue(as, dir);
+      float across = std::max(AxisValue(as, (dir + 1) % 3), AxisValue(as, (dir + 2) % 3));
       s.radius = std::max(p.radius, 0.0f) * across;
       float halfHeight = std::max(p.height, 0.0f) * along * 0.5f;
       s.halfSegment = std::max(halfHeight - s.radius, 0.0f);
@@ -419,8 +415,8 @@ bool ShapeExit(const WorldShape& s, Vec3 p, Vec3 up, float& depth, Vec3& normal)
           // a face square to it exists.
           if (pass == 0 && upLen > 0 && std::fabs(Dot(s.axis[a], up)) > 0.7f)
             continue;
-          const float c = Comp(l, a);
-          const float d = Comp(s.half, a) - std::fabs(c);
+          const float c = AxisValue(l, a);
+          const float d = AxisValue(s.half, a) - std::fabs(c);
           if (!found || d < depth) {
             found = true;
             depth = std::max(0.0f, d);

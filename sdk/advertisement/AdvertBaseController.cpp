@@ -11,7 +11,7 @@
 namespace Kemb {
 
 namespace {
-int64_t nowTicks() {
+int64_t controllerNowTicks() {
   return engine::Platform::get().clock().nowTicks();
 }
 }  // namespace
@@ -73,7 +73,7 @@ bool AdvertBaseController::lifetimeRule() {
   if (m_validLoadSeconds <= 0)
     return true;
   // 64-bit throughout: a never-loaded controller's date is the clock's epoch.
-  const int64_t elapsed = (nowTicks() - m_loadDate) / engine::kTicksPerSecond;
+  const int64_t elapsed = (controllerNowTicks() - m_loadDate) / engine::kTicksPerSecond;
   if (elapsed <= m_validLoadSeconds)
     return true;
   // One reload per expiry: the line and the reload come once, later checks answer false quietly
@@ -131,7 +131,7 @@ void AdvertBaseController::baseOnRequest() {
 
 void AdvertBaseController::baseOnLoaded() {
   log(KEMBUtil::LOG_TYPE_DEBUG, " baseOnLoaded ");
-  m_loadDate = nowTicks();
+  m_loadDate = controllerNowTicks();
   m_showTimes = 0;
   m_state = STATE_LOADED;
   m_expiryHandled = false;

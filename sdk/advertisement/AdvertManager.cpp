@@ -19,7 +19,7 @@
 namespace Kemb {
 
 namespace {
-const char* boolText(bool b) {
+const char* trueFalse(bool b) {
   return b ? "True" : "False";
 }
 
@@ -266,7 +266,7 @@ void AdvertManager::initVendorByAppID(const std::optional<std::string>& source,
                                     .append(" appId ")
                                     .append(KEMBUtil::orEmpty(appId))
                                     .append(" notinit ")
-                                    .append(boolText(notinit)));
+                                    .append(trueFalse(notinit)));
   if (KEMBUtil::isNullorEmptyString(source)) {
     log(KEMBUtil::LOG_TYPE_ERROR, "initVendor error source");
     return;
@@ -284,7 +284,7 @@ void AdvertManager::initVendorByAppID(const std::optional<std::string>& source,
       topon.setLogDebug(m_ifDebug);
       topon.start(id, key);
       log(KEMBUtil::LOG_TYPE_DEBUG, "initVendor init TopOn channel " + channel + " appid " + id + " appkey " +
-                                        key + " ifdebug " + boolText(m_ifDebug));
+                                        key + " ifdebug " + trueFalse(m_ifDebug));
     } else if (*source == ADSOURCE_UNITY) {
       engine::adclients::UnityAdsClient::instance().Initialize(std::string(KEMBUtil::orEmpty(appId)),
                                                                m_ifDebug);

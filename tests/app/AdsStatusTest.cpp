@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/app/MirrorshotExe.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 using testsupport::RunProgram;
 using testsupport::TempDir;
-
-const std::filesystem::path kExe = MS_MIRRORSHOT_EXE;
 
 std::map<std::string, std::optional<std::string>> Headless() {
   return {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};

@@ -26,6 +26,7 @@
 #include "app/host/InstallId.h"
 #include "engine/PreferenceStore.h"
 #include "tests/app/LocalCollector.h"
+#include "tests/app/MirrorshotExe.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
 
@@ -37,8 +38,6 @@ using app::AnalyticsStore;
 using testsupport::LocalCollector;
 using testsupport::RunProgram;
 using testsupport::TempDir;
-
-const fs::path kExe = MS_MIRRORSHOT_EXE;
 
 // One collector for the suite: starting ClickHouse takes about a second.
 class AnalyticsUpload : public ::testing::Test {

@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "engine/PreferenceStore.h"
+#include "tests/app/MirrorshotExe.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/config-server/ConfigServer.h"
 
@@ -15,13 +17,6 @@ namespace {
 
 using testsupport::RunProgram;
 using testsupport::TempDir;
-
-const std::filesystem::path kExe = MS_MIRRORSHOT_EXE;
-
-void WriteFile(const std::filesystem::path& p, const std::string& text) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 std::string Deep() {
   return "{\"channel\":\"googleplay\",\"advertparam_levelend_it_levelinterval\":" +
@@ -72,8 +67,8 @@ TEST_F(BadAnswerLaunch, ADeepOrHugeAnswerIsNotStoredAndTheNextLaunchPlays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir docs;
-    WriteFile(docs.path() / "googleplay" / "gbcfg.json", c.doc);
-    WriteFile(docs.path() / "googleplay" / "adcfg.json", c.doc);
+    testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json", c.doc);
+    testsupport::WriteBytes(docs.path() / "googleplay" / "adcfg.json", c.doc);
     tools::ConfigServerOptions o;
     o.root = docs.path();
     o.log = [](const std::string&) {};

@@ -12,15 +12,12 @@
 #include "app/commands/BoardCommand.h"
 #include "app/commands/SolveCommand.h"
 #include "game/BoardLoader.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPlatform.h"
 
 using testsupport::TempDir;
 
 namespace {
-
-void Write(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 struct Image {
   int width = 0, height = 0;
@@ -57,13 +54,14 @@ const char* kTwoShots = R"({"title": "Two", "map": [".....", "E.F.E", "..^.."]})
 
 TEST(BoardCheck, ListsEveryFaultOfEveryBoardWithFileAndField) {
   TempDir dir;
-  Write(dir.path() / "a-good.json", kGood);
-  Write(dir.path() / "b-bad.json",
-        R"({"title": 7, "reflections": 99, "max_length": "far", "colour": "red",
+  testsupport::WriteBytes(dir.path() / "a-good.json", kGood);
+  testsupport::WriteBytes(dir.path() / "b-bad.json",
+                          R"({"title": 7, "reflections": 99, "max_length": "far", "colour": "red",
             "map": ["..X..", "...", "..^..", ".<..."]})");
-  Write(dir.path() / "c-broken.json", R"({"title": "x", "map": [)");
-  Write(dir.path() / "d-unsolvable.json", R"({"title": "Walled", "map": ["..E..", "..#..", "..^.."]})");
-  Write(dir.path() / "notes.txt", "not a board");
+  testsupport::WriteBytes(dir.path() / "c-broken.json", R"({"title": "x", "map": [)");
+  testsupport::WriteBytes(dir.path() / "d-unsolvable.json",
+                          R"({"title": "Walled", "map": ["..E..", "..#..", "..^.."]})");
+  testsupport::WriteBytes(dir.path() / "notes.txt", "not a board");
 
   app::BoardOptions o;
   o.paths = {dir.path()};
@@ -105,7 +103,7 @@ TEST(BoardCheck, ListsEveryFaultOfEveryBoardWithFileAndField) {
 
 TEST(BoardShow, DrawsTheBoardAndWithSolutionOnePanelPerShotWithItsPath) {
   TempDir dir;
-  Write(dir.path() / "two.json", kTwoShots);
+  testsupport::WriteBytes(dir.path() / "two.json", kTwoShots);
   const auto plain = dir.path() / "plain.png", solved = dir.path() / "solved.png";
   app::BoardOptions o;
   o.file = dir.path() / "two.json";
@@ -191,8 +189,8 @@ TEST(BoardShow, DrawsTheBoardAndWithSolutionOnePanelPerShotWithItsPath) {
 TEST(SolveCommand, GoesOnPastBoardsItCannotFindOrLoadAndReportsEach) {
   testsupport::TestPlatform platform;
   TempDir dir;
-  Write(dir.path() / "bad.json", R"({"title": "x", "map": ["..", "..."]})");
-  Write(dir.path() / "good.json", kGood);
+  testsupport::WriteBytes(dir.path() / "bad.json", R"({"title": "x", "map": ["..", "..."]})");
+  testsupport::WriteBytes(dir.path() / "good.json", kGood);
   std::ostringstream out, err;
   const int code = app::SolveBoards(
       {(dir.path() / "bad.json").string(), "no-such-board", (dir.path() / "good.json").string()}, dir.path(),

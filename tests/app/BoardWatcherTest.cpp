@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/play/BoardWatcher.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPlatform.h"
 
 extern char** environ;
@@ -21,10 +22,6 @@ extern char** environ;
 using testsupport::TempDir;
 
 namespace {
-
-void Write(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
 
 const char* kA = R"({"title": "A", "map": [".....", "..L.E", "..^.."]})";
 const char* kB = R"({"title": "B", "map": [".....", "E.F.E", "..^.."]})";
@@ -41,7 +38,7 @@ std::string Slurp(const std::filesystem::path& p) {
 TEST(BoardWatcher, AppliesAChangedGoodBoardAndKeepsTheOldOneWhenTheNewHasFaults) {
   TempDir dir;
   const auto file = dir.path() / "mine.json";
-  Write(file, kA);
+  testsupport::WriteBytes(file, kA);
   std::vector<std::string> applied;
   std::ostringstream out;
   app::BoardWatcher w(file, [&](game::Board b) { applied.push_back(b.title); }, out, {});
@@ -50,12 +47,12 @@ TEST(BoardWatcher, AppliesAChangedGoodBoardAndKeepsTheOldOneWhenTheNewHasFaults)
   EXPECT_EQ(first.title, "A");
   EXPECT_FALSE(w.poll());  // unchanged
 
-  Write(file, kB);
+  testsupport::WriteBytes(file, kB);
   EXPECT_TRUE(w.poll());
   EXPECT_EQ(applied, std::vector<std::string>{"B"});
   EXPECT_FALSE(w.poll());  // seen already
 
-  Write(file, R"({"title": "C", "map": ["..Q.."]})");
+  testsupport::WriteBytes(file, R"({"title": "C", "map": ["..Q.."]})");
   EXPECT_FALSE(w.poll());
   EXPECT_EQ(applied.size(), 1u);
   EXPECT_NE(out.str().find("map[0]: unknown cell 'Q'"), std::string::npos) << out.str();
@@ -63,7 +60,7 @@ TEST(BoardWatcher, AppliesAChangedGoodBoardAndKeepsTheOldOneWhenTheNewHasFaults)
   EXPECT_NE(out.str().find("the board in play stays"), std::string::npos);
 
   // A good file whose board cannot be cleared (the enemy is off the shooter's line, no mirror).
-  Write(file, R"({"title": "U", "map": ["E....", ".....", "..^.."]})");
+  testsupport::WriteBytes(file, R"({"title": "U", "map": ["E....", ".....", "..^.."]})");
   EXPECT_FALSE(w.poll());
   EXPECT_EQ(applied.size(), 1u);
   EXPECT_NE(out.str().find("mine.json changed but is unsolvable ("), std::string::npos) << out.str();
@@ -71,11 +68,11 @@ TEST(BoardWatcher, AppliesAChangedGoodBoardAndKeepsTheOldOneWhenTheNewHasFaults)
 
   std::filesystem::remove(file);  // an editor replacing the file: missing for a moment
   EXPECT_FALSE(w.poll());
-  Write(file, kA);
+  testsupport::WriteBytes(file, kA);
   EXPECT_TRUE(w.poll());
   EXPECT_EQ(applied.back(), "A");
 
-  Write(file, "{");
+  testsupport::WriteBytes(file, "{");
   std::ostringstream out2;
   app::BoardWatcher bad(file, [](game::Board) {}, out2, {});
   game::Board none;
@@ -86,7 +83,7 @@ TEST(BoardWatcher, AppliesAChangedGoodBoardAndKeepsTheOldOneWhenTheNewHasFaults)
 TEST(PlayBoard, TheRunningGameRebuildsTheBoardWhenItsFileIsSaved) {
   TempDir dir;
   const auto file = dir.path() / "mine.json";
-  Write(file, kA);
+  testsupport::WriteBytes(file, kA);
   const auto log = dir.path() / "out.txt";
   std::vector<std::string> args = {MS_MIRRORSHOT_EXE,
                                    "--data-dir",
@@ -117,7 +114,7 @@ TEST(PlayBoard, TheRunningGameRebuildsTheBoardWhenItsFileIsSaved) {
   bool rebuilt = false;
   for (int i = 0; !rebuilt && std::chrono::steady_clock::now() < deadline; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    Write(file, i % 2 ? kA : kB);
+    testsupport::WriteBytes(file, i % 2 ? kA : kB);
     rebuilt = Slurp(log).find("changed: the board is built again") != std::string::npos;
   }
   int status = 0;

@@ -18,6 +18,7 @@
 #include "app/report/ClickHouseReport.h"
 #include "app/report/EventsReport.h"
 #include "tests/app/LocalCollector.h"
+#include "tests/app/MirrorshotExe.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
 
@@ -251,8 +252,6 @@ TEST(ClickHouseReport, GivesTheSamePageAsTheLocalReportOnTheSameEvents) {
 }  // namespace
 
 namespace {
-
-const std::filesystem::path kExe = MS_MIRRORSHOT_EXE;
 
 // The report's user travels in a file or the environment, never on a command line or in what
 // any program prints; a request that fails names the address without its user information.

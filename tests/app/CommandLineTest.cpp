@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "tests/app/MirrorshotExe.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 using testsupport::RunProgram;
 using testsupport::TempDir;
-
-const std::filesystem::path kExe = MS_MIRRORSHOT_EXE;
 
 // A run on throw-away folders: the data folder, and a home and XDG_DATA_HOME that would show any
 // write to the default data folder.

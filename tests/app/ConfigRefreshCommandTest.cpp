@@ -19,17 +19,13 @@
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/TestFiles.h"
 #include "tests/web/support/WebTestServer.h"
 #include "tools/config-server/ConfigServer.h"
 
 using Kemb::KEMBUtil;
 
 namespace {
-
-void WriteFile(const std::filesystem::path& p, const std::string& text) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 // An ad document this game accepts (its three placements, ids of the networks' shapes), with
 // `extra` placements after them.
@@ -63,7 +59,8 @@ class ConfigRefreshCommand : public adstest::AdsTest {
 };
 
 TEST_F(ConfigRefreshCommand, PrintsWhatChangedAndLeavesTheLaunchCountAlone) {
-  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay","appname":"Remote"})");
+  testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json",
+                          R"({"channel":"googleplay","appname":"Remote"})");
   KEMBUtil::AppRunCount(4);
   ASSERT_EQ(run(server->baseUrl()), 1) << out.str();  // no adcfg.json for the channel: a 404
   EXPECT_NE(out.str().find("game-box configuration (gbconfig): updated and stored"), std::string::npos)
@@ -77,9 +74,9 @@ TEST_F(ConfigRefreshCommand, PrintsWhatChangedAndLeavesTheLaunchCountAlone) {
       << out.str();
   EXPECT_EQ(KEMBUtil::AppRunCount(), 4) << "a refresh is not a launch";
 
-  WriteFile(docs.path() / "googleplay" / "adcfg.json",
-            GameAds({adstest::Place("remote_it", "Interstitial",
-                                    {adstest::Ad("Admob", "ca-app-pub-1/9", 60, 1)})}));
+  testsupport::WriteBytes(docs.path() / "googleplay" / "adcfg.json",
+                          GameAds({adstest::Place("remote_it", "Interstitial",
+                                                  {adstest::Ad("Admob", "ca-app-pub-1/9", 60, 1)})}));
   ASSERT_EQ(run(std::nullopt), 0) << out.str();  // the server given before stays in the settings
   EXPECT_NE(out.str().find("game-box configuration (gbconfig): not changed"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("ad configuration (adconfig): updated and stored\n"), std::string::npos)
@@ -107,8 +104,9 @@ TEST_F(ConfigRefreshCommand, FailsWithoutAServerOrWhenItCannotBeReached) {
 }
 
 TEST_F(ConfigRefreshCommand, NamesEachRequestWithItsChannelAndAnswerAndASwitchOfChannel) {
-  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"huawei","appname":"Remote"})");
-  WriteFile(docs.path() / "huawei" / "adcfg.json", GameAds());
+  testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json",
+                          R"({"channel":"huawei","appname":"Remote"})");
+  testsupport::WriteBytes(docs.path() / "huawei" / "adcfg.json", GameAds());
   ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
   const std::string base = server->baseUrl() + "/appserver/index.php/";
   // The ad request goes out with the channel the new game-box document brought.
@@ -123,7 +121,8 @@ TEST_F(ConfigRefreshCommand, NamesEachRequestWithItsChannelAndAnswerAndASwitchOf
 
   // A missing document: the request line says which one and what came back.
   std::filesystem::remove(docs.path() / "huawei" / "adcfg.json");
-  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"huawei","appname":"Again"})");
+  testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json",
+                          R"({"channel":"huawei","appname":"Again"})");
   EXPECT_EQ(run(server->baseUrl()), 1) << out.str();
   EXPECT_NE(out.str().find("request: POST " + base + "GetADConfig channel \"huawei\" -> HTTP 404: failed"),
             std::string::npos)
@@ -131,7 +130,8 @@ TEST_F(ConfigRefreshCommand, NamesEachRequestWithItsChannelAndAnswerAndASwitchOf
 }
 
 TEST_F(ConfigRefreshCommand, JsonReportsRequestsOutcomesAndChangesForScripts) {
-  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay","appname":"Remote"})");
+  testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json",
+                          R"({"channel":"googleplay","appname":"Remote"})");
   out.str("");
   EXPECT_EQ(app::RunConfigRefresh(server->baseUrl(), out, 15, true), 1);  // no adcfg.json: a 404
   const auto report = nlohmann::json::parse(out.str());                   // one object, nothing else
@@ -161,10 +161,10 @@ TEST_F(ConfigRefreshCommand, ChangedArraysAreComparedElementByElement) {
       {"[1,5,3,4]", {"  ~ $.list[1]: 2 -> 5", "  + $.list[3]: 4"}},
       {"[1]", {"  - $.list[1]: 5", "  - $.list[2]: 3", "  - $.list[3]: 4"}},
   };
-  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds());
+  testsupport::WriteBytes(docs.path() / "googleplay" / "adcfg.json", GameAds());
   for (const auto& step : steps) {
-    WriteFile(docs.path() / "googleplay" / "gbcfg.json",
-              std::string(R"({"channel":"googleplay","list":)") + step.list + "}");
+    testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json",
+                            std::string(R"({"channel":"googleplay","list":)") + step.list + "}");
     ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
     for (const auto& line : step.lines)
       EXPECT_NE(out.str().find(line + "\n"), std::string::npos) << step.list << "\n" << out.str();
@@ -177,13 +177,14 @@ TEST_F(ConfigRefreshCommand, ChangedArraysAreComparedElementByElement) {
 TEST_F(ConfigRefreshCommand, ARefusedDocumentLeavesTheStoredCopyAndRollbackBringsBackThePrevious) {
   const auto gbStored = [] { return KEMBUtil::getPreferenceString(KEMBUtil::PREFERENCE_TAG_GBCONFIG); };
   const std::string good = R"({"channel":"googleplay","appname":"Good"})";
-  WriteFile(docs.path() / "googleplay" / "gbcfg.json", good);
-  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds());
+  testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json", good);
+  testsupport::WriteBytes(docs.path() / "googleplay" / "adcfg.json", GameAds());
   ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
   ASSERT_EQ(gbStored(), good);
 
-  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay","debug":"yes"})");
-  WriteFile(docs.path() / "googleplay" / "adcfg.json", "<html>maintenance</html>");
+  testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json",
+                          R"({"channel":"googleplay","debug":"yes"})");
+  testsupport::WriteBytes(docs.path() / "googleplay" / "adcfg.json", "<html>maintenance</html>");
   EXPECT_EQ(run(server->baseUrl()), 1) << out.str();
   EXPECT_NE(
       out.str().find("game-box configuration (gbconfig): refused (1 error): not applied, the stored copy "
@@ -204,8 +205,8 @@ TEST_F(ConfigRefreshCommand, ARefusedDocumentLeavesTheStoredCopyAndRollbackBring
   EXPECT_EQ(Kemb::KEMBManager::state().m_appname, std::optional<std::string>("Good"));
 
   const std::string newer = R"({"channel":"googleplay","appname":"Newer"})";
-  WriteFile(docs.path() / "googleplay" / "gbcfg.json", newer);
-  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds());
+  testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json", newer);
+  testsupport::WriteBytes(docs.path() / "googleplay" / "adcfg.json", GameAds());
   ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
   EXPECT_NE(out.str().find("updated and stored (the copy it replaced is kept as the previous one)"),
             std::string::npos)
@@ -249,8 +250,9 @@ TEST_F(ConfigRefreshCommand, ARefusedDocumentLeavesTheStoredCopyAndRollbackBring
 }
 
 TEST_F(ConfigRefreshCommand, ADryRunChecksAndShowsTheChangesButStoresNothing) {
-  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay","appname":"Tried"})");
-  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds());
+  testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json",
+                          R"({"channel":"googleplay","appname":"Tried"})");
+  testsupport::WriteBytes(docs.path() / "googleplay" / "adcfg.json", GameAds());
   out.str("");
   ASSERT_EQ(app::RunConfigRefresh(server->baseUrl(), out, 15, false, true), 0) << out.str();
   EXPECT_NE(
@@ -273,10 +275,10 @@ TEST_F(ConfigRefreshCommand, AdEntriesAreComparedBySourceAndUnitId) {
   const auto two =
       Place("extra_it", "Interstitial", {Ad("Admob", "ca-app-pub-1/7", 60, 1), Ad("TopOn", "t7", 60, 1)});
   const auto one = Place("extra_it", "Interstitial", {Ad("TopOn", "t7", 60, 1)});
-  WriteFile(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay"})");
-  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds({two}));
+  testsupport::WriteBytes(docs.path() / "googleplay" / "gbcfg.json", R"({"channel":"googleplay"})");
+  testsupport::WriteBytes(docs.path() / "googleplay" / "adcfg.json", GameAds({two}));
   ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
-  WriteFile(docs.path() / "googleplay" / "adcfg.json", GameAds({one}));
+  testsupport::WriteBytes(docs.path() / "googleplay" / "adcfg.json", GameAds({one}));
   freshSdk();  // a process applies at most two ad documents
   ASSERT_EQ(run(server->baseUrl()), 0) << out.str();
   const std::string text = out.str();

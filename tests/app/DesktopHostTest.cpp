@@ -20,6 +20,7 @@
 #include "sdk/KEMBHostBridge.h"
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBReport.h"
+#include "tests/app/StoredEvents.h"
 #include "tests/support/TestPlatform.h"
 
 using app::AnalyticsEvent;
@@ -29,13 +30,6 @@ using testsupport::TempDir;
 using testsupport::TestPlatform;
 
 namespace {
-
-std::vector<AnalyticsEvent> ReadAll(const std::filesystem::path& dataDir) {
-  std::vector<AnalyticsEvent> events;
-  std::string error;
-  EXPECT_TRUE(AnalyticsStore::ReadAll(AnalyticsStore::FileIn(dataDir), &events, &error)) << error;
-  return events;
-}
 
 std::string IntegrityCheck(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
@@ -72,7 +66,7 @@ TEST(AnalyticsStore, AwkwardTextsRoundTripUnchangedInReportOrder) {
     for (auto& [name, param] : kAwkward)
       store.append("umeng", name, param);
   }  // closing commits everything
-  auto events = ReadAll(dir.path());
+  auto events = StoredEvents(dir.path());
   ASSERT_EQ(events.size(), kAwkward.size());
   for (size_t i = 0; i < events.size(); ++i) {
     EXPECT_EQ(events[i].sequence, static_cast<int64_t>(i + 1));
@@ -114,7 +108,7 @@ TEST(AnalyticsStore, ReopenedStoreContinuesTheSequenceAndFlushMakesEventsVisible
   store.append("umeng", "b", "2");
   store.flush();
   EXPECT_EQ(store.written(), 1u);
-  auto events = ReadAll(dir.path());  // read while the writer is still open
+  auto events = StoredEvents(dir.path());  // read while the writer is still open
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].sequence, 2);
   EXPECT_EQ(events[1].name, std::optional<std::string>("b"));
@@ -131,7 +125,7 @@ TEST(AnalyticsStore, ABurstLargerThanTheQueueLosesNothing) {
     EXPECT_EQ(store.written(), static_cast<uint64_t>(kCount));
     EXPECT_EQ(store.dropped(), 0u);
   }
-  auto events = ReadAll(dir.path());
+  auto events = StoredEvents(dir.path());
   ASSERT_EQ(events.size(), static_cast<size_t>(kCount));
   for (int i = 0; i < kCount; ++i)
     ASSERT_EQ(events[static_cast<size_t>(i)].param, std::to_string(i));
@@ -177,7 +171,7 @@ TEST(AnalyticsStore, KilledReporterLosesAtMostItsQueuedTailAndTheStoreOpensClean
   ASSERT_TRUE(WIFSIGNALED(status));
 
   EXPECT_EQ(IntegrityCheck(file), "ok");
-  auto events = ReadAll(dir.path());
+  auto events = StoredEvents(dir.path());
   ASSERT_GE(events.size(), static_cast<size_t>(kFlushed));
   for (size_t i = 0; i < events.size(); ++i) {  // a gap-free prefix of what was reported
     ASSERT_EQ(events[i].sequence, static_cast<int64_t>(i + 1));
@@ -189,7 +183,7 @@ TEST(AnalyticsStore, KilledReporterLosesAtMostItsQueuedTailAndTheStoreOpensClean
     ASSERT_TRUE(store.ok());
     store.append("umeng", "after", "x");
   }
-  auto after = ReadAll(dir.path());
+  auto after = StoredEvents(dir.path());
   ASSERT_EQ(after.size(), events.size() + 1);
   EXPECT_EQ(after.back().name, std::optional<std::string>("after"));
 }
@@ -208,7 +202,7 @@ TEST(AnalyticsStore, ADamagedFileIsSetAsideAndAFreshStoreStarted) {
     store.append("umeng", "fresh", "1");
   }
   EXPECT_TRUE(platform.log().contains("moved aside"));
-  auto events = ReadAll(dir.path());
+  auto events = StoredEvents(dir.path());
   ASSERT_EQ(events.size(), 1u);
   size_t aside = 0;
   for (auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -282,7 +276,7 @@ TEST(DesktopHost, ReportsFromTheSdkReachTheStoreAndCloseLosesNothing) {
     Kemb::KEMBReport::reportEvent("iner_arrive");
     Kemb::KEMBHostBridge::setHost(nullptr);
   }
-  auto events = ReadAll(platform.dataDir());
+  auto events = StoredEvents(platform.dataDir());
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].name, std::optional<std::string>("um_plus_game_level"));
   EXPECT_EQ(events[0].param,

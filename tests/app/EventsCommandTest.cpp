@@ -11,6 +11,7 @@
 #include "app/commands/EventsCommand.h"
 #include "app/host/AnalyticsStore.h"
 #include "app/host/EventParams.h"
+#include "tests/app/StoredEvents.h"
 #include "tests/support/TestPlatform.h"
 
 using app::AnalyticsEvent;
@@ -20,13 +21,6 @@ using app::EventsOptions;
 using testsupport::TempDir;
 
 namespace {
-
-std::vector<AnalyticsEvent> ReadAll(const std::filesystem::path& dataDir) {
-  std::vector<AnalyticsEvent> events;
-  std::string error;
-  EXPECT_TRUE(AnalyticsStore::ReadAll(AnalyticsStore::FileIn(dataDir), &events, &error)) << error;
-  return events;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -62,7 +56,7 @@ TEST(AnalyticsStore, EachReportingLaunchGetsTheNextNumberAndOneThatReportsNothin
     AnalyticsStore s(file);
     s.append("umeng", "c", "3");
   }
-  auto events = ReadAll(dir.path());
+  auto events = StoredEvents(dir.path());
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].launch, 1);
   EXPECT_EQ(events[1].launch, 1);
@@ -83,7 +77,7 @@ TEST(AnalyticsStore, AFileFromBeforeLaunchesIsReadAsIsAndMigratedWhenNextWritten
          "INSERT INTO events (time_ms, vendor, name, param) VALUES (1700000000001, 'umeng', NULL, 'x');");
     sqlite3_close(db);
   }
-  auto before = ReadAll(dir.path());  // reading does not migrate
+  auto before = StoredEvents(dir.path());  // reading does not migrate
   ASSERT_EQ(before.size(), 2u);
   EXPECT_EQ(before[0].launch, 0);
   EXPECT_EQ(before[1].name, std::nullopt);
@@ -92,7 +86,7 @@ TEST(AnalyticsStore, AFileFromBeforeLaunchesIsReadAsIsAndMigratedWhenNextWritten
     ASSERT_TRUE(s.ok());
     s.append("umeng", "new", "reporter,unity");
   }
-  auto after = ReadAll(dir.path());
+  auto after = StoredEvents(dir.path());
   ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0].name, std::optional<std::string>("old"));
   EXPECT_EQ(after[0].timeMs, 1700000000000);

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/MirrorshotExe.h"
 #include "tests/support/Faults.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
-
-const std::filesystem::path kExe = MS_MIRRORSHOT_EXE;
 
 // The board files named by the "board N FILE: won" lines, in order.
 std::vector<std::string> BoardsWon(const std::string& out) {

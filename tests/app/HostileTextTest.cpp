@@ -13,6 +13,7 @@
 #include "app/commands/EventsCommand.h"
 #include "app/commands/SolveCommand.h"
 #include "app/host/AnalyticsStore.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPlatform.h"
 
 using testsupport::TempDir;
@@ -24,10 +25,6 @@ const std::string kHostile =
     "x\x1b]0;owned\x07\x1b[2J\r\nforged\xc2\x9b"
     "2J\xe2\x80\xae";
 const std::string kShown = "x\\x1b]0;owned\\x07\\x1b[2J\\r\\nforged\\u009b2J\\u202e";
-
-void Write(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 // Nothing a terminal acts on is left: no C0 but line breaks and the tabs between columns, no C1
 // or bidi control.
@@ -47,9 +44,10 @@ void ExpectInert(const std::string& text) {
 TEST(HostileText, SolvePrintsABoardTitleEscaped) {
   testsupport::TestPlatform platform;
   TempDir dir;
-  Write(dir.path() / "t.json",
-        R"({"title": ")" + std::string("x\\u001b]0;owned\\u0007\\u001b[2J\\r\\nforged\\u009b2J\\u202e") +
-            R"(", "map": [".....", "..L.E", "..^.."]})");
+  testsupport::WriteBytes(dir.path() / "t.json",
+                          R"({"title": ")" +
+                              std::string("x\\u001b]0;owned\\u0007\\u001b[2J\\r\\nforged\\u009b2J\\u202e") +
+                              R"(", "map": [".....", "..L.E", "..^.."]})");
   std::ostringstream out, err;
   app::SolveBoards({(dir.path() / "t.json").string()}, dir.path(), out, err);
   EXPECT_NE(out.str().find("t.json (" + kShown + ", "), std::string::npos) << out.str() << err.str();
@@ -72,7 +70,7 @@ TEST(HostileText, AdsStatusPrintsIdsAndNamesEscaped) {
                               {"state", "loaded"},
                               {"loaded_at", nullptr},
                               {"last_error", nullptr}}}}}};
-  Write(app::AdsStatusFile(dir.path()), report.dump());
+  testsupport::WriteBytes(app::AdsStatusFile(dir.path()), report.dump());
   std::ostringstream out, err;
   ASSERT_EQ(app::RunAdsStatus(dir.path(), app::AdsStatusFormat::Text, out, err), 0) << err.str();
   EXPECT_NE(out.str().find("  [0] TopOn x\\x1b]0;owned\\x07\\x1b[2J\\rforged\\u009b2J\\u202e loaded"),

@@ -17,6 +17,7 @@
 
 #include "app/host/AnalyticsStore.h"
 #include "engine/PreferenceStore.h"
+#include "tests/app/MirrorshotExe.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestPlatform.h"
 
@@ -25,8 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using app::AnalyticsEvent;
 using app::AnalyticsStore;
-
-const fs::path kExe = MS_MIRRORSHOT_EXE;
 
 // Starts `mirrorshot play --headless --autoplay` on `dataDir` with its output thrown away.
 pid_t StartAutoplay(const fs::path& dataDir, const fs::path& assets) {
@@ -47,7 +46,7 @@ pid_t StartAutoplay(const fs::path& dataDir, const fs::path& assets) {
   _exit(127);
 }
 
-std::string IntegrityCheck(const fs::path& file) {
+std::string ReadOnlyIntegrityCheck(const fs::path& file) {
   sqlite3* db = nullptr;
   std::string result = "(no answer)";
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -110,8 +109,8 @@ TEST(KilledPlay, StoresOpenCleanlyLevelNeverGoesBackAndEventsStayAGapFreePrefix)
       ASSERT_TRUE(reopened.ok());
     }
   }
-  EXPECT_EQ(IntegrityCheck(prefsFile), "ok");
-  EXPECT_EQ(IntegrityCheck(eventsFile), "ok");
+  EXPECT_EQ(ReadOnlyIntegrityCheck(prefsFile), "ok");
+  EXPECT_EQ(ReadOnlyIntegrityCheck(eventsFile), "ok");
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().find(".damaged"), std::string::npos) << e.path();
   // The kills landed on running games that got somewhere.

@@ -21,6 +21,7 @@
 #include "app/CommandTable.h"
 #include "app/commands/Commands.h"
 #include "engine/Platform.h"
+#include "tests/app/MirrorshotExe.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/support/VirtualDisplay.h"
@@ -29,7 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kExe = MS_MIRRORSHOT_EXE;
 // The build folder's configured copies of dist/ (version filled in).
 const fs::path kBuiltDist = kExe.parent_path().parent_path() / "dist";
 

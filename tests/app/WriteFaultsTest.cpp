@@ -8,12 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "tests/app/MirrorshotExe.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
-
-const std::filesystem::path kExe = MS_MIRRORSHOT_EXE;
 
 struct TmpDirCase {
   const char* name;

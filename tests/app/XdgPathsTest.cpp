@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/RunProgram.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -20,11 +21,6 @@ std::string Read(const fs::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-void Write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p) << text;
 }
 
 testsupport::ProgramResult Play(const fs::path& home,
@@ -66,8 +62,8 @@ TEST(XdgPaths, ALogAndWindowStateLeftInTheDataFolderMoveOnce) {
   testsupport::TempDir home;
   const fs::path data = home.path() / ".local/share/mirrorshot",
                  state = home.path() / ".local/state/mirrorshot";
-  Write(data / "mirrorshot.log", "an earlier run's log\n");
-  Write(data / "window.txt", "480 854 0\n");
+  testsupport::WriteBytes(data / "mirrorshot.log", "an earlier run's log\n");
+  testsupport::WriteBytes(data / "window.txt", "480 854 0\n");
   auto r = Play(home.path(), {});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(fs::exists(data / "mirrorshot.log"));
@@ -76,7 +72,7 @@ TEST(XdgPaths, ALogAndWindowStateLeftInTheDataFolderMoveOnce) {
   // The earlier log was moved, then rotated like any earlier run's.
   EXPECT_EQ(Read(state / "mirrorshot.log.1"), "an earlier run's log\n");
   // A second copy appearing later does not replace the one moved.
-  Write(data / "window.txt", "1 1 0\n");
+  testsupport::WriteBytes(data / "window.txt", "1 1 0\n");
   ASSERT_EQ(Play(home.path(), {}).exitCode, 0);
   EXPECT_EQ(Read(state / "window.txt"), "480 854 0\n");
 }

@@ -9,18 +9,14 @@
 #include <vector>
 
 #include "engine/TextFile.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
 
 using engine::Assets;
 using testsupport::TempDir;
-
-void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testsupport::WriteBytes;
 
 class AssetsTest : public ::testing::Test {
  protected:

@@ -11,18 +11,15 @@
 #include <vector>
 
 #include "tests/support/Printers.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
 
 using engine::Device;
 using engine::SystemLanguage;
+using testsupport::ReadBytes;
 using testsupport::TempDir;
-
-std::string ReadBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool IsIdentifier(const std::string& id) {
   return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;

@@ -7,16 +7,9 @@
 #include "engine/Math.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
+#include "tests/engine/ExpectNear.h"
 
 using namespace engine;
-
-namespace {
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
-}  // namespace
 
 TEST(Heading, YawTurnsForwardOntoSinCos) {
   for (float yaw : {0.0f, 30.0f, 90.0f, 135.0f, 180.0f, 270.0f, -45.0f}) {

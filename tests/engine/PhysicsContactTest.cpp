@@ -17,28 +17,28 @@ using namespace engine;
 
 namespace {
 
-GameObject* Place(World& w, const std::string& name, Vec3 pos, Vec3 euler = {}) {
+GameObject* ContactPlace(World& w, const std::string& name, Vec3 pos, Vec3 euler = {}) {
   GameObject* o = w.CreateObject(name);
   o->transform().setPosition(pos);
   o->transform().setEulerAngles(euler);
   return o;
 }
 
-BoxCollider* Box(World& w, Vec3 pos, Vec3 size, Vec3 euler = {}) {
-  auto* b = Place(w, "box", pos, euler)->AddComponent<BoxCollider>();
+BoxCollider* ContactBox(World& w, Vec3 pos, Vec3 size, Vec3 euler = {}) {
+  auto* b = ContactPlace(w, "box", pos, euler)->AddComponent<BoxCollider>();
   b->size = size;
   return b;
 }
 
-SphereCollider* Sphere(World& w, Vec3 pos, float radius) {
-  auto* s = Place(w, "sphere", pos)->AddComponent<SphereCollider>();
+SphereCollider* ContactSphere(World& w, Vec3 pos, float radius) {
+  auto* s = ContactPlace(w, "sphere", pos)->AddComponent<SphereCollider>();
   s->radius = radius;
   return s;
 }
 
 // Radius 0.5; height 2 puts the inner segment from -0.5 to 0.5 along the axis.
-CapsuleCollider* Capsule(World& w, Vec3 pos, int direction, Vec3 euler = {}) {
-  auto* c = Place(w, "capsule", pos, euler)->AddComponent<CapsuleCollider>();
+CapsuleCollider* ContactCapsule(World& w, Vec3 pos, int direction, Vec3 euler = {}) {
+  auto* c = ContactPlace(w, "capsule", pos, euler)->AddComponent<CapsuleCollider>();
   c->radius = 0.5f;
   c->height = 2;
   c->direction = direction;
@@ -61,151 +61,153 @@ void PrintTo(const OverlapCase& c, std::ostream* os) {
 std::function<std::pair<Collider*, Collider*>(World&)> CrossedEdges(float gap) {
   return [gap](World& w) {
     Vec3 along = Quat::Euler(0, 30, 0) * Vec3{1, 0, 0};
-    return std::pair<Collider*, Collider*>{Box(w, {0, 0, 0}, {1, 1, 1}, {0, 75, 0}),
-                                           Box(w, along * gap, {1, 1, 1}, {0, 30, 45})};
+    return std::pair<Collider*, Collider*>{ContactBox(w, {0, 0, 0}, {1, 1, 1}, {0, 75, 0}),
+                                           ContactBox(w, along * gap, {1, 1, 1}, {0, 30, 45})};
   };
 }
 
 std::vector<OverlapCase> OverlapCases() {
   using P = std::pair<Collider*, Collider*>;
-  auto cube2 = [](World& w) { return Box(w, {0, 0, 0}, {2, 2, 2}); };
-  auto upright = [](World& w) { return Capsule(w, {0, 0, 0}, 1); };
+  auto cube2 = [](World& w) { return ContactBox(w, {0, 0, 0}, {2, 2, 2}); };
+  auto upright = [](World& w) { return ContactCapsule(w, {0, 0, 0}, 1); };
   return {
       {"SphereSphereOverlapping",
        [](World& w) {
-         return P{Sphere(w, {0, 0, 0}, 0.5f), Sphere(w, {0.9f, 0, 0}, 0.5f)};
+         return P{ContactSphere(w, {0, 0, 0}, 0.5f), ContactSphere(w, {0.9f, 0, 0}, 0.5f)};
        },
        true},
       {"SphereSphereApart",
        [](World& w) {
-         return P{Sphere(w, {0, 0, 0}, 0.5f), Sphere(w, {1.1f, 0, 0}, 0.5f)};
+         return P{ContactSphere(w, {0, 0, 0}, 0.5f), ContactSphere(w, {1.1f, 0, 0}, 0.5f)};
        },
        false},
       {"SphereBoxFace",
        [=](World& w) {
-         return P{Sphere(w, {1.4f, 0, 0}, 0.5f), cube2(w)};
+         return P{ContactSphere(w, {1.4f, 0, 0}, 0.5f), cube2(w)};
        },
        true},
       {"SphereBoxApart",
        [=](World& w) {
-         return P{Sphere(w, {1.6f, 0, 0}, 0.5f), cube2(w)};
+         return P{ContactSphere(w, {1.6f, 0, 0}, 0.5f), cube2(w)};
        },
        false},
       {"SphereBoxCorner",
        [=](World& w) {
-         return P{Sphere(w, {1.3f, 1.3f, 0}, 0.5f), cube2(w)};
+         return P{ContactSphere(w, {1.3f, 1.3f, 0}, 0.5f), cube2(w)};
        },
        true},
       {"SphereBoxOffCorner",
        [=](World& w) {
-         return P{Sphere(w, {1.4f, 1.4f, 0}, 0.5f), cube2(w)};
+         return P{ContactSphere(w, {1.4f, 1.4f, 0}, 0.5f), cube2(w)};
        },
        false},
       {"SphereInsideBox",
        [=](World& w) {
-         return P{Sphere(w, {0.2f, 0, 0}, 0.1f), cube2(w)};
+         return P{ContactSphere(w, {0.2f, 0, 0}, 0.1f), cube2(w)};
        },
        true},
       {"SphereCapsuleSide",
        [=](World& w) {
-         return P{Sphere(w, {0.9f, 0, 0}, 0.5f), upright(w)};
+         return P{ContactSphere(w, {0.9f, 0, 0}, 0.5f), upright(w)};
        },
        true},
       {"SphereCapsuleApart",
        [=](World& w) {
-         return P{Sphere(w, {1.1f, 0, 0}, 0.5f), upright(w)};
+         return P{ContactSphere(w, {1.1f, 0, 0}, 0.5f), upright(w)};
        },
        false},
       {"SphereCapsuleCap",
        [=](World& w) {
-         return P{Sphere(w, {0, 1.4f, 0}, 0.5f), upright(w)};
+         return P{ContactSphere(w, {0, 1.4f, 0}, 0.5f), upright(w)};
        },
        true},
       {"SphereCapsuleOffCap",
        [=](World& w) {
-         return P{Sphere(w, {0.8f, 1.3f, 0}, 0.5f), upright(w)};
+         return P{ContactSphere(w, {0.8f, 1.3f, 0}, 0.5f), upright(w)};
        },
        false},
       {"CapsuleCapsuleParallel",
        [=](World& w) {
-         return P{Capsule(w, {0.9f, 0, 0}, 1), upright(w)};
+         return P{ContactCapsule(w, {0.9f, 0, 0}, 1), upright(w)};
        },
        true},
       {"CapsuleCapsuleParallelApart",
        [=](World& w) {
-         return P{Capsule(w, {1.1f, 0, 0}, 1), upright(w)};
+         return P{ContactCapsule(w, {1.1f, 0, 0}, 1), upright(w)};
        },
        false},
       {"CapsuleCapsuleCrossed",
        [=](World& w) {
-         return P{Capsule(w, {0, 0, 0.9f}, 0), upright(w)};
+         return P{ContactCapsule(w, {0, 0, 0.9f}, 0), upright(w)};
        },
        true},
       {"CapsuleCapsuleCrossedApart",
        [=](World& w) {
-         return P{Capsule(w, {0, 0, 1.1f}, 0), upright(w)};
+         return P{ContactCapsule(w, {0, 0, 1.1f}, 0), upright(w)};
        },
        false},
       {"CapsuleCapsuleEndToEnd",
        [=](World& w) {
-         return P{Capsule(w, {0, 1.9f, 0}, 1), upright(w)};
+         return P{ContactCapsule(w, {0, 1.9f, 0}, 1), upright(w)};
        },
        true},
       {"CapsuleCapsuleEndToEndApart",
        [=](World& w) {
-         return P{Capsule(w, {0, 2.1f, 0}, 1), upright(w)};
+         return P{ContactCapsule(w, {0, 2.1f, 0}, 1), upright(w)};
        },
        false},
       {"CapsuleBoxSide",
        [=](World& w) {
-         return P{Capsule(w, {1.4f, 0, 0}, 1), cube2(w)};
+         return P{ContactCapsule(w, {1.4f, 0, 0}, 1), cube2(w)};
        },
        true},
       {"CapsuleBoxApart",
        [=](World& w) {
-         return P{Capsule(w, {1.6f, 0, 0}, 1), cube2(w)};
+         return P{ContactCapsule(w, {1.6f, 0, 0}, 1), cube2(w)};
        },
        false},
       {"CapsuleLyingOnBox",
        [=](World& w) {
-         return P{Capsule(w, {0, 1.4f, 0}, 0), cube2(w)};
+         return P{ContactCapsule(w, {0, 1.4f, 0}, 0), cube2(w)};
        },
        true},
       {"CapsuleAcrossBoxEdge",
        [=](World& w) {
-         return P{Capsule(w, {1.3f, 0, 1.3f}, 0, {0, 45, 0}), cube2(w)};
+         return P{ContactCapsule(w, {1.3f, 0, 1.3f}, 0, {0, 45, 0}), cube2(w)};
        },
        true},
       {"CapsuleOffBoxEdge",
        [=](World& w) {
-         return P{Capsule(w, {1.4f, 0, 1.4f}, 0, {0, 45, 0}), cube2(w)};
+         return P{ContactCapsule(w, {1.4f, 0, 1.4f}, 0, {0, 45, 0}), cube2(w)};
        },
        false},
       {"CapsuleThroughBox",
        [=](World& w) {
-         return P{Capsule(w, {0, 0, 0}, 2, {0, 0, 0}), cube2(w)};
+         return P{ContactCapsule(w, {0, 0, 0}, 2, {0, 0, 0}), cube2(w)};
        },
        true},
       {"BoxBoxOverlapping",
        [](World& w) {
-         return P{Box(w, {0.9f, 0, 0}, {1, 1, 1}), Box(w, {}, {1, 1, 1})};
+         return P{ContactBox(w, {0.9f, 0, 0}, {1, 1, 1}), ContactBox(w, {}, {1, 1, 1})};
        },
        true},
       {"BoxBoxApart",
        [](World& w) {
-         return P{Box(w, {1.1f, 0, 0}, {1, 1, 1}), Box(w, {}, {1, 1, 1})};
+         return P{ContactBox(w, {1.1f, 0, 0}, {1, 1, 1}), ContactBox(w, {}, {1, 1, 1})};
        },
        false},
       {"BoxBoxThinPlatesClose",
        [](World& w) {
          Vec3 thin = Quat::Euler(0, 45, 0) * Vec3{0, 0, 1};
-         return P{Box(w, {}, {2, 1, 0.2f}, {0, 45, 0}), Box(w, thin * 0.15f, {2, 1, 0.2f}, {0, 45, 0})};
+         return P{ContactBox(w, {}, {2, 1, 0.2f}, {0, 45, 0}),
+                  ContactBox(w, thin * 0.15f, {2, 1, 0.2f}, {0, 45, 0})};
        },
        true},
       {"BoxBoxThinPlatesApart",
        [](World& w) {
          Vec3 thin = Quat::Euler(0, 45, 0) * Vec3{0, 0, 1};
-         return P{Box(w, {}, {2, 1, 0.2f}, {0, 45, 0}), Box(w, thin * 0.3f, {2, 1, 0.2f}, {0, 45, 0})};
+         return P{ContactBox(w, {}, {2, 1, 0.2f}, {0, 45, 0}),
+                  ContactBox(w, thin * 0.3f, {2, 1, 0.2f}, {0, 45, 0})};
        },
        false},
       {"BoxBoxCrossedEdgesTouching", CrossedEdges(1.40f), true},
@@ -251,12 +253,12 @@ struct ContactFixture : ::testing::Test {
   BoxCollider* wall = nullptr;
 
   void SetUp() override {
-    GameObject* b = Place(w, "bullet", {-5, 0, 0});
+    GameObject* b = ContactPlace(w, "bullet", {-5, 0, 0});
     bullet = b->AddComponent<SphereCollider>();
     bullet->radius = 0.25f;
     bullet->isTrigger = true;
     b->AddComponent<ContactLog>(&log);
-    GameObject* o = Place(w, "wall", {0, 0, 0});
+    GameObject* o = ContactPlace(w, "wall", {0, 0, 0});
     wall = o->AddComponent<BoxCollider>();
     o->AddComponent<ContactLog>(&log);
   }
@@ -318,13 +320,13 @@ TEST_F(ContactFixture, ObjectMarkedForDestructionMakesNoContact) {
   EXPECT_TRUE(w.physics().beginContacts().empty());
   EXPECT_EQ(step(), Entries{});
   // A new collider in the same place is a new pair.
-  GameObject* again = Place(w, "wall2", {0, 0, 0});
+  GameObject* again = ContactPlace(w, "wall2", {0, 0, 0});
   again->AddComponent<BoxCollider>();
   EXPECT_EQ(step(), (Entries{"bullet:wall2"}));
 }
 
 TEST_F(ContactFixture, ContactFollowsAParentThatMoves) {
-  GameObject* holder = Place(w, "holder", {-5, 0, 0});
+  GameObject* holder = ContactPlace(w, "holder", {-5, 0, 0});
   bullet->transform().SetParent(&holder->transform(), false);
   bullet->transform().setLocalPosition({0, 0, 0});
   EXPECT_EQ(step(), Entries{});

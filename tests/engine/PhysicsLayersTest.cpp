@@ -20,7 +20,7 @@ using namespace engine;
 
 namespace {
 
-SphereCollider* Sphere(World& w, const std::string& name, Vec3 at, float radius, int layer = 0) {
+SphereCollider* LayerSphere(World& w, const std::string& name, Vec3 at, float radius, int layer = 0) {
   GameObject* o = w.CreateObject(name);
   o->setLayer(layer);
   o->transform().setPosition(at);
@@ -29,7 +29,7 @@ SphereCollider* Sphere(World& w, const std::string& name, Vec3 at, float radius,
   return s;
 }
 
-BoxCollider* Box(World& w, const std::string& name, Vec3 at, Vec3 size, int layer = 0, float yaw = 0) {
+BoxCollider* LayerBox(World& w, const std::string& name, Vec3 at, Vec3 size, int layer = 0, float yaw = 0) {
   GameObject* o = w.CreateObject(name);
   o->setLayer(layer);
   o->transform().setPositionAndRotation(at, Quat::Euler(0, yaw, 0));
@@ -69,10 +69,10 @@ class ContactLayers : public ::testing::TestWithParam<ContactLayerCase> {};
 TEST_P(ContactLayers, APairCountsOnlyWhenEachSideNamesTheOthersLayer) {
   const ContactLayerCase& c = GetParam();
   World w;
-  SphereCollider* a = Sphere(w, "a", {}, 0.5f, c.layerA);
+  SphereCollider* a = LayerSphere(w, "a", {}, 0.5f, c.layerA);
   a->isTrigger = true;
   a->contactLayers = c.contactsA;
-  SphereCollider* b = Sphere(w, "b", {0.3f, 0, 0}, 0.5f, c.layerB);
+  SphereCollider* b = LayerSphere(w, "b", {0.3f, 0, 0}, 0.5f, c.layerB);
   b->contactLayers = c.contactsB;
   const std::set<Pair> begun = Begun(w);
   EXPECT_EQ(begun.count({"a", "b"}), c.contact ? 1u : 0u);
@@ -108,8 +108,8 @@ TEST(PhysicsContactClasses, TheSweepFindsWhatEveryPairCheckedByHandFinds) {
     std::vector<SphereCollider*> all;
     for (int i = 0; i < 120; ++i) {
       const Kind& k = kinds[rng() % std::size(kinds)];
-      SphereCollider* s = Sphere(w, "s" + std::to_string(i), {uniform(-4, 4), 0, uniform(-4, 4)},
-                                 uniform(0.1f, 0.6f), k.layer);
+      SphereCollider* s = LayerSphere(w, "s" + std::to_string(i), {uniform(-4, 4), 0, uniform(-4, 4)},
+                                      uniform(0.1f, 0.6f), k.layer);
       s->isTrigger = k.trigger;
       s->contactLayers = k.contacts;
       all.push_back(s);
@@ -157,9 +157,10 @@ TEST(PhysicsLayerChurn, RaysFindTheSameAsACheckOfEveryColliderWhileAnotherLayerC
   auto add = [&](int layer) {
     const std::string name = "c" + std::to_string(made++);
     Collider* c =
-        layer == 0 ? static_cast<Collider*>(Box(w, name, {uniform(-5, 5), 0, uniform(-5, 5)},
-                                                {uniform(0.2f, 2), 1, uniform(0.2f, 2)}, 0, uniform(0, 90)))
-                   : Sphere(w, name, {uniform(-5, 5), 0, uniform(-5, 5)}, uniform(0.1f, 0.4f), 2);
+        layer == 0
+            ? static_cast<Collider*>(LayerBox(w, name, {uniform(-5, 5), 0, uniform(-5, 5)},
+                                              {uniform(0.2f, 2), 1, uniform(0.2f, 2)}, 0, uniform(0, 90)))
+            : LayerSphere(w, name, {uniform(-5, 5), 0, uniform(-5, 5)}, uniform(0.1f, 0.4f), 2);
     live.push_back(c);
   };
   for (int i = 0; i < 20; ++i)
@@ -205,8 +206,8 @@ TEST(PhysicsLayerChurn, RaysFindTheSameAsACheckOfEveryColliderWhileAnotherLayerC
 
 TEST(PhysicsExit, APointInsideLeavesThroughTheNearestFaceSquareToUp) {
   World w;
-  Box(w, "wall", {}, {2, 1, 4}, 0, 0);
-  Box(w, "tall", {10, 0, 0}, {2, 0.2f, 2}, 0, 0);  // its nearest faces are top and bottom
+  LayerBox(w, "wall", {}, {2, 1, 4}, 0, 0);
+  LayerBox(w, "tall", {10, 0, 0}, {2, 0.2f, 2}, 0, 0);  // its nearest faces are top and bottom
   w.Step(0.02f);
   struct Case {
     Vec3 at;
@@ -235,8 +236,8 @@ TEST(PhysicsExit, APointInsideLeavesThroughTheNearestFaceSquareToUp) {
 
 TEST(PhysicsChangeStamp, MovesOnForTheLayersOfTheMaskAlone) {
   World w;
-  BoxCollider* wall = Box(w, "wall", {}, {1, 1, 1}, 0);
-  SphereCollider* bullet = Sphere(w, "bullet", {3, 0, 0}, 0.2f, 2);
+  BoxCollider* wall = LayerBox(w, "wall", {}, {1, 1, 1}, 0);
+  SphereCollider* bullet = LayerSphere(w, "bullet", {3, 0, 0}, 0.2f, 2);
   w.Step(0.02f);
   const uint32_t walls = 1u << 0;
   uint64_t s = w.physics().changeStamp(walls);
@@ -249,7 +250,7 @@ TEST(PhysicsChangeStamp, MovesOnForTheLayersOfTheMaskAlone) {
   wall->size = Vec3{2, 1, 1};
   EXPECT_NE(w.physics().changeStamp(walls), s) << "a wall changed shape";
   s = w.physics().changeStamp(walls);
-  Box(w, "new", {5, 0, 5}, {1, 1, 1}, 0);
+  LayerBox(w, "new", {5, 0, 5}, {1, 1, 1}, 0);
   w.Step(0.02f);
   EXPECT_NE(w.physics().changeStamp(walls), s) << "a wall came";
 }

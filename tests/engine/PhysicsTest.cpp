@@ -14,6 +14,7 @@
 #include "engine/Collider.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "tests/engine/ExpectNear.h"
 #include "tests/support/Printers.h"
 
 using namespace engine;
@@ -49,12 +50,6 @@ CapsuleCollider* Capsule(World& w, Vec3 pos, float radius, float height, int dir
   c->height = height;
   c->direction = direction;
   return c;
-}
-
-void ExpectNear(Vec3 a, Vec3 b, float tol = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
 }
 
 // One ray cast against a scene built by `setup`, which answers the collider the ray must hit

@@ -21,22 +21,15 @@
 #include "engine/Log.h"
 #include "tests/support/Faults.h"
 #include "tests/support/Printers.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
 
 using engine::PreferenceStore;
+using testsupport::ReadBytes;
 using testsupport::TempDir;
-
-std::string ReadBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testsupport::WriteBytes;
 
 // Runs one statement on the file through a separate connection and returns the first column of
 // the first row ("" when there is none).

@@ -7,6 +7,7 @@
 
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KEMBRuntime.h"
+#include "tests/sdk/KembLines.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestPlatform.h"
 
@@ -17,10 +18,6 @@ using testsupport::TestPlatform;
 namespace {
 
 // The "KEMBMSG" lines of the log, with their levels.
-std::vector<engine::MemorySink::Entry> KembLines(const engine::MemorySink& sink) {
-  return sink.startingWith("KEMBMSG");
-}
-
 // String files written into a scratch assets folder; a fresh SDK runtime (and so string table) for
 // each test.
 class StringFiles : public ::testing::Test {

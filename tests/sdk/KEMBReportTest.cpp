@@ -4,6 +4,7 @@
 #include "sdk/KEMBHostBridge.h"
 #include "sdk/KEMBReport.h"
 #include "sdk/KEMBUtil.h"
+#include "tests/sdk/KembLines.h"
 #include "tests/support/Printers.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/TestPlatform.h"
@@ -17,10 +18,6 @@ using testsupport::TestPlatform;
 namespace {
 
 // The "KEMBMSG" lines of the log, with their levels.
-std::vector<engine::MemorySink::Entry> KembLines(const engine::MemorySink& sink) {
-  return sink.startingWith("KEMBMSG");
-}
-
 class KEMBReportTest : public ::testing::Test {
  protected:
   TestPlatform platform_;

@@ -9,7 +9,9 @@
 #include "sdk/KEMBLocalization.h"
 #include "sdk/KEMBRuntime.h"
 #include "sdk/KEMBUtil.h"
+#include "tests/sdk/KembLines.h"
 #include "tests/support/Printers.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPlatform.h"
 
 using Kemb::KEMBUtil;
@@ -19,15 +21,6 @@ using testsupport::TestPlatform;
 namespace {
 
 // The "KEMBMSG" lines of the log, with their levels.
-std::vector<engine::MemorySink::Entry> KembLines(const engine::MemorySink& sink) {
-  return sink.startingWith("KEMBMSG");
-}
-
-void WriteFile(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
 }  // namespace
 
 TEST(KEMBUtilLog, EveryTypeWritesOneLineAtItsLevel) {
@@ -145,14 +138,15 @@ TEST(KEMBUtilDevice, DeviceIdIsStableAndNotEmpty) {
 
 TEST(KEMBUtilAssets, ResourceTextIsReadAndMissingEmptyOrHugeGivesNoneWithAnErrorLineSayingWhich) {
   TempDir assets;
-  WriteFile(assets.path() / "Resources" / "cfg" / "present.txt", "a|b\n");
-  WriteFile(assets.path() / "Resources" / "cfg" / "empty.txt", "");
+  testsupport::WriteBytes(assets.path() / "Resources" / "cfg" / "present.txt", "a|b\n");
+  testsupport::WriteBytes(assets.path() / "Resources" / "cfg" / "empty.txt", "");
   TestPlatform tp(engine::SystemLanguage::English, assets.path());
 
   EXPECT_EQ(KEMBUtil::getStringFromAssets("cfg/present"), std::optional<std::string>("a|b\n"));
   EXPECT_TRUE(KembLines(tp.log()).empty());
 
-  WriteFile(assets.path() / "Resources" / "cfg" / "huge.txt", std::string(8 * 1024 * 1024 + 1, 'x'));
+  testsupport::WriteBytes(assets.path() / "Resources" / "cfg" / "huge.txt",
+                          std::string(8 * 1024 * 1024 + 1, 'x'));
   // The line names what was wrong with the file after the usual words.
   struct Case {
     const char* name;
@@ -177,7 +171,7 @@ TEST(KEMBUtilAssets, ResourceTextIsReadAndMissingEmptyOrHugeGivesNoneWithAnError
 TEST(KEMBUtilAssets, StreamingAssetIsReadWholeAndMissingGivesNoneWithoutALogLine) {
   TempDir assets;
   const std::string doc = "{\r\n  \"channel\": \"渠道\"\n}\n";
-  WriteFile(assets.path() / "StreamingAssets" / "gbcfg.json", doc);
+  testsupport::WriteBytes(assets.path() / "StreamingAssets" / "gbcfg.json", doc);
   TestPlatform tp(engine::SystemLanguage::English, assets.path());
   EXPECT_EQ(KEMBUtil::getStringFromStreamingAssets("gbcfg.json"), std::optional<std::string>(doc));
   EXPECT_FALSE(KEMBUtil::getStringFromStreamingAssets("adcfg.json").has_value());
@@ -186,8 +180,9 @@ TEST(KEMBUtilAssets, StreamingAssetIsReadWholeAndMissingGivesNoneWithoutALogLine
 
 TEST(KEMBUtilSetString, AppliesEachLookupAndIgnoresNone) {
   TempDir assets;
-  WriteFile(assets.path() / "Resources" / "localizations" / "kembstring.txt", "start|Start|开始\n");
-  WriteFile(assets.path() / "Resources" / "localizations" / "string.txt", "shoot|Shoot|发射\n");
+  testsupport::WriteBytes(assets.path() / "Resources" / "localizations" / "kembstring.txt",
+                          "start|Start|开始\n");
+  testsupport::WriteBytes(assets.path() / "Resources" / "localizations" / "string.txt", "shoot|Shoot|发射\n");
   TestPlatform tp(engine::SystemLanguage::Chinese, assets.path());
   Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // a fresh string table
 

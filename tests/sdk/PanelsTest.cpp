@@ -24,7 +24,7 @@ using Args = std::vector<std::optional<std::string>>;
 
 namespace {
 
-std::vector<std::string> KembLines(const engine::MemorySink& sink) {
+std::vector<std::string> KembTexts(const engine::MemorySink& sink) {
   std::vector<std::string> out;
   for (auto& l : sink.lines())
     if (l.rfind("KEMBMSG", 0) == 0)
@@ -97,7 +97,7 @@ TEST_F(AboutPanel, WithoutParametersPrivacyDoesNothingAndShareSharesNone) {
   ASSERT_EQ(host_->calls().size(), 1u);
   EXPECT_EQ(host_->calls()[0].method, "shareString");
   EXPECT_EQ(host_->calls()[0].args, (Args{std::nullopt, std::nullopt}));
-  EXPECT_EQ(KembLines(platform_.log()),
+  EXPECT_EQ(KembTexts(platform_.log()),
             std::vector<std::string>{"KEMBMSG KEMBManager adver shareString subject  body "});
 }
 
@@ -136,7 +136,7 @@ TEST_F(AboutPanel, FeedbackMailsTheSettingAddressWithTheLocalizedSubjectAndNoBod
     EXPECT_EQ(m.args,
               (Args{platform_.platform().settings().get("feedback_address"), "意见反馈", std::nullopt}));
   EXPECT_FALSE(mails[0].args[0]->empty());
-  auto lines = KembLines(platform_.log());
+  auto lines = KembTexts(platform_.log());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "KEMBMSG KEMBManager adver mailString subject 意见反馈 body ");
 }
@@ -168,5 +168,5 @@ TEST(KEMBManagerHostCalls, ShareMailAndQuitPassTheirArgumentsInOrder) {
   // The address is never logged; quitting writes no line.
   std::vector<std::string> expected = {"KEMBMSG KEMBManager adver shareString subject Sub|ject body Bo,dy\n2",
                                        "KEMBMSG KEMBManager adver mailString subject Hi body Text"};
-  EXPECT_EQ(KembLines(platform.log()), expected);
+  EXPECT_EQ(KembTexts(platform.log()), expected);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/WebRequest.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/web/support/WebTestServer.h"
 #include "tools/config-server/ConfigServer.h"
@@ -25,11 +26,6 @@
 extern char** environ;
 
 namespace {
-
-void WriteFile(const std::filesystem::path& p, const std::string& text) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 engine::WebRequest Post(const std::string& url, const std::string& channel) {
   engine::WebForm form;
@@ -79,10 +75,11 @@ std::string Exchange(int port, const std::string& request, int boundMs = 20000) 
 class ConfigServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(root.path() / "google" / "gbcfg.json", R"({"channel":"google"})");
-    WriteFile(root.path() / "google" / "adcfg.json", R"({"vendorList":[],"placeList":[]})");
-    WriteFile(root.path() / "huawei" / "gbcfg.json", R"({"channel":"huawei"})");
-    WriteFile(root.path().parent_path() / (root.path().filename().string() + "-secret.json"), "outside");
+    testsupport::WriteBytes(root.path() / "google" / "gbcfg.json", R"({"channel":"google"})");
+    testsupport::WriteBytes(root.path() / "google" / "adcfg.json", R"({"vendorList":[],"placeList":[]})");
+    testsupport::WriteBytes(root.path() / "huawei" / "gbcfg.json", R"({"channel":"huawei"})");
+    testsupport::WriteBytes(root.path().parent_path() / (root.path().filename().string() + "-secret.json"),
+                            "outside");
     options.root = root.path();
     options.log = [this](const std::string& line) {
       std::lock_guard<std::mutex> lock(mutex);
@@ -123,7 +120,7 @@ TEST_F(ConfigServerTest, ServesEachChannelsDocumentsAndLogsTheFields) {
   EXPECT_EQ(other.text(), std::optional<std::string>(R"({"channel":"huawei"})"));
 
   // An edited document is served at the next request.
-  WriteFile(root.path() / "google" / "gbcfg.json", R"({"channel":"google","debug":true})");
+  testsupport::WriteBytes(root.path() / "google" / "gbcfg.json", R"({"channel":"google","debug":true})");
   auto edited = Post(url(server, tools::ConfigServer::kGameBoxPath), "google");
   EXPECT_EQ(edited.text(), std::optional<std::string>(R"({"channel":"google","debug":true})"));
   server.stop();

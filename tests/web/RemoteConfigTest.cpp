@@ -15,6 +15,8 @@
 #include "sdk/KEMBUtil.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tests/web/FrameCounter.h"
 #include "tests/web/support/WebTestServer.h"
 #include "tools/config-server/ConfigServer.h"
 
@@ -28,11 +30,6 @@ constexpr const char* kGbPath = tools::ConfigServer::kGameBoxPath;
 constexpr const char* kAdPath = tools::ConfigServer::kAdPath;
 constexpr const char* kShippedChannel = "googleplay";
 
-void WriteFile(const std::filesystem::path& p, const std::string& text) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
 // An ad configuration whose one placement is named `placement`.
 std::string AdDoc(const std::string& placement) {
   using adstest::Ad;
@@ -41,12 +38,6 @@ std::string AdDoc(const std::string& placement) {
                                           nlohmann::json::array({Ad("Admob", "ca-app-pub-1/1", 3600, 1)}))}))
       .dump();
 }
-
-class FrameCounter : public engine::Component {
- public:
-  void Update() override { ++frames; }
-  int frames = 0;
-};
 
 class RemoteConfigTest : public adstest::AdsTest {
  protected:
@@ -112,8 +103,8 @@ class RemoteConfigTest : public adstest::AdsTest {
 TEST_F(RemoteConfigTest, FirstRefreshOnAFreshInstallAppliesStoresAndTellsTheHost) {
   // Even the shipped text itself counts as new while nothing is stored.
   std::string gb = *KEMBUtil::getStringFromStreamingAssets("gbcfg.json");
-  WriteFile(docs.path() / kShippedChannel / "gbcfg.json", gb);
-  WriteFile(docs.path() / kShippedChannel / "adcfg.json", AdDoc("remote_it"));
+  testsupport::WriteBytes(docs.path() / kShippedChannel / "gbcfg.json", gb);
+  testsupport::WriteBytes(docs.path() / kShippedChannel / "adcfg.json", AdDoc("remote_it"));
   serveDocuments();
   launch();
   ASSERT_EQ(stored("gbconfig"), std::nullopt);
@@ -133,8 +124,9 @@ TEST_F(RemoteConfigTest, FirstRefreshOnAFreshInstallAppliesStoresAndTellsTheHost
 }
 
 TEST_F(RemoteConfigTest, SameDocumentAgainIsReportedAndTheAdUpdateStillRuns) {
-  WriteFile(docs.path() / kShippedChannel / "gbcfg.json", R"({"channel":"googleplay","appname":"Remote"})");
-  WriteFile(docs.path() / kShippedChannel / "adcfg.json", AdDoc("remote_it"));
+  testsupport::WriteBytes(docs.path() / kShippedChannel / "gbcfg.json",
+                          R"({"channel":"googleplay","appname":"Remote"})");
+  testsupport::WriteBytes(docs.path() / kShippedChannel / "adcfg.json", AdDoc("remote_it"));
   serveDocuments();
   launch();
   refresh();
@@ -147,9 +139,9 @@ TEST_F(RemoteConfigTest, SameDocumentAgainIsReportedAndTheAdUpdateStillRuns) {
 }
 
 TEST_F(RemoteConfigTest, FormCarriesBaseApplicationIdAndTheNewChannelToTheAdRequest) {
-  WriteFile(docs.path() / kShippedChannel / "gbcfg.json",
-            R"({"channel":"huawei","base_application_id":"com.studio.base"})");
-  WriteFile(docs.path() / "huawei" / "adcfg.json", AdDoc("huawei_it"));
+  testsupport::WriteBytes(docs.path() / kShippedChannel / "gbcfg.json",
+                          R"({"channel":"huawei","base_application_id":"com.studio.base"})");
+  testsupport::WriteBytes(docs.path() / "huawei" / "adcfg.json", AdDoc("huawei_it"));
   serveDocuments();
   launch();
   refresh();
@@ -194,7 +186,7 @@ Handler CutOff() {
   };
 }
 
-struct FailureCase {
+struct FetchFailure {
   const char* name;
   Handler gb;  // nullptr: the connection is refused
   Handler ad;
@@ -204,14 +196,14 @@ struct FailureCase {
   bool placementsKept = true;  // false: the document failed after its placement table was swapped in
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
+void PrintTo(const FetchFailure& c, std::ostream* os) {
   *os << c.name;
 }
 
-class RemoteConfigFailure : public RemoteConfigTest, public ::testing::WithParamInterface<FailureCase> {};
+class RemoteConfigFailure : public RemoteConfigTest, public ::testing::WithParamInterface<FetchFailure> {};
 
 TEST_P(RemoteConfigFailure, LogsTheErrorAndStoresNothing) {
-  const FailureCase& c = GetParam();
+  const FetchFailure& c = GetParam();
   testsupport::TempDir dir;
   std::atomic<int> adHits{0};
   std::unique_ptr<webtest::TestServer> server;
@@ -257,40 +249,40 @@ const std::string kMalformedAds = R"({"vendorList":[],"placeList":[{"name":"x","
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RemoteConfigFailure,
     ::testing::Values(
-        FailureCase{"NotFound",
-                    Status(404),
-                    Status(404),
-                    false,
-                    {std::string(kGbNet) + "HTTP/1.1 404", std::string(kAdNet) + "HTTP/1.1 404"},
-                    true},
-        FailureCase{"ServerError",
-                    Status(500),
-                    Status(500),
-                    false,
-                    {std::string(kGbNet) + "HTTP/1.1 500", std::string(kAdNet) + "HTTP/1.1 500"},
-                    true},
-        FailureCase{"Refused",
-                    nullptr,
-                    nullptr,
-                    false,
-                    {std::string(kGbNet) + "Couldn't connect", std::string(kAdNet) + "Couldn't connect"},
-                    true},
-        FailureCase{"ClosedMidBody",
-                    CutOff(),
-                    CutOff(),
-                    false,
-                    {std::string(kGbNet) + "Transferred a partial file",
-                     std::string(kAdNet) + "Transferred a partial file"},
-                    true},
-        FailureCase{"EmptyBodies",
-                    Body(""),
-                    Body(""),
-                    false,
-                    {"KEMBMSG KEMBManager adver get remote config error",
-                     "KEMBMSG AdvertManager get remote config error"},
-                    true},
+        FetchFailure{"NotFound",
+                     Status(404),
+                     Status(404),
+                     false,
+                     {std::string(kGbNet) + "HTTP/1.1 404", std::string(kAdNet) + "HTTP/1.1 404"},
+                     true},
+        FetchFailure{"ServerError",
+                     Status(500),
+                     Status(500),
+                     false,
+                     {std::string(kGbNet) + "HTTP/1.1 500", std::string(kAdNet) + "HTTP/1.1 500"},
+                     true},
+        FetchFailure{"Refused",
+                     nullptr,
+                     nullptr,
+                     false,
+                     {std::string(kGbNet) + "Couldn't connect", std::string(kAdNet) + "Couldn't connect"},
+                     true},
+        FetchFailure{"ClosedMidBody",
+                     CutOff(),
+                     CutOff(),
+                     false,
+                     {std::string(kGbNet) + "Transferred a partial file",
+                      std::string(kAdNet) + "Transferred a partial file"},
+                     true},
+        FetchFailure{"EmptyBodies",
+                     Body(""),
+                     Body(""),
+                     false,
+                     {"KEMBMSG KEMBManager adver get remote config error",
+                      "KEMBMSG AdvertManager get remote config error"},
+                     true},
         // Answers that are not JSON text say what they are instead.
-        FailureCase{
+        FetchFailure{
             "NoContent",
             Status(204),
             Status(204),
@@ -298,21 +290,21 @@ INSTANTIATE_TEST_SUITE_P(
             {"KEMBMSG KEMBManager adver get remote config error: the answer is empty (HTTP 204 No Content)",
              "KEMBMSG AdvertManager get remote config error: the answer is empty (HTTP 204 No Content)"},
             true},
-        FailureCase{"Gzip",
-                    Body(std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xab\xae\x05\x00", 14)),
-                    Body(std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xab\xae\x05\x00", 14)),
-                    false,
-                    {"KEMBMSG KEMBManager adver get remote config error: the answer is gzip-compressed data",
-                     "KEMBMSG AdvertManager get remote config error: the answer is gzip-compressed data"},
-                    true},
-        FailureCase{"Utf16",
-                    Body(std::string("\xff\xfe{\0}\0", 6)),
-                    Body(std::string("\xff\xfe{\0}\0", 6)),
-                    false,
-                    {"KEMBMSG KEMBManager adver get remote config error: the answer is UTF-16 text",
-                     "KEMBMSG AdvertManager get remote config error: the answer is UTF-16 text"},
-                    true},
-        FailureCase{
+        FetchFailure{"Gzip",
+                     Body(std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xab\xae\x05\x00", 14)),
+                     Body(std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xab\xae\x05\x00", 14)),
+                     false,
+                     {"KEMBMSG KEMBManager adver get remote config error: the answer is gzip-compressed data",
+                      "KEMBMSG AdvertManager get remote config error: the answer is gzip-compressed data"},
+                     true},
+        FetchFailure{"Utf16",
+                     Body(std::string("\xff\xfe{\0}\0", 6)),
+                     Body(std::string("\xff\xfe{\0}\0", 6)),
+                     false,
+                     {"KEMBMSG KEMBManager adver get remote config error: the answer is UTF-16 text",
+                      "KEMBMSG AdvertManager get remote config error: the answer is UTF-16 text"},
+                     true},
+        FetchFailure{
             "InvalidUtf8",
             Body("{\"appname\":\"\xc3\x28\"}"),
             Body("{\"appname\":\"\xc3\x28\"}"),
@@ -324,26 +316,28 @@ INSTANTIATE_TEST_SUITE_P(
             true},
         // A game-box text that is not a JSON object is refused and stops the update before the ad
         // request.
-        FailureCase{"GameBoxNotJson",
-                    Body("<html>maintenance</html>"),
-                    Body("{}"),
-                    false,
-                    {"KEMBMSG KEMBManager adver get remote config refused (1 error, first $: at byte 1"},
-                    false},
-        FailureCase{"AdNotJson",
-                    Status(404),
-                    Body("<html>maintenance</html>"),
-                    false,
-                    {std::string(kGbNet) + "HTTP/1.1 404", "KEMBMSG AdvertManager get remote config refused"},
-                    true},
+        FetchFailure{"GameBoxNotJson",
+                     Body("<html>maintenance</html>"),
+                     Body("{}"),
+                     false,
+                     {"KEMBMSG KEMBManager adver get remote config refused (1 error, first $: at byte 1"},
+                     false},
+        FetchFailure{
+            "AdNotJson",
+            Status(404),
+            Body("<html>maintenance</html>"),
+            false,
+            {std::string(kGbNet) + "HTTP/1.1 404", "KEMBMSG AdvertManager get remote config refused"},
+            true},
         // Refused before anything of it is applied: the placements in use stay.
-        FailureCase{"AdMalformed",
-                    Status(404),
-                    Body(kMalformedAds),
-                    false,
-                    {std::string(kGbNet) + "HTTP/1.1 404", "KEMBMSG AdvertManager get remote config refused"},
-                    true},
-        FailureCase{
+        FetchFailure{
+            "AdMalformed",
+            Status(404),
+            Body(kMalformedAds),
+            false,
+            {std::string(kGbNet) + "HTTP/1.1 404", "KEMBMSG AdvertManager get remote config refused"},
+            true},
+        FetchFailure{
             "UntrustedCertificate",
             Body(R"({"channel":"x"})"),
             Body("{}"),
@@ -387,8 +381,9 @@ class RemoteConfigNextLaunch : public RemoteConfigTest {
 };
 
 TEST_F(RemoteConfigNextLaunch, StoredCopiesOfTheSameChannelWin) {
-  WriteFile(docs.path() / kShippedChannel / "gbcfg.json", R"({"channel":"googleplay","appname":"Remote"})");
-  WriteFile(docs.path() / kShippedChannel / "adcfg.json", AdDoc("remote_it"));
+  testsupport::WriteBytes(docs.path() / kShippedChannel / "gbcfg.json",
+                          R"({"channel":"googleplay","appname":"Remote"})");
+  testsupport::WriteBytes(docs.path() / kShippedChannel / "adcfg.json", AdDoc("remote_it"));
   serveDocuments();
   launch();
   refresh();
@@ -399,8 +394,9 @@ TEST_F(RemoteConfigNextLaunch, StoredCopiesOfTheSameChannelWin) {
 }
 
 TEST_F(RemoteConfigNextLaunch, StoredGameBoxCopyOfAnotherChannelLosesButTheAdCopyStillWins) {
-  WriteFile(docs.path() / kShippedChannel / "gbcfg.json", R"({"channel":"huawei","appname":"Remote"})");
-  WriteFile(docs.path() / "huawei" / "adcfg.json", AdDoc("huawei_it"));
+  testsupport::WriteBytes(docs.path() / kShippedChannel / "gbcfg.json",
+                          R"({"channel":"huawei","appname":"Remote"})");
+  testsupport::WriteBytes(docs.path() / "huawei" / "adcfg.json", AdDoc("huawei_it"));
   serveDocuments();
   launch();
   refresh();
@@ -440,8 +436,8 @@ TEST_F(RemoteConfigNextLaunch, ADeepOrHugeAnswerIsRefusedAndTheNextLaunchAndLeve
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(docs.path() / kShippedChannel / "gbcfg.json", c.gbcfg);
-    WriteFile(docs.path() / kShippedChannel / "adcfg.json", c.adcfg);
+    testsupport::WriteBytes(docs.path() / kShippedChannel / "gbcfg.json", c.gbcfg);
+    testsupport::WriteBytes(docs.path() / kShippedChannel / "adcfg.json", c.adcfg);
     relaunch();
     serveDocuments();  // after the restart, which reloads the settings
     platform_.log().clear();

@@ -11,18 +11,13 @@
 #include "engine/WebRequest.h"
 #include "engine/World.h"
 #include "tests/support/TestPlatform.h"
+#include "tests/web/FrameCounter.h"
 #include "tests/web/support/WebTestServer.h"
 
 using engine::WebForm;
 using engine::WebRequest;
 
 namespace {
-
-class FrameCounter : public engine::Component {
- public:
-  void Update() override { ++frames; }
-  int frames = 0;
-};
 
 engine::Routine SendAndMark(WebRequest* request, bool* finished) {
   co_await request->Send();
