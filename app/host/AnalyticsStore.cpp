@@ -557,7 +557,12 @@ void AnalyticsStore::Impl::run() {
     };
     if (!due()) {
       workerIdle = true;
-      work.wait_for(lock, kMaxLatency, due);
+      // Nothing queued: asleep until something is (no wakeups of an idle game); then the batch
+      // waits at most kMaxLatency for more.
+      if (queue.empty())
+        work.wait(lock, [&] { return due() || !queue.empty(); });
+      if (!due())
+        work.wait_for(lock, kMaxLatency, due);
       workerIdle = false;
     }
     if (clearWanted || backfillWanted) {
@@ -670,7 +675,8 @@ void AnalyticsStore::append(std::string_view vendor, const std::optional<std::st
   }
   s.queue.push_back({now, std::string(vendor), name, std::move(param)});
   ++s.queuedTotal;
-  bool wake = s.workerIdle && s.queue.size() == s.wakeAt;
+  // The idle worker sleeps until the first event, and then until the batch is full or old enough.
+  bool wake = s.workerIdle && (s.queue.size() == 1 || s.queue.size() == s.wakeAt);
   lock.unlock();
   if (wake)
     s.work.notify_one();

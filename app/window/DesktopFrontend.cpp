@@ -270,8 +270,10 @@ long DesktopFrontend::run() {
       di.renderer.drawFrame(w, ads);
       if (di.renderer.fading())
         di.pacer.wake();  // the next frames differ while the fade runs
-      if (di.inspector.shown())
+      if (di.inspector.shown()) {
         di.inspector.draw(di.renderer, options_.inspector());
+        di.renderer.markOverdrawn();
+      }
       drew = true;
     });
     world_.Step(dt);

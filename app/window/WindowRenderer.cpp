@@ -93,13 +93,10 @@ bool WindowRenderer::open(SDL_Window* window, std::string* error) {
   }
   SDL_RenderSetLogicalSize(renderer_, kLogicalW, kLogicalH);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  // The picture for the cross-fade between scenes (without render targets scenes just cut).
-  fadeTex_ =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kLogicalW, kLogicalH);
-  if (fadeTex_)
-    SDL_SetTextureBlendMode(fadeTex_, SDL_BLENDMODE_BLEND);
-  if (SDL_RendererInfo info{}; SDL_GetRendererInfo(renderer_, &info) == 0)
+  if (SDL_RendererInfo info{}; SDL_GetRendererInfo(renderer_, &info) == 0) {
     engine::Log::get().info(std::string("Window drawn by the ") + info.name + " renderer");
+    software_ = std::string(info.name) == "software";
+  }
   layers_ = std::make_unique<LayerCache>();
   texts_ = std::make_unique<TextCache>();
   texts_->open(renderer_);
@@ -113,21 +110,58 @@ void WindowRenderer::windowToLogical(SDL_Window* window, float nx, float ny, flo
                             static_cast<int>(ny * static_cast<float>(h)), lx, ly);
 }
 
+SDL_Texture* WindowRenderer::fadeTarget() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
+    return nullptr;
+  if (fadeTex_ && w == fadeW_ && h == fadeH_)
+    return fadeTex_;
+  if (fadeTex_)
+    SDL_DestroyTexture(fadeTex_);
+  // In the window's own pixel format where it has one: the fade is then SDL's plain alpha blit.
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_Window* window = SDL_RenderGetWindow(renderer_))
+    if (const Uint32 f = SDL_GetWindowPixelFormat(window); f != SDL_PIXELFORMAT_UNKNOWN)
+      format = f;
+  fadeTex_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!fadeTex_)
+    fadeTex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (fadeTex_)
+    SDL_SetTextureBlendMode(fadeTex_, SDL_BLENDMODE_BLEND);
+  fadeW_ = w;
+  fadeH_ = h;
+  return fadeTex_;
+}
+
 void WindowRenderer::drawFrame(engine::World& w, const std::vector<ShownAd>& ads) {
-  // Cross-fade between scenes: the last frame of a scene (a load is pending) is also drawn into
-  // a texture, which then fades out over the first frames of the next scene.
-  const bool leaving = fadeTex_ && !w.pendingScene().empty();
-  if (leaving && SDL_SetRenderTarget(renderer_, fadeTex_) == 0) {
-    drawPlain(w, ads, false);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    fadeLeft_ = kCrossFadeSeconds;
-    fadeStarts_ = true;
-  }
+  // Cross-fade between scenes: the last frame of a scene (a load is pending) is kept, pixel for
+  // pixel as the window shows it, and fades out over the first frames of the next scene (without
+  // render targets scenes just cut).
+  const bool leaving = !w.pendingScene().empty();
+  // The last frame of a scene is painted whole into the kept picture, which the fade then copies;
+  // while the fade starts opaque, the picture under it is mended but not drawn on the window.
+  const float k = std::clamp(fadeLeft_ / kCrossFadeSeconds, 0.0f, 1.0f);
+  const Uint8 fadeAlpha = static_cast<Uint8>(255.0f * k * k);
+  leaving_ = leaving;
+  covered_ = !leaving && fadeLeft_ > 0 && fadeTex_ && fadeAlpha == 255;
   drawPlain(w, ads, true);
-  if (fadeLeft_ > 0 && !leaving) {
-    const float k = std::clamp(fadeLeft_ / kCrossFadeSeconds, 0.0f, 1.0f);
-    SDL_SetTextureAlphaMod(fadeTex_, static_cast<Uint8>(255.0f * k * k));
+  leaving_ = covered_ = false;
+  overdrawn_ = false;
+  if (leaving) {
+    SDL_Texture* keep = fadeTarget();
+    if (keep && layers_->copyPicture(renderer_, keep, kLogicalW, kLogicalH)) {
+      fadeLeft_ = kCrossFadeSeconds;
+      fadeStarts_ = true;
+    }
+  } else if (fadeLeft_ > 0 && fadeTex_) {
+    overdrawn_ = true;
+    SDL_SetTextureAlphaMod(fadeTex_, fadeAlpha);
+    // Opaque, it is a plain copy (the same pixels; SDL's software renderer blends a texture
+    // without an alpha channel at full alpha through its slowest, per-pixel path).
+    SDL_SetTextureBlendMode(fadeTex_, fadeAlpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
     SDL_RenderCopy(renderer_, fadeTex_, nullptr, nullptr);
+    SDL_RenderSetLogicalSize(renderer_, kLogicalW, kLogicalH);
     if (!fadeStarts_)
       fadeLeft_ -= w.time().deltaTime;
     fadeStarts_ = false;
@@ -141,7 +175,8 @@ void WindowRenderer::drawPlain(engine::World& w, const std::vector<ShownAd>& ads
   collect(w, &items);
   collectAds(ads, &items);
   if (cached) {
-    layers_->draw(renderer_, kLogicalW, kLogicalH, items);  // paints every pixel
+    layers_->draw(renderer_, kLogicalW, kLogicalH, items, software_ && !overdrawn_, leaving_,
+                  covered_);  // paints every pixel
     return;
   }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -185,7 +220,13 @@ void WindowRenderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c) {
     for (size_t k : tri)
       v.push_back({pts[k], sc, {0, 0}});
   }
+  // An opaque polygon replaces what lies beneath (the same pixels as blending it): SDL's software
+  // renderer then fills each triangle in place instead of through a blended scratch surface.
+  if (sc.a == 255)
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+  if (sc.a == 255)
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void WindowRenderer::fillCircle(SDL_FPoint c, float r, Color col, int segments) {
@@ -436,7 +477,13 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
       for (const SDL_FPoint& p : pts)
         look.add(p);
       const SDL_FRect box = Bounds(pts, width);
-      items.push_back({look.value(), box, [this, pts = std::move(pts), width, c] {
+      // A bent line's segments, each with its joints (a change is mended along them only).
+      std::vector<SDL_FRect> parts;
+      if (pts.size() > 2)
+        for (size_t i = 1; i < pts.size(); ++i)
+          parts.push_back(Bounds({pts[i - 1], pts[i]}, width));
+      items.push_back({look.value(), box,
+                       [this, pts = std::move(pts), width, c] {
                          for (size_t i = 1; i < pts.size(); ++i)
                            thickLine(pts[i - 1], pts[i], width, c);
                          // Round joints and ends close the gaps between the segments of a bent or
@@ -444,7 +491,8 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
                          if (c.a >= 0.99f && pts.size() > 1)
                            for (const SDL_FPoint& p : pts)
                              fillCircle(p, width * 0.5f, c, 10);
-                       }});
+                       },
+                       std::move(parts)});
     }
     for (auto it = firstAbove; it != meshes.end(); ++it)
       addMesh(*it);

@@ -48,6 +48,8 @@ class WindowRenderer {
   void drawPlain(engine::World& world, const std::vector<ShownAd>& ads, bool cached = true);
   // The cross-fade still runs: the next frames differ from this one.
   bool fading() const { return fadeLeft_ > 0; }
+  // Something was drawn on the window over the last frame: the next one copies the whole picture.
+  void markOverdrawn() { overdrawn_ = true; }
   void present();
   // Writes what was drawn (the whole window, letterbox bars included): PNG for a name ending in
   // .png, else BMP. False (with an error line) when it could not be written.
@@ -75,6 +77,9 @@ class WindowRenderer {
   // Where drawText puts `s` (the texture and its place), or null when it draws nothing.
   const TextCache::Text* placeText(const std::string& s, float x, float y, float w, float h, int px,
                                    engine::TextAlign align, SDL_FRect* dst);
+  // The texture of the output's size that keeps the last picture of a scene (made on first use
+  // and for a new size), or null.
+  SDL_Texture* fadeTarget();
   // What the world shows, as items in drawing order.
   void collect(engine::World& world, std::vector<DrawItem>* items);
   // The ads on screen, as items over the world.
@@ -84,6 +89,11 @@ class WindowRenderer {
   std::unique_ptr<TextCache> texts_;
   std::unique_ptr<LayerCache> layers_;
   SDL_Texture* fadeTex_ = nullptr;  // the last picture of the scene before, while it fades out
+  int fadeW_ = 0, fadeH_ = 0;       // its size: the renderer's output
+  bool software_ = false;           // drawing into the window's own memory, kept between frames
+  bool overdrawn_ = true;           // the window shows more than the kept picture
+  bool leaving_ = false;            // the frame being drawn is the last of its scene
+  bool covered_ = false;            // ... is covered whole by the opaque start of a cross-fade
   float fadeLeft_ = 0;              // seconds of the cross-fade left
   bool fadeStarts_ = false;         // the cross-fade's first frame is still to come
 };

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "app/commands/EventsCommand.h"
 #include "app/host/AnalyticsStore.h"
@@ -75,6 +77,24 @@ TEST(AnalyticsStore, AwkwardTextsRoundTripUnchangedInReportOrder) {
     if (i > 0) {
       EXPECT_GE(events[i].timeMs, events[i - 1].timeMs);
     }
+  }
+}
+
+TEST(AnalyticsStore, AnEventIsWrittenSoonWithoutAFlushAlsoAfterTheWriterSatIdle) {
+  // The writer sleeps while nothing is queued; the first event wakes it, and the batch goes out
+  // after a short delay (never only at the next flush or close).
+  TempDir dir;
+  AnalyticsStore store(AnalyticsStore::FileIn(dir.path()));
+  ASSERT_TRUE(store.ok());
+  const auto writtenWithin = [&store](uint64_t n, std::chrono::seconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (store.written() < n && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return store.written();
+  };
+  for (uint64_t n = 1; n <= 3; ++n) {
+    store.append("umeng", "e" + std::to_string(n), "reporter,unity");
+    EXPECT_EQ(writtenWithin(n, std::chrono::seconds(10)), n) << "event " << n;
   }
 }
 
