@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -126,14 +127,16 @@ void BM_GameFrame(benchmark::State& state) {
   s.ClearBullets();
   s.Restore(bullets);
   long restores = 0;
+  // Only the frame is timed: the check for a killed enemy or a lost bullet walks every object by
+  // name, a cost of the benchmark's own that grows with the bullets.
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     s.world->Step(0.02f);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (s.BulletCount() != bullets ||
         s.world->CountActiveWithTag(game::kTagEnemy) != static_cast<int>(s.enemies.size())) {
-      state.PauseTiming();
       s.Restore(bullets);
       ++restores;
-      state.ResumeTiming();
     }
   }
   state.counters["bullets"] = bullets;
@@ -141,7 +144,14 @@ void BM_GameFrame(benchmark::State& state) {
   state.counters["restores"] = static_cast<double>(restores);
   state.SetLabel(s.board.file);
 }
-BENCHMARK(BM_GameFrame)->Arg(0)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
