@@ -27,6 +27,7 @@
 #include "engine/PreferenceStore.h"
 #include "tests/app/LocalCollector.h"
 #include "tests/app/MirrorshotExe.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestPlatform.h"
 
@@ -372,15 +373,9 @@ TEST_F(AnalyticsUpload, OverHttpsTheCollectorsCertificateIsVerified) {
 // A collector that takes the request and never answers holds the exit for the flush deadline
 // and about a second more at most, not for the request's own 30 s timeout.
 TEST(AnalyticsUploaderExit, ARequestUnderWayIsCutOffAtTheExitDeadline) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  socklen_t len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  testsupport::LoopbackListener silent;
+  ASSERT_GE(silent.fd(), 0);
+  const int listener = silent.fd();
   TempDir data;
   AnalyticsStore store(AnalyticsStore::FileIn(data.path()));
   app::UploaderConfig cfg;
@@ -392,7 +387,7 @@ TEST(AnalyticsUploaderExit, ARequestUnderWayIsCutOffAtTheExitDeadline) {
     store.setQueueing(true);
     store.append("unity", std::string("waits"), "reporter,unity");
     store.flush();
-    uploader.setUrl("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/events");
+    uploader.setUrl(silent.url() + "/events");
     uploader.setSending(true);
     pollfd p{listener, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 30'000), 1) << "the uploader never connected";
@@ -404,7 +399,6 @@ TEST(AnalyticsUploaderExit, ARequestUnderWayIsCutOffAtTheExitDeadline) {
   }
   EXPECT_EQ(store.queuedEvents(), 1) << "the event stays queued for the next run";
   close(held);
-  close(listener);
 }
 
 TEST_F(AnalyticsUpload, ForgetDeletesTheEventsAndStartsANewInstallId) {

@@ -19,6 +19,7 @@
 #include "sdk/KEMBManager.h"
 #include "sdk/KEMBUtil.h"
 #include "tests/ads/AdsFixture.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/TestFiles.h"
 #include "tests/web/support/WebTestServer.h"
 #include "tools/config-server/ConfigServer.h"
@@ -293,19 +294,11 @@ TEST_F(ConfigRefreshCommand, AdEntriesAreComparedBySourceAndUnitId) {
 
 TEST_F(ConfigRefreshCommand, AServerThatNeverAnswersEndsAtTheTimeoutWithProgressLines) {
   // A socket that listens but never answers: connections complete in the backlog, then silence.
-  int sock = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(sock, 8), 0);
-  socklen_t len = sizeof addr;
-  getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
-  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  testsupport::LoopbackListener listener;
+  ASSERT_GE(listener.fd(), 0);
+  const std::string url = listener.url();
   out.str("");
   EXPECT_EQ(app::RunConfigRefresh(url, out, 3), 1);
-  close(sock);
   EXPECT_NE(out.str().find("config refresh: waiting for " + url + " (2 s of 3 s)"), std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find("game-box configuration (gbconfig): not fetched (no answer within 3 s)"),
@@ -323,15 +316,9 @@ TEST_F(ConfigRefreshCommand, AServerThatNeverAnswersEndsAtTheTimeoutWithProgress
 
 TEST_F(ConfigRefreshCommand, AReasonPhraseWithControlsIsShownEscaped) {
   // A server whose status line retitles and clears the terminal and starts an 8-bit CSI.
-  int sock = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(sock, 8), 0);
-  socklen_t len = sizeof addr;
-  getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+  testsupport::LoopbackListener listener;
+  ASSERT_GE(listener.fd(), 0);
+  const int sock = listener.fd();
   std::thread answer([sock] {
     for (int i = 0; i < 2; ++i) {
       int c = accept(sock, nullptr, nullptr);
@@ -346,11 +333,10 @@ TEST_F(ConfigRefreshCommand, AReasonPhraseWithControlsIsShownEscaped) {
       close(c);
     }
   });
-  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  const std::string url = listener.url();
   out.str("");
   EXPECT_EQ(app::RunConfigRefresh(url, out, 10), 1);
   answer.join();
-  close(sock);
   EXPECT_NE(out.str().find("netRequest error HTTP/1.1 500 \\x1b]0;owned\\x07\\x1b[2J\\u009b\\u202e"),
             std::string::npos)
       << out.str();

@@ -62,6 +62,23 @@ std::vector<app::DrawItem> Frame(SDL_Renderer* r, const std::vector<Box>& boxes)
   return items;
 }
 
+// The picture the cache keeps for a cross-fade, read back from a texture of the window's size;
+// empty when the cache could not copy it.
+std::vector<uint32_t> KeptPicture(app::LayerCache& cache, SDL_Renderer* r, int w, int h) {
+  SDL_Texture* keep = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  std::vector<uint32_t> pixels;
+  if (keep && cache.copyPicture(r, keep, kLogicalW, kLogicalH)) {
+    pixels.resize(static_cast<size_t>(w) * h);
+    SDL_SetRenderTarget(r, keep);
+    SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4);
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_RenderSetLogicalSize(r, kLogicalW, kLogicalH);
+  }
+  if (keep)
+    SDL_DestroyTexture(keep);
+  return pixels;
+}
+
 struct CacheCase {
   const char* name;
   int w, h;         // the surface: the window's pixels
@@ -114,16 +131,8 @@ TEST(LayerCache, EveryFrameLooksAsIfAllWerePaintedAndOnlyWhatChangedIsPaintedAga
       }
       if (frame == 38) {
         // The picture a cross-fade keeps: what the window shows, the fade over it included.
-        SDL_Texture* keep =
-            SDL_CreateTexture(cached.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, c.w, c.h);
-        ASSERT_TRUE(cache.copyPicture(cached.renderer, keep, kLogicalW, kLogicalH));
-        std::vector<uint32_t> kept(static_cast<size_t>(c.w) * c.h);
-        SDL_SetRenderTarget(cached.renderer, keep);
-        SDL_RenderReadPixels(cached.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, kept.data(), c.w * 4);
-        SDL_SetRenderTarget(cached.renderer, nullptr);
-        SDL_RenderSetLogicalSize(cached.renderer, kLogicalW, kLogicalH);
-        SDL_DestroyTexture(keep);
-        EXPECT_EQ(kept, plain.pixels()) << "the kept picture of frame " << frame;
+        EXPECT_EQ(KeptPicture(cache, cached.renderer, c.w, c.h), plain.pixels())
+            << "the kept picture of frame " << frame;
       }
     }
     EXPECT_EQ(cache.wholePaints(), 1 + 2)
@@ -173,16 +182,8 @@ TEST(LayerCache, TheFrameKeptForACrossFadeAndAFrameHiddenUnderIt) {
       SDL_RenderPresent(plain.renderer);
       if (kept) {
         EXPECT_EQ(cache.overPaints(), overBefore) << "nothing painted over the kept frame";
-        SDL_Texture* keep =
-            SDL_CreateTexture(cached.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, c.w, c.h);
-        ASSERT_TRUE(cache.copyPicture(cached.renderer, keep, kLogicalW, kLogicalH));
-        std::vector<uint32_t> copy(static_cast<size_t>(c.w) * c.h);
-        SDL_SetRenderTarget(cached.renderer, keep);
-        SDL_RenderReadPixels(cached.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, copy.data(), c.w * 4);
-        SDL_SetRenderTarget(cached.renderer, nullptr);
-        SDL_RenderSetLogicalSize(cached.renderer, kLogicalW, kLogicalH);
-        SDL_DestroyTexture(keep);
-        EXPECT_EQ(copy, plain.pixels()) << "the kept picture of frame " << frame;
+        EXPECT_EQ(KeptPicture(cache, cached.renderer, c.w, c.h), plain.pixels())
+            << "the kept picture of frame " << frame;
       }
       if (!hidden) {
         ASSERT_EQ(cached.pixels(), plain.pixels()) << "frame " << frame;
