@@ -230,7 +230,7 @@ void PreferenceStore::open() {
   std::string why;
   OpenOutcome outcome = OpenChecked(path_.string(), Access::Write, &db_, &why);
   if (outcome == OpenOutcome::Damaged) {
-    // Keep the damaged file (and its journal files) for inspection and start afresh.
+    // Keep the damaged file (and its journal files) to be looked at later and start afresh.
     std::filesystem::path to = SetAsideName(path_);
     std::filesystem::rename(path_, to, ec);
     if (ec) {

@@ -1,4 +1,4 @@
-// KEMBAdStatus: what the ad mediation is doing, as text for the window's inspector (F2) and
+// KEMBAdStatus: what the ad mediation is doing, as text for the window's ad status panel (F2) and
 // `mirrorshot ads status`, and as JSON with the same content (`ads status --json`): the wall-clock
 // UTC time of the report, each placement of the table in force with its type, play model and
 // gates, the level-end pacing state (countdown, cooling left) where the game-box configuration

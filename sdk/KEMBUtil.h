@@ -35,7 +35,7 @@ class KEMBUtil {
   // Preference keys. Besides these the program stores the integers "Level" (the game's board
   // index) and "advertparam_" + placement + "_levelinterval" (level-end ad countdown), and the
   // texts "gbconfig_aside" and "adconfig_aside" (a stored copy that could not be read, kept for
-  // inspection and never read again; see getStoredDocument).
+  // a later look and never read again; see getStoredDocument).
   static constexpr const char* PREFERENCE_TAG_ADCONFIG = "adconfig";  // text: ad configuration
   static constexpr const char* PREFERENCE_TAG_GBCONFIG = "gbconfig";  // text: game-box configuration
   static constexpr const char* PREFERENCE_TAG_LASTSHOWINDEX = "last_show_index_";  // + position: integer

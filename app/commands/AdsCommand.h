@@ -1,4 +1,4 @@
-// `mirrorshot ads status`: the ad mediation inspector's report of the last play run (placements,
+// `mirrorshot ads status`: the ad mediation status report of the last play run (placements,
 // play models, every controller's network, unit id, state, load date and age, shows left and last
 // error, per network the SDK's and the network's numbers, and the level-end pacing), which every
 // play run saves in the data folder when it ends; `--json` prints the same report as JSON and
@@ -15,7 +15,7 @@ class CommandTable;
 
 // The file in the data folder that holds the last run's report (JSON).
 std::filesystem::path AdsStatusFile(const std::filesystem::path& dataDir);
-// Writes the current report (the SDK's inspector) there; false when it cannot be written.
+// Writes the current report (the SDK's ad status report) there; false when it cannot be written.
 bool SaveAdsStatus(const std::filesystem::path& dataDir);
 
 enum class AdsStatusFormat { Text, Json, Check };

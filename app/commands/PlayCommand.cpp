@@ -262,7 +262,7 @@ int RunPlay(AppContext& ctx, const PlayOptions& o, bool window, bool showLogPath
 
     if (window) {
       FrontendOptions fo;
-      fo.inspector = [] { return Kemb::KEMBAdStatus::lines(); };  // F2
+      fo.adStatus = [] { return Kemb::KEMBAdStatus::lines(); };  // F2
       fo.maxFrames = o.frames;
       if (o.screenshot)
         fo.screenshotPath = *o.screenshot;

@@ -374,7 +374,7 @@ bool AnalyticsStore::Impl::open(std::string* error) {
   closeDb();
   if (!damaged)
     return false;  // a file that cannot be written now is left as it is
-  // A damaged file is kept aside for inspection; the store starts afresh.
+  // A damaged file is kept aside to be looked at later; the store starts afresh.
   std::string where;
   const bool moved = setAside(&where);
   engine::Log::get().error("analytics store " + file.string() + " is damaged (" + *error + "); " + where +

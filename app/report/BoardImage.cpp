@@ -32,7 +32,7 @@ const Rgb kPath{255, 235, 120};
 const Rgb kTarget{255, 255, 255};
 const Rgb kText{225, 230, 240};
 
-void Color(cairo_t* cr, Rgb c) {
+void SetColor(cairo_t* cr, Rgb c) {
   cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
 }
 
@@ -40,7 +40,7 @@ void Text(cairo_t* cr, const std::string& text, double x, double y, double size,
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
-  Color(cr, c);
+  SetColor(cr, c);
   cairo_move_to(cr, x, y);
   cairo_show_text(cr, text.c_str());
 }
@@ -51,13 +51,13 @@ void DrawPanel(cairo_t* cr, const game::Board& b, const BoardPanel& p, double ox
   // Middle of cell (col, row) of the board; the border is column -1 and row -1.
   auto cx = [&](double col) { return ox + (col + 1.5) * C; };
   auto cy = [&](double row) { return oy + (row + 1.5) * C; };
-  Color(cr, kWall);
+  SetColor(cr, kWall);
   cairo_rectangle(cr, ox, oy, (b.width + 2) * C, (b.height + 2) * C);
   cairo_fill(cr);
-  Color(cr, kFloor);
+  SetColor(cr, kFloor);
   cairo_rectangle(cr, ox + C, oy + C, b.width * C, b.height * C);
   cairo_fill(cr);
-  Color(cr, kGrid);
+  SetColor(cr, kGrid);
   cairo_set_line_width(cr, 1);
   for (int c = 0; c <= b.width; ++c) {
     cairo_move_to(cr, ox + (c + 1) * C + 0.5, oy + C);
@@ -68,7 +68,7 @@ void DrawPanel(cairo_t* cr, const game::Board& b, const BoardPanel& p, double ox
     cairo_line_to(cr, ox + (b.width + 1) * C, oy + (r + 1) * C + 0.5);
   }
   cairo_stroke(cr);
-  Color(cr, kWall);
+  SetColor(cr, kWall);
   for (const game::Cell& w : b.walls)
     cairo_rectangle(cr, ox + (w.col + 1) * C, oy + (w.row + 1) * C, C, C);
   cairo_fill(cr);
@@ -83,7 +83,7 @@ void DrawPanel(cairo_t* cr, const game::Board& b, const BoardPanel& p, double ox
     cairo_line_to(cr, x - fx * s * 0.7 - fy * s * 0.8, y - fy * s * 0.7 + fx * s * 0.8);
     cairo_line_to(cr, x - fx * s * 0.7 + fy * s * 0.8, y - fy * s * 0.7 - fx * s * 0.8);
     cairo_close_path(cr);
-    Color(cr, kShooter);
+    SetColor(cr, kShooter);
     cairo_fill(cr);
   }
 
@@ -91,12 +91,12 @@ void DrawPanel(cairo_t* cr, const game::Board& b, const BoardPanel& p, double ox
     const bool alive = i < p.alive.size() ? p.alive[i] : true;
     const double x = cx(b.enemies[i].col), y = cy(b.enemies[i].row);
     cairo_arc(cr, x, y, C * 0.3, 0, 2 * M_PI);
-    Color(cr, alive ? kEnemy : kDeadEnemy);
+    SetColor(cr, alive ? kEnemy : kDeadEnemy);
     cairo_fill(cr);
     if (static_cast<int>(i) == p.target) {
       cairo_arc(cr, x, y, C * 0.36, 0, 2 * M_PI);
       cairo_set_line_width(cr, 3);
-      Color(cr, kTarget);
+      SetColor(cr, kTarget);
       cairo_stroke(cr);
     }
   }
@@ -117,16 +117,16 @@ void DrawPanel(cairo_t* cr, const game::Board& b, const BoardPanel& p, double ox
     if (turned) {
       cairo_rectangle(cr, x - C / 2 + 3, y - C / 2 + 3, C - 6, C - 6);
       cairo_set_line_width(cr, 3);
-      Color(cr, kTurned);
+      SetColor(cr, kTurned);
       cairo_stroke(cr);
     }
     cairo_set_line_width(cr, 6);
-    Color(cr, kMirrorBack);
+    SetColor(cr, kMirrorBack);
     cairo_move_to(cr, x - tx * half - n0 * 4, y - ty * half - n1 * 4);
     cairo_line_to(cr, x + tx * half - n0 * 4, y + ty * half - n1 * 4);
     cairo_stroke(cr);
     cairo_set_line_width(cr, 4);
-    Color(cr, kMirrorFace);
+    SetColor(cr, kMirrorFace);
     cairo_move_to(cr, x - tx * half, y - ty * half);
     cairo_line_to(cr, x + tx * half, y + ty * half);
     cairo_stroke(cr);
@@ -138,7 +138,7 @@ void DrawPanel(cairo_t* cr, const game::Board& b, const BoardPanel& p, double ox
   if (p.path.size() > 1) {
     cairo_set_line_width(cr, 3);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    Color(cr, kPath);
+    SetColor(cr, kPath);
     cairo_move_to(cr, cx(p.path[0].first), cy(p.path[0].second));
     for (size_t i = 1; i < p.path.size(); ++i)
       cairo_line_to(cr, cx(p.path[i].first), cy(p.path[i].second));
@@ -185,7 +185,7 @@ bool BoardImage::WritePng(const game::Board& board, const std::vector<BoardPanel
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
-  Color(cr, kBackground);
+  SetColor(cr, kBackground);
   cairo_paint(cr);
   // Titles are the board's own text: shown with their controls escaped.
   Text(cr, engine::EscapeControls(board.title.empty() ? board.file : board.title), kGap, 30, 20, kText, true);

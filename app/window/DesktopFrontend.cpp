@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "app/window/AdOverlay.h"
+#include "app/window/AdStatusPanel.h"
 #include "app/window/ClipboardShareSheet.h"
 #include "app/window/FramePacer.h"
 #include "app/window/FramePicture.h"
-#include "app/window/InspectorPanel.h"
 #include "app/window/LogicalScreen.h"
 #include "app/window/WindowAudio.h"
 #include "app/window/WindowInput.h"
@@ -25,17 +25,17 @@ namespace app {
 
 namespace {
 
-// Scrolls the inspector by a key (arrows, Page Up/Down, Home, End) or the wheel; answers whether
+// Scrolls the status panel by a key (arrows, Page Up/Down, Home, End) or the wheel; answers whether
 // the event was one of those.
-bool InspectorScroll(const SDL_Event& ev, InspectorPanel* inspector) {
+bool AdStatusScroll(const SDL_Event& ev, AdStatusPanel* adStatus) {
   if (ev.type == SDL_MOUSEWHEEL) {
     const int steps = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
-    inspector->wheel(steps);
+    adStatus->wheel(steps);
     return true;
   }
   if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP)
     return false;
-  using S = InspectorPanel::Scroll;
+  using S = AdStatusPanel::Scroll;
   std::optional<S> how;
   switch (ev.key.keysym.sym) {
     case SDLK_UP:
@@ -60,7 +60,7 @@ bool InspectorScroll(const SDL_Event& ev, InspectorPanel* inspector) {
       return false;
   }
   if (ev.type == SDL_KEYDOWN)
-    inspector->scroll(*how);
+    adStatus->scroll(*how);
   return true;
 }
 
@@ -104,7 +104,7 @@ struct DesktopFrontend::Impl {
   WindowRenderer renderer;
   WindowInput input;
   FramePacer pacer;
-  InspectorPanel inspector;
+  AdStatusPanel adStatus;
   AdOverlay* overlay = nullptr;
   long frame = 0;
   std::optional<uint64_t> settingsSeen;  // the player's settings' change count applied last
@@ -224,7 +224,7 @@ long DesktopFrontend::run() {
     bool have =
         d.pacer.idle() ? SDL_WaitEventTimeout(&ev, FramePacer::kIdleWaitMs) != 0 : SDL_PollEvent(&ev) != 0;
     for (; have; have = SDL_PollEvent(&ev) != 0) {
-      // Window keys first: fullscreen and the inspector; the rest is the game's.
+      // Window keys first: fullscreen and the status panel; the rest is the game's.
       if (ev.type == SDL_QUIT) {
         closed = true;
       } else if (ev.type == SDL_KEYDOWN &&
@@ -237,11 +237,11 @@ long DesktopFrontend::run() {
             d.settingsSeen = game::PlayerSettings::changeCount();
           }
         }
-      } else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F2 && options_.inspector) {
+      } else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F2 && options_.adStatus) {
         if (!ev.key.repeat)
-          d.inspector.toggle();
-      } else if (d.inspector.shown() && InspectorScroll(ev, &d.inspector)) {
-        // The inspector scrolls: the keys and the wheel are its own while it is shown.
+          d.adStatus.toggle();
+      } else if (d.adStatus.shown() && AdStatusScroll(ev, &d.adStatus)) {
+        // The status panel scrolls: the keys and the wheel are its own while it is shown.
       } else if (ev.type == SDL_WINDOWEVENT) {
         d.placement.windowEvent(ev.window);
       } else {
@@ -263,15 +263,15 @@ long DesktopFrontend::run() {
     bool drew = false;
     world_.setDrawHook([this, &drew, &ads, shotDue](engine::World& w) {
       Impl& di = *impl_;
-      // The inspector's figures change without the picture: it is drawn afresh every frame.
-      const bool force = shotDue || di.inspector.shown() || !w.pendingScene().empty();
+      // The status panel's figures change without the picture: it is drawn afresh every frame.
+      const bool force = shotDue || di.adStatus.shown() || !w.pendingScene().empty();
       if (!di.pacer.shouldDraw(FramePicture(w, ads), force))
         return;
       di.renderer.drawFrame(w, ads);
       if (di.renderer.fading())
         di.pacer.wake();  // the next frames differ while the fade runs
-      if (di.inspector.shown()) {
-        di.inspector.draw(di.renderer, options_.inspector());
+      if (di.adStatus.shown()) {
+        di.adStatus.draw(di.renderer, options_.adStatus());
         di.renderer.markOverdrawn();
       }
       drew = true;

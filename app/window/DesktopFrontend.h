@@ -41,8 +41,8 @@ struct FrontendOptions {
   std::function<void(engine::World&)> beforeFrame;  // e.g. an autoplay driver
   bool fixedStep = false;                           // step 0.02 s per frame instead of real time
   int maxFps = 60;                                  // frame limiter (0: none, for tests)
-  // F2 shows these lines over the game and hides them again (the ad mediation inspector).
-  std::function<std::vector<std::string>()> inspector;
+  // F2 shows these lines over the game and hides them again (the ad mediation status panel).
+  std::function<std::vector<std::string>()> adStatus;
 };
 
 class DesktopFrontend {

@@ -1,4 +1,4 @@
-// The mediation inspector's report: each placement with its play model, every controller's state
+// The mediation status panel's report: each placement with its play model, every controller's state
 // (idle, loading, loaded, showing, failed) with load date, age, shows left and last error, per
 // network requests and fills, and the level-end pacing state.
 #include <gtest/gtest.h>
@@ -17,12 +17,12 @@ using engine::adclients::TopOnClient;
 using Kemb::KEMBAdStatus;
 using Kemb::KEMBManager;
 
-class Inspector : public AdsTest {
+class AdStatusReport : public AdsTest {
  protected:
   std::string report() { return KEMBAdStatus::text(); }
 };
 
-TEST_F(Inspector, ReportsEveryControllerWithItsStateAndThePacing) {
+TEST_F(AdStatusReport, ReportsEveryControllerWithItsStateAndThePacing) {
   KEMBManager::readGbConfig(std::string(
       R"({"channel":"c","advertparam_levelend_it_levelinterval":2,"advertparam_levelend_it_levelcoolingtime":90})"));
   makeManager(
@@ -62,7 +62,7 @@ TEST_F(Inspector, ReportsEveryControllerWithItsStateAndThePacing) {
 
 // An ad past its lifetime that nobody asked for since reads as expired, not loaded; asking for it
 // starts its one reload.
-TEST_F(Inspector, AnAdPastItsLifetimeIsShownExpired) {
+TEST_F(AdStatusReport, AnAdPastItsLifetimeIsShownExpired) {
   makeManager(Doc({Place("levelend_it", "Interstitial", {Ad("TopOn", "a", 60, 1)})}));
   KEMBManager::loadAdvertment("levelend_it", nullptr, nullptr);
   TopOnClient::instance().interstitial().deliverLoaded("a");
@@ -74,7 +74,7 @@ TEST_F(Inspector, AnAdPastItsLifetimeIsShownExpired) {
   EXPECT_NE(report().find("  [0] TopOn a loading, "), std::string::npos) << report();
 }
 
-TEST_F(Inspector, BeforeTheManagerStarts) {
+TEST_F(AdStatusReport, BeforeTheManagerStarts) {
   EXPECT_NE(report().find("the ad manager has not started"), std::string::npos);
   EXPECT_FALSE(logged("getInstance return null"));  // looking writes no error line
 }

@@ -1,4 +1,4 @@
-// The mediation inspector in the window: F2, pressed as a player presses a key, lays the report
+// The mediation status panel in the window: F2, pressed as a player presses a key, lays the report
 // over the game (dark panel, the heading in its colour), and F2 again takes it away.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -19,9 +19,9 @@ namespace {
 using apptest::PixelAt;
 using apptest::Rgb;
 
-class InspectorWindow : public apptest::WindowFixture {};
+class AdStatusWindow : public apptest::WindowFixture {};
 
-TEST_F(InspectorWindow, F2ShowsTheReportOverTheGameAndF2HidesIt) {
+TEST_F(AdStatusWindow, F2ShowsTheReportOverTheGameAndF2HidesIt) {
   testsupport::ScopedRecordingHost host;
   Kemb::KEMBRuntime::Scope sdk(Kemb::KEMBRuntime::Networks::Manual);  // after the platform
   auto world = std::make_unique<engine::World>();
@@ -39,7 +39,7 @@ TEST_F(InspectorWindow, F2ShowsTheReportOverTheGameAndF2HidesIt) {
   fo.screenshotPath = out.path() / "shown.bmp";
   fo.screenshotFrame = 10;
   int asked = 0;
-  fo.inspector = [&] {
+  fo.adStatus = [&] {
     ++asked;
     return std::vector<std::string>{"Ad mediation at test time", "  [0] TopOn b1 loaded"};
   };

@@ -6,7 +6,7 @@
 #include "app/commands/AdsCommand.h"
 #include "app/commands/ConfigCommand.h"
 #include "app/commands/EventsCommand.h"
-#include "app/window/InspectorPanel.h"
+#include "app/window/AdStatusPanel.h"
 #include "app/window/WindowState.h"
 #include "tests/support/Printers.h"
 
@@ -37,8 +37,8 @@ inline void PrintTo(AdsStatusFormat v, std::ostream* os) {
   testsupport::PrintEnum(os, "AdsStatusFormat", v, n);
 }
 
-inline void PrintTo(InspectorPanel::Scroll v, std::ostream* os) {
-  using S = InspectorPanel::Scroll;
+inline void PrintTo(AdStatusPanel::Scroll v, std::ostream* os) {
+  using S = AdStatusPanel::Scroll;
   const char* n = v == S::LineUp     ? "LineUp"
                   : v == S::LineDown ? "LineDown"
                   : v == S::PageUp   ? "PageUp"
@@ -46,7 +46,7 @@ inline void PrintTo(InspectorPanel::Scroll v, std::ostream* os) {
                   : v == S::Top      ? "Top"
                   : v == S::Bottom   ? "Bottom"
                                      : nullptr;
-  testsupport::PrintEnum(os, "InspectorPanel::Scroll", v, n);
+  testsupport::PrintEnum(os, "AdStatusPanel::Scroll", v, n);
 }
 
 inline void PrintTo(const WindowGeometry& g, std::ostream* os) {

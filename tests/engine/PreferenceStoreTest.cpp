@@ -238,7 +238,7 @@ TEST_P(DamagedStoreTest, IsSetAsideWithAnErrorLineAndAFreshStoreWorks) {
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(aside.parent_path(), file().parent_path());
     EXPECT_EQ(aside.filename().string().rfind("prefs.sqlite.damaged-", 0), 0u) << aside;
-    EXPECT_EQ(ReadBytes(aside), damagedBytes);  // kept whole for inspection
+    EXPECT_EQ(ReadBytes(aside), damagedBytes);  // kept whole to be looked at later
     EXPECT_EQ(ReadBytes(std::filesystem::path(aside).concat("-wal")), "not a wal");  // its journal with it
 
     ASSERT_EQ(errorCount(), 1u);

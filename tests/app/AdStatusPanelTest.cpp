@@ -1,4 +1,4 @@
-// The inspector's rows: lines wrapped by their width in pixels (never inside a character, at a
+// The status panel's rows: lines wrapped by their width in pixels (never inside a character, at a
 // comma or a space where one fits, nothing lost), and the view scrolled within the rows there are.
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/window/InspectorPanel.h"
+#include "app/window/AdStatusPanel.h"
 #include "app/window/LogicalScreen.h"
 
 namespace {
 
-using app::InspectorPanel;
+using app::AdStatusPanel;
 
 // 10 px a character, 20 px a character of three or more bytes (CJK), as a text face would.
 float FakeWidth(const std::string& s) {
@@ -30,8 +30,8 @@ std::string Unwrapped(const std::vector<std::string>& rows) {
   for (size_t i = 0; i < rows.size(); ++i) {
     std::string r = rows[i];
     if (i > 0) {
-      EXPECT_EQ(r.rfind(InspectorPanel::kIndent, 0), 0u) << "a later row is indented: " << r;
-      r.erase(0, std::string(InspectorPanel::kIndent).size());
+      EXPECT_EQ(r.rfind(AdStatusPanel::kIndent, 0), 0u) << "a later row is indented: " << r;
+      r.erase(0, std::string(AdStatusPanel::kIndent).size());
     }
     all += r;
   }
@@ -55,7 +55,7 @@ std::ostream& operator<<(std::ostream& os, const WrapCase& c) {
   return os << c.name;
 }
 
-TEST(InspectorPanel, LinesWrapByPixelWidthAtCommasOrSpacesAndNeverInsideACharacter) {
+TEST(AdStatusPanel, LinesWrapByPixelWidthAtCommasOrSpacesAndNeverInsideACharacter) {
   const std::string cjk = "广告中介状态：网络加载完成等待展示并且记录全部事件";  // 25 characters, 500 px
   const WrapCase cases[] = {
       {"a line that fits stays one row", "  [0] TopOn b1 loaded", 400, 1, "  [0] TopOn b1 loaded"},
@@ -70,7 +70,7 @@ TEST(InspectorPanel, LinesWrapByPixelWidthAtCommasOrSpacesAndNeverInsideACharact
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));
-    const auto rows = InspectorPanel::Wrap(c.line, c.width, FakeWidth);
+    const auto rows = AdStatusPanel::Wrap(c.line, c.width, FakeWidth);
     EXPECT_EQ(rows.size(), c.rows);
     if (!c.firstRow.empty() && !rows.empty()) {
       EXPECT_EQ(rows[0], c.firstRow);
@@ -90,22 +90,22 @@ TEST(InspectorPanel, LinesWrapByPixelWidthAtCommasOrSpacesAndNeverInsideACharact
   }
 }
 
-TEST(InspectorPanel, TheViewScrollsWithinTheRowsThereAre) {
+TEST(AdStatusPanel, TheViewScrollsWithinTheRowsThereAre) {
   std::vector<std::string> lines;
   for (int i = 0; i < 100; ++i)
     lines.push_back(i % 10 == 0 ? "Heading " + std::to_string(i) : "  line " + std::to_string(i));
-  InspectorPanel panel;
+  AdStatusPanel panel;
   panel.setLines(lines, FakeWidth);
   ASSERT_EQ(panel.rows().size(), 100u);
   EXPECT_TRUE(panel.rows()[0].heading);
   EXPECT_FALSE(panel.rows()[1].heading);
-  const int visible = InspectorPanel::VisibleRows();
+  const int visible = AdStatusPanel::VisibleRows();
   // The last row shown ends above the bottom banner strip (a row under it was unreadable).
-  EXPECT_LE(InspectorPanel::kTop + static_cast<float>(visible) * InspectorPanel::kRowHeight,
+  EXPECT_LE(AdStatusPanel::kTop + static_cast<float>(visible) * AdStatusPanel::kRowHeight,
             static_cast<float>(app::kLogicalH) - app::kBannerH);
   const int last = 100 - visible;
   ASSERT_GT(last, 0) << "the test needs more rows than fit";
-  using S = InspectorPanel::Scroll;
+  using S = AdStatusPanel::Scroll;
   struct Move {
     S how;
     int wheel;  // used when how is Top and wheel != 0

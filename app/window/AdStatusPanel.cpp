@@ -1,5 +1,5 @@
-// Wrapping, scrolling and drawing the inspector's lines.
-#include "app/window/InspectorPanel.h"
+// Wrapping, scrolling and drawing the status panel's lines.
+#include "app/window/AdStatusPanel.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ std::vector<size_t> CharStarts(const std::string& s) {
 
 }  // namespace
 
-std::vector<std::string> InspectorPanel::Wrap(const std::string& line, float width, const Measure& measure) {
+std::vector<std::string> AdStatusPanel::Wrap(const std::string& line, float width, const Measure& measure) {
   std::vector<std::string> rows;
   std::string rest = line;
   bool first = true;
@@ -63,8 +63,8 @@ std::vector<std::string> InspectorPanel::Wrap(const std::string& line, float wid
   return rows;
 }
 
-std::vector<InspectorPanel::Row> InspectorPanel::Layout(const std::vector<std::string>& lines, float width,
-                                                        const Measure& measure) {
+std::vector<AdStatusPanel::Row> AdStatusPanel::Layout(const std::vector<std::string>& lines, float width,
+                                                      const Measure& measure) {
   std::vector<Row> rows;
   for (const std::string& line : lines) {
     const bool heading = line.rfind("  ", 0) != 0;
@@ -74,12 +74,12 @@ std::vector<InspectorPanel::Row> InspectorPanel::Layout(const std::vector<std::s
   return rows;
 }
 
-int InspectorPanel::VisibleRows() {
+int AdStatusPanel::VisibleRows() {
   // Above the bottom banner strip: the banner stays readable and no row runs under it.
   return static_cast<int>((kLogicalH - kBannerH - kTop - kRowHeight) / kRowHeight);
 }
 
-void InspectorPanel::scroll(Scroll how) {
+void AdStatusPanel::scroll(Scroll how) {
   const int page = std::max(1, VisibleRows() - 1);
   switch (how) {
     case Scroll::LineUp:
@@ -104,17 +104,17 @@ void InspectorPanel::scroll(Scroll how) {
   clamp();
 }
 
-void InspectorPanel::wheel(int steps) {
+void AdStatusPanel::wheel(int steps) {
   first_ -= 3 * steps;
   clamp();
 }
 
-void InspectorPanel::clamp() {
+void AdStatusPanel::clamp() {
   const int last = std::max(0, static_cast<int>(rows_.size()) - VisibleRows());
   first_ = std::clamp(first_, 0, last);
 }
 
-void InspectorPanel::setLines(const std::vector<std::string>& lines, const Measure& measure) {
+void AdStatusPanel::setLines(const std::vector<std::string>& lines, const Measure& measure) {
   if (lines != laidOut_ || rows_.empty()) {
     rows_ = Layout(lines, kLogicalW - kLeft - kRight, measure);
     laidOut_ = lines;
@@ -122,7 +122,7 @@ void InspectorPanel::setLines(const std::vector<std::string>& lines, const Measu
   clamp();
 }
 
-void InspectorPanel::draw(WindowRenderer& r, const std::vector<std::string>& lines) {
+void AdStatusPanel::draw(WindowRenderer& r, const std::vector<std::string>& lines) {
   setLines(lines, [&r](const std::string& s) { return r.textWidth(s, kTextPx); });
   // Opaque above the banner strip: no button of the game shows through the rows.
   r.fillRect(0, 0, kLogicalW, kLogicalH - kBannerH, {0.02f, 0.03f, 0.05f, 1.0f});

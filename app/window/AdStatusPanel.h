@@ -1,4 +1,4 @@
-// The ad mediation inspector over the game (F2): its lines on a dark panel, headings in their
+// The ad mediation status panel over the game (F2): its lines on a dark panel, headings in their
 // colour, indented lines beneath them. Long lines wrap to the panel's width in pixels (at a
 // comma where one fits, else at a space, never inside a character); the rows scroll with the
 // wheel, the arrows and Page Up/Down (Home and End to the ends), with a bar showing where the
@@ -13,7 +13,7 @@ namespace app {
 
 class WindowRenderer;
 
-class InspectorPanel {
+class AdStatusPanel {
  public:
   enum class Scroll { LineUp, LineDown, PageUp, PageDown, Top, Bottom };
   struct Row {
