@@ -50,6 +50,7 @@ World::~World() {
         c->OnDestroy();
   // Transforms keep no bookkeeping of their own, so the objects go in any order.
   components_.clear();
+  ++componentsStamp_;
   updaters_.clear();
   objects_.clear();
 }
@@ -79,6 +80,7 @@ std::vector<GameObject*> World::objects() const {
 void World::componentAdded(Component* c) {
   c->seq_ = nextSeq_++;
   components_.push_back(c);
+  ++componentsStamp_;
   updaters_.push_back(c);
   pendingStart_.push_back(c);
   if (buildDepth_ > 0) {
@@ -258,6 +260,7 @@ void World::flushDestroyed() {
   std::sort(componentSeqs.begin(), componentSeqs.end());
   auto componentSeq = [](const Component* c) { return c->seq_; };
   EraseAt(components_, PositionsOf(components_, componentSeqs, componentSeq));
+  ++componentsStamp_;
   EraseAt(updaters_, PositionsOf(updaters_, componentSeqs, componentSeq));
   pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone), pendingStart_.end());
   pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(), gone), pendingAwake_.end());

@@ -10,6 +10,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -54,12 +57,23 @@ class World {
   GameObject* FindWithTag(const std::string& tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
   int CountActiveWithTag(const std::string& tag) const;
+  // Every component of type T (or derived), live or marked, active or not, in creation order. The
+  // walk over all components is kept per type until a component is added or destroyed, so a
+  // per-frame query (the window drawing what the world shows) costs what it finds.
   template <class T>
   std::vector<T*> FindObjectsOfType() const {
+    TypeList& list = byType_[std::type_index(typeid(T))];
+    if (list.stamp != componentsStamp_) {
+      list.found.clear();
+      for (Component* c : components_)
+        if (auto* t = dynamic_cast<T*>(c))
+          list.found.push_back(t);
+      list.stamp = componentsStamp_;
+    }
     std::vector<T*> out;
-    for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c))
-        out.push_back(t);
+    out.reserve(list.found.size());
+    for (void* t : list.found)
+      out.push_back(static_cast<T*>(t));
     return out;
   }
   template <class T>
@@ -136,7 +150,14 @@ class World {
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // in creation order
   std::vector<Component*> components_;                // in creation order
-  std::vector<Component*> updaters_;                  // components_ less those whose Update is the base's
+  // What FindObjectsOfType found per type (as T*, erased), and the components_ stamp it is of.
+  struct TypeList {
+    uint64_t stamp = 0;
+    std::vector<void*> found;
+  };
+  mutable std::unordered_map<std::type_index, TypeList> byType_;
+  uint64_t componentsStamp_ = 1;      // steps whenever components_ changes
+  std::vector<Component*> updaters_;  // components_ less those whose Update is the base's
   std::vector<Component*> pendingAwake_;
   std::vector<GameObject*> doomed_;  // marked for destruction since the last flush, in any order
   uint64_t nextSeq_ = 1;             // creation order of objects and components

@@ -81,9 +81,10 @@ uint64_t FramePicture(const engine::World& w, const std::vector<ShownAd>& ads) {
     h.add(m->size);
     h.add(m->material.color);
     h.add(static_cast<int>(m->mesh));
-    if (auto* an = m->gameObject().GetComponent<engine::Animator>())
-      h.add(an->GetBool("die"));
   }
+  // A dying enemy is drawn faded.
+  for (auto* an : w.FindObjectsOfType<engine::Animator>())
+    h.add(an->GetBool("die"));
   for (auto* l : w.FindObjectsOfType<engine::LineRenderer>()) {
     if (!l->isActiveAndEnabled())
       continue;

@@ -12,10 +12,13 @@
 #include <functional>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 
 #include "app/window/AdOverlay.h"
 #include "app/window/LayerCache.h"
 #include "app/window/LogicalScreen.h"
+#include "app/window/QuadFill.h"
+#include "app/window/SolidFill.h"
 #include "app/window/TextCache.h"
 #include "engine/Animator.h"
 #include "engine/Camera.h"
@@ -66,6 +69,7 @@ WindowRenderer::~WindowRenderer() {
   if (fadeTex_)
     SDL_DestroyTexture(fadeTex_);
   texts_.reset();  // its textures before the renderer
+  solid_.reset();
   layers_.reset();
   if (renderer_)
     SDL_DestroyRenderer(renderer_);
@@ -98,6 +102,7 @@ bool WindowRenderer::open(SDL_Window* window, std::string* error) {
     software_ = std::string(info.name) == "software";
   }
   layers_ = std::make_unique<LayerCache>();
+  solid_ = std::make_unique<SolidFill>();
   texts_ = std::make_unique<TextCache>();
   texts_->open(renderer_);
   return true;
@@ -194,6 +199,15 @@ void WindowRenderer::present() {
 void WindowRenderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c) {
   if (pts.size() < 3)
     return;
+  if (pts.size() == 4 && software_) {
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    if (SDL_FRect r; QuadAsRect(pts, sx, sy, &r)) {
+      if (r.w > 0 && r.h > 0)
+        fillRect(r.x, r.y, r.w, r.h, c);
+      return;
+    }
+  }
   SDL_Color sc = ToSdl(c);
   // A disc or a rounded outline as a strip across it (0, 1, n-1, 2, n-2, ...) instead of a fan
   // from one corner: each triangle is a thin slab, and SDL's software rasterizer walks every pixel
@@ -249,6 +263,10 @@ void WindowRenderer::thickLine(SDL_FPoint a, SDL_FPoint b, float w, Color c) {
 
 void WindowRenderer::fillRect(float x, float y, float w, float h, Color c) {
   SDL_Color sc = ToSdl(c);
+  // A large see-through fill (a fade, a shade over the scene) on SDL's software renderer:
+  // blended with one multiply per channel pair instead of a division per channel.
+  if (software_ && solid_ && solid_->blend(renderer_, SDL_FRect{x, y, w, h}, sc))
+    return;
   SDL_SetRenderDrawColor(renderer_, sc.r, sc.g, sc.b, sc.a);
   SDL_FRect r{x, y, w, h};
   // An opaque fill replaces what lies beneath: the same pixels as blending it, without the
@@ -410,12 +428,17 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
     std::stable_sort(meshes.begin(), meshes.end(), [](auto* a, auto* b) {
       return a->transform().position().y < b->transform().position().y;
     });
+    // A dying enemy shows faded; the search for its animator only runs while one is dying.
+    const auto animators = w.FindObjectsOfType<engine::Animator>();
+    const bool anyDying = std::any_of(animators.begin(), animators.end(),
+                                      [](engine::Animator* a) { return a->GetBool("die"); });
     auto addMesh = [&](engine::MeshRenderer* m) {
       const engine::Transform& t = m->transform();
       const Vec3 s = engine::Scale(m->size, t.lossyScale());
       Color c = m->material.color;
-      if (auto* an = m->gameObject().GetComponentInChildren<engine::Animator>(); an && an->GetBool("die"))
-        c.a *= 0.35f;
+      if (anyDying)
+        if (auto* an = m->gameObject().GetComponentInChildren<engine::Animator>(); an && an->GetBool("die"))
+          c.a *= 0.35f;
       Look look;
       look.add(m->mesh).add(c);
       switch (m->mesh) {
@@ -508,7 +531,9 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
   auto toPx = [](const engine::Rect& r) {
     return SDL_FRect{r.x * kLogicalW, (1 - r.y - r.h) * kLogicalH, r.w * kLogicalW, r.h * kLogicalH};
   };
-  for (auto* p : w.FindObjectsOfType<engine::UIPanel>()) {
+  const auto panels = w.FindObjectsOfType<engine::UIPanel>();
+  const auto buttons = w.FindObjectsOfType<engine::UIButton>();
+  for (auto* p : panels) {
     if (!p->isActiveAndEnabled())
       continue;
     const SDL_FRect r = toPx(p->rect);
@@ -521,7 +546,7 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
                                            roundedRect(r.x, r.y, r.w, r.h, radius, c);
                                          }}});
   }
-  for (auto* b : w.FindObjectsOfType<engine::UIButton>()) {
+  for (auto* b : buttons) {
     if (!b->isActiveAndEnabled())
       continue;
     const SDL_FRect r = toPx(b->rect);
@@ -539,13 +564,16 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
   // A text draws at the order of the button or panel it belongs to (its own object or the
   // nearest one above it), just after the shapes of that order, so a panel covers the labels of
   // what lies beneath it.
-  auto orderOf = [](engine::GameObject& o) {
-    for (engine::Transform* t = &o.transform(); t; t = t->parent()) {
-      if (auto* b = t->gameObject().GetComponent<engine::UIButton>())
-        return b->order;
-      if (auto* p = t->gameObject().GetComponent<engine::UIPanel>())
-        return p->order;
-    }
+  // The order of each object's button, else its first panel.
+  std::unordered_map<const engine::GameObject*, int> orders;
+  for (auto* p : panels)
+    orders.emplace(&p->gameObject(), p->order);
+  for (auto* b : buttons)
+    orders.insert_or_assign(&b->gameObject(), b->order);
+  auto orderOf = [&orders](engine::GameObject& o) {
+    for (engine::Transform* t = &o.transform(); t; t = t->parent())
+      if (auto it = orders.find(&t->gameObject()); it != orders.end())
+        return it->second;
     return 0;
   };
   for (auto* t : w.FindObjectsOfType<engine::UIText>()) {

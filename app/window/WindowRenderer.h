@@ -22,6 +22,7 @@ namespace app {
 
 struct DrawItem;
 class LayerCache;
+class SolidFill;
 struct ShownAd;
 
 class WindowRenderer {
@@ -88,14 +89,15 @@ class WindowRenderer {
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<TextCache> texts_;
   std::unique_ptr<LayerCache> layers_;
-  SDL_Texture* fadeTex_ = nullptr;  // the last picture of the scene before, while it fades out
-  int fadeW_ = 0, fadeH_ = 0;       // its size: the renderer's output
-  bool software_ = false;           // drawing into the window's own memory, kept between frames
-  bool overdrawn_ = true;           // the window shows more than the kept picture
-  bool leaving_ = false;            // the frame being drawn is the last of its scene
-  bool covered_ = false;            // ... is covered whole by the opaque start of a cross-fade
-  float fadeLeft_ = 0;              // seconds of the cross-fade left
-  bool fadeStarts_ = false;         // the cross-fade's first frame is still to come
+  std::unique_ptr<SolidFill> solid_;  // large see-through fills on the software renderer
+  SDL_Texture* fadeTex_ = nullptr;    // the last picture of the scene before, while it fades out
+  int fadeW_ = 0, fadeH_ = 0;         // its size: the renderer's output
+  bool software_ = false;             // drawing into the window's own memory, kept between frames
+  bool overdrawn_ = true;             // the window shows more than the kept picture
+  bool leaving_ = false;              // the frame being drawn is the last of its scene
+  bool covered_ = false;              // ... is covered whole by the opaque start of a cross-fade
+  float fadeLeft_ = 0;                // seconds of the cross-fade left
+  bool fadeStarts_ = false;           // the cross-fade's first frame is still to come
 };
 
 }  // namespace app

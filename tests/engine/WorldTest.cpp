@@ -189,6 +189,34 @@ TEST(WorldLifetime, UpdatesKeepCreationOrderAcrossDestructionsAndSilentComponent
   EXPECT_EQ(w.FindObjectsOfType<Silent>().size(), 8u);
 }
 
+// The per-type lists a query keeps must follow every add and every destruction, for the type
+// asked and for a base of it, across a scene load too.
+TEST(WorldFind, ObjectsOfTypeFollowAddsDestructionsAndLoads) {
+  struct Shape : Component {};
+  struct Disc : Shape {};
+  World w;
+  w.RegisterScene("S", [](World& world) { world.CreateObject("fresh")->AddComponent<Disc>(); });
+  GameObject* a = w.CreateObject("a");
+  Shape* sa = a->AddComponent<Shape>();
+  EXPECT_EQ(w.FindObjectsOfType<Shape>(), std::vector<Shape*>({sa}));
+  EXPECT_TRUE(w.FindObjectsOfType<Disc>().empty());
+  GameObject* b = w.CreateObject("b");
+  Disc* db = b->AddComponent<Disc>();
+  EXPECT_EQ(w.FindObjectsOfType<Shape>(), std::vector<Shape*>({sa, db}));
+  EXPECT_EQ(w.FindObjectsOfType<Disc>(), std::vector<Disc*>({db}));
+  w.Destroy(a);  // marked: still found until the frame ends
+  EXPECT_EQ(w.FindObjectsOfType<Shape>().size(), 2u);
+  w.Step(0.02f);
+  EXPECT_EQ(w.FindObjectsOfType<Shape>(), std::vector<Shape*>({db}));
+  Disc* dc = w.CreateObject("c")->AddComponent<Disc>();
+  EXPECT_EQ(w.FindObjectsOfType<Disc>(), std::vector<Disc*>({db, dc}));
+  w.LoadScene("S");
+  w.Step(0.02f);
+  const std::vector<Disc*> after = w.FindObjectsOfType<Disc>();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0]->gameObject().name(), "fresh");
+}
+
 TEST(WorldLifetime, HandleOfAReusedSlotStaysEmpty) {
   World w;
   GameObject* a = w.CreateObject("a");
