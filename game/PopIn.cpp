@@ -41,6 +41,9 @@ void PopIn::collect() {
   float x0 = 1, y0 = 1, x1 = 0, y1 = 0;
   for (engine::Component* c : found) {
     const engine::Rect r = *RectOf(c);
+    // A shade over the whole screen stays whole while what it sets off grows.
+    if (r.x <= 0 && r.y <= 0 && r.x + r.w >= 1 && r.y + r.h >= 1)
+      continue;
     auto* t = dynamic_cast<engine::UIText*>(c);
     parts_.push_back({c->handle(), r, t ? t->fontSize : 0});
     x0 = std::min(x0, r.x);

@@ -1,5 +1,6 @@
 // Grows an overlay element (its object and every UI child) from a smaller size to its own each
-// time it appears, with a slight overshoot, so buttons and panels arrive rather than blink in.
+// time it appears, with a slight overshoot, so buttons and panels arrive rather than blink in. A
+// child that covers the whole screen (the shade under a panel) stays as it is.
 #pragma once
 
 #include <vector>

@@ -158,6 +158,8 @@ void WindowRenderer::drawFrame(engine::World& w, const std::vector<ShownAd>& ads
       fadeLeft_ = kCrossFadeSeconds;
       fadeStarts_ = true;
     }
+  } else if (fadeLeft_ > 0 && fadeTex_ && fadeAlpha == 0) {
+    fadeLeft_ = 0;  // faded out: a copy would change no pixel
   } else if (fadeLeft_ > 0 && fadeTex_) {
     overdrawn_ = true;
     SDL_SetTextureAlphaMod(fadeTex_, fadeAlpha);
@@ -196,9 +198,34 @@ void WindowRenderer::present() {
 
 // ------------------------------------------------------------ primitives
 
+bool WindowRenderer::outsideClip(float x0, float y0, float x1, float y1) const {
+  // SDL gives the clip back in whole logical pixels, each side truncated: a pixel of slack.
+  if (!SDL_RenderIsClipEnabled(renderer_))
+    return false;
+  SDL_Rect clip{};
+  SDL_RenderGetClipRect(renderer_, &clip);
+  constexpr float kSlack = 2;
+  return x1 < static_cast<float>(clip.x) - kSlack || y1 < static_cast<float>(clip.y) - kSlack ||
+         x0 > static_cast<float>(clip.x + clip.w) + kSlack ||
+         y0 > static_cast<float>(clip.y + clip.h) + kSlack;
+}
+
 void WindowRenderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c) {
   if (pts.size() < 3)
     return;
+  {
+    // A part of an item that lies outside the box being mended paints nothing there: SDL would
+    // still set up each of its triangles.
+    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+    for (const SDL_FPoint& p : pts) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    if (outsideClip(x0, y0, x1, y1))
+      return;
+  }
   if (pts.size() == 4 && software_) {
     float sx = 1, sy = 1;
     SDL_RenderGetScale(renderer_, &sx, &sy);
@@ -244,6 +271,8 @@ void WindowRenderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c) {
 }
 
 void WindowRenderer::fillCircle(SDL_FPoint c, float r, Color col, int segments) {
+  if (outsideClip(c.x - r, c.y - r, c.x + r, c.y + r))
+    return;
   std::vector<SDL_FPoint> pts;
   for (int i = 0; i < segments; ++i) {
     float a = static_cast<float>(i) * 2.0f * engine::kPi / static_cast<float>(segments);
@@ -259,6 +288,54 @@ void WindowRenderer::thickLine(SDL_FPoint a, SDL_FPoint b, float w, Color c) {
     return;
   float nx = -dy / len * w * 0.5f, ny = dx / len * w * 0.5f;
   fillPolygon({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, c);
+}
+
+void WindowRenderer::polyline(const std::vector<SDL_FPoint>& pts, float w, Color c) {
+  if (c.a < 0.99f) {  // see-through: joints would show as spots where segments overlap
+    for (size_t i = 1; i < pts.size(); ++i)
+      thickLine(pts[i - 1], pts[i], w, c);
+    return;
+  }
+  // An opaque line: where it bends a little (a curve drawn in short segments), the segments meet
+  // at a mitre, each side of it shared, so no gap opens between them; where it turns sharply (a
+  // bounce) and at its ends, a round joint covers the corner.
+  const size_t n = pts.size();
+  auto normal = [&](size_t i) {  // of the segment from point i to i + 1, half the width long
+    const float dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    return len < 0.01f ? SDL_FPoint{0, 0} : SDL_FPoint{-dy / len * w * 0.5f, dx / len * w * 0.5f};
+  };
+  constexpr float kSmooth = 0.94f;  // the cosine of the sharpest turn a mitre takes (about 20 degrees)
+  std::vector<bool> round(n, true);
+  std::vector<SDL_FPoint> mitre(n, SDL_FPoint{0, 0});
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const SDL_FPoint a = normal(i - 1), b = normal(i);
+    const float la = std::sqrt(a.x * a.x + a.y * a.y), lb = std::sqrt(b.x * b.x + b.y * b.y);
+    if (la <= 0 || lb <= 0)
+      continue;
+    const float cosTurn = (a.x * b.x + a.y * b.y) / (la * lb);
+    if (cosTurn < kSmooth)
+      continue;
+    // Along the bisector, long enough that each side stays half the width from both segments.
+    const float half = std::sqrt((1 + cosTurn) / 2);
+    const float mx = (a.x / la + b.x / lb), my = (a.y / la + b.y / lb);
+    const float ml = std::sqrt(mx * mx + my * my);
+    mitre[i] = {mx / ml * w * 0.5f / half, my / ml * w * 0.5f / half};
+    round[i] = false;
+  }
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const SDL_FPoint own = normal(i);
+    if (own.x == 0 && own.y == 0)
+      continue;
+    const SDL_FPoint s = round[i] ? own : mitre[i], e = round[i + 1] ? own : mitre[i + 1];
+    const SDL_FPoint a = pts[i], b = pts[i + 1];
+    fillPolygon(
+        {{a.x + s.x, a.y + s.y}, {b.x + e.x, b.y + e.y}, {b.x - e.x, b.y - e.y}, {a.x - s.x, a.y - s.y}}, c);
+  }
+  if (n > 1)
+    for (size_t i = 0; i < n; ++i)
+      if (round[i])
+        fillCircle(pts[i], w * 0.5f, c, 10);
 }
 
 void WindowRenderer::fillRect(float x, float y, float w, float h, Color c) {
@@ -333,7 +410,7 @@ void WindowRenderer::drawText(const std::string& s, float x, float y, float w, f
                               engine::TextAlign align) {
   SDL_FRect dst{0, 0, 0, 0};
   const TextCache::Text* t = placeText(s, x, y, w, h, px, align, &dst);
-  if (!t)
+  if (!t || outsideClip(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h))
     return;
   const SDL_Color sc = ToSdl(c);
   SDL_SetTextureColorMod(t->tex, sc.r, sc.g, sc.b);
@@ -505,16 +582,7 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
       if (pts.size() > 2)
         for (size_t i = 1; i < pts.size(); ++i)
           parts.push_back(Bounds({pts[i - 1], pts[i]}, width));
-      items.push_back({look.value(), box,
-                       [this, pts = std::move(pts), width, c] {
-                         for (size_t i = 1; i < pts.size(); ++i)
-                           thickLine(pts[i - 1], pts[i], width, c);
-                         // Round joints and ends close the gaps between the segments of a bent or
-                         // curved opaque line (a see-through line would show them as spots).
-                         if (c.a >= 0.99f && pts.size() > 1)
-                           for (const SDL_FPoint& p : pts)
-                             fillCircle(p, width * 0.5f, c, 10);
-                       },
+      items.push_back({look.value(), box, [this, pts = std::move(pts), width, c] { polyline(pts, width, c); },
                        std::move(parts)});
     }
     for (auto it = firstAbove; it != meshes.end(); ++it)

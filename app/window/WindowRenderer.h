@@ -68,6 +68,9 @@ class WindowRenderer {
   void fillPolygon(const std::vector<SDL_FPoint>& pts, engine::Color c);
   void fillCircle(SDL_FPoint c, float r, engine::Color col, int segments = 28);
   void thickLine(SDL_FPoint a, SDL_FPoint b, float w, engine::Color c);
+  // A line through `pts`, `w` wide: opaque, with no gaps where it bends and round where it turns
+  // sharply and at its ends; see-through, segment by segment.
+  void polyline(const std::vector<SDL_FPoint>& pts, float w, engine::Color c);
   // `s` within the box, at `px` (smaller where it would not fit), tinted `c`.
   void drawText(const std::string& s, float x, float y, float w, float h, int px, engine::Color c,
                 engine::TextAlign align);
@@ -75,6 +78,8 @@ class WindowRenderer {
   float textWidth(const std::string& s, int px);
 
  private:
+  // The box from (x0, y0) to (x1, y1) lies wholly outside the renderer's clip (logical pixels).
+  bool outsideClip(float x0, float y0, float x1, float y1) const;
   // Where drawText puts `s` (the texture and its place), or null when it draws nothing.
   const TextCache::Text* placeText(const std::string& s, float x, float y, float w, float h, int px,
                                    engine::TextAlign align, SDL_FRect* dst);

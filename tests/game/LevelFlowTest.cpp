@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/UIPanel.h"
 #include "engine/UIText.h"
 #include "game/BoardFrame.h"
 #include "game/Player.h"
@@ -202,6 +203,26 @@ TEST_F(LevelFlow, ABoardWithoutEnemiesIsWonInTheFirstFrame) {
   EXPECT_TRUE(Manager()->GameEnd);
   Step(51);
   EXPECT_EQ(StoredLevel(), 1);
+}
+
+TEST_F(LevelFlow, TheWinPanelGrowsInOverAShadeThatCoversTheWholeScreenThroughout) {
+  StartGame();
+  KillAll();
+  for (int i = 0; i < 120 && !Find(game::names::kWinPanel); ++i)
+    Step();
+  ASSERT_TRUE(Find(game::names::kWinPanel));
+  auto* panel = Find(game::names::kWinPanel)->GetComponent<engine::UIPanel>();
+  auto* shade = Find(std::string(game::names::kWinPanel) + "Dim")->GetComponent<engine::UIPanel>();
+  ASSERT_TRUE(panel && shade);
+  auto whole = [](const engine::Rect& r) { return r.x == 0 && r.y == 0 && r.w == 1 && r.h == 1; };
+  float smallest = 1;
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    smallest = std::min(smallest, panel->rect.w);
+    EXPECT_TRUE(whole(shade->rect)) << "frame " << i << " of the pop-in";
+  }
+  EXPECT_LT(smallest, 0.8f) << "the panel itself grows in";
+  EXPECT_NEAR(panel->rect.w, 0.84f, 1e-4f);
 }
 
 TEST_F(LevelFlow, WhileTheWinPanelShowsRetryCannotBePressedAndThePanelHoldsPresses) {
