@@ -76,16 +76,22 @@ bool SolidFill::blend(SDL_Renderer* r, const SDL_FRect& rect, SDL_Color c) {
   const int pw = std::max(static_cast<int>(rect.w * sx), 1), ph = std::max(static_cast<int>(rect.h * sy), 1);
   if (px < 0 || py < 0 || pw > ow || ph > oh || pw * ph < kMinPixels)
     return false;
-  SDL_Texture* tex = texture(r, ow, oh, (static_cast<uint32_t>(c.r) << 16) | (c.g << 8) | c.b);
+  const int band = std::min(oh, kBandRows);
+  SDL_Texture* tex = texture(r, ow, band, (static_cast<uint32_t>(c.r) << 16) | (c.g << 8) | c.b);
   if (!tex)
     return false;
   SDL_SetTextureAlphaMod(tex, c.a);
-  // Copied at its own size: the destination a quarter pixel past whole pixels, where SDL's
-  // truncation of its corner and size lands exactly.
-  const SDL_Rect src{0, 0, pw, ph};
-  const SDL_FRect dst{(static_cast<float>(px) + 0.25f) / sx, (static_cast<float>(py) + 0.25f) / sy,
-                      (static_cast<float>(pw) + 0.25f) / sx, (static_cast<float>(ph) + 0.25f) / sy};
-  return SDL_RenderCopyF(r, tex, &src, &dst) == 0;
+  // Copied at its own size, a band of rows at a time: each destination a quarter pixel past whole
+  // pixels, where SDL's truncation of its corner and size lands exactly.
+  for (int y = py; y < py + ph; y += band) {
+    const int rows = std::min(band, py + ph - y);
+    const SDL_Rect src{0, 0, pw, rows};
+    const SDL_FRect dst{(static_cast<float>(px) + 0.25f) / sx, (static_cast<float>(y) + 0.25f) / sy,
+                        (static_cast<float>(pw) + 0.25f) / sx, (static_cast<float>(rows) + 0.25f) / sy};
+    if (SDL_RenderCopyF(r, tex, &src, &dst) != 0)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace app

@@ -2,7 +2,8 @@
 // division per channel and pixel; a texture without an alpha channel, copied at its own size with
 // an alpha modulation, blends through a path with one multiply for two channels, about two and a
 // half times as fast. A large see-through fill (a fade, the shade under a panel, an ad's
-// backdrop) is drawn that way: a copy out of a texture of one colour at the output's size.
+// backdrop) is drawn that way: copies out of a texture of one colour, as wide as the output and a
+// band of rows high.
 #pragma once
 
 #include <SDL.h>
@@ -15,6 +16,8 @@ class SolidFill {
  public:
   // Fills of fewer output pixels than this are left to SDL's own fill.
   static constexpr int kMinPixels = 64 * 64;
+  // The rows of the texture: a taller fill is copied band by band.
+  static constexpr int kBandRows = 64;
 
   SolidFill() = default;
   ~SolidFill();  // before the renderer goes
@@ -28,8 +31,8 @@ class SolidFill {
   bool blend(SDL_Renderer* r, const SDL_FRect& rect, SDL_Color c);
 
  private:
-  // The texture of colour `rgb` at the output's size `w` x `h`: kept, or one made (or coloured
-  // again) in place of the one used longest ago.
+  // The texture of colour `rgb`, `w` x `h` pixels: kept, or one made (or coloured again) in place
+  // of the one used longest ago.
   SDL_Texture* texture(SDL_Renderer* r, int w, int h, uint32_t rgb);
 
   struct Kept {
