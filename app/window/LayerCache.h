@@ -30,6 +30,8 @@ struct DrawItem {
   // Finer than `box` where given: boxes within it whose union holds every pixel it paints (the
   // segments of a bent line), so a change is mended along them only.
   std::vector<SDL_FRect> parts = {};
+  // Paints every pixel of the picture opaquely: whatever comes before it is hidden.
+  bool coversAll = false;
 };
 
 class LayerCache {

@@ -181,6 +181,13 @@ void WindowRenderer::drawPlain(engine::World& w, const std::vector<ShownAd>& ads
   std::vector<DrawItem> items;
   collect(w, &items);
   collectAds(ads, &items);
+  // What lies under an opaque picture of the whole screen (a full-screen ad playing) is hidden:
+  // left out, so what moves beneath costs nothing.
+  for (size_t i = items.size(); i-- > 1;)
+    if (items[i].coversAll) {
+      items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
   if (cached) {
     layers_->draw(renderer_, kLogicalW, kLogicalH, items, software_ && !overdrawn_, leaving_,
                   covered_);  // paints every pixel
@@ -701,8 +708,11 @@ void WindowRenderer::collectAds(const std::vector<ShownAd>& ads, std::vector<Dra
                                    engine::TextAlign::Left);
                         }});
     } else {
-      items->push_back({look.value(), kWhole, [this, a, testAd, closesIn, seconds] {
-                          fillRect(0, 0, kLogicalW, kLogicalH, {0.05f, 0.05f, 0.08f, 0.96f});
+      // A full-screen ad covers the game, as the networks' own do.
+      items->push_back({look.value(),
+                        kWhole,
+                        [this, a, testAd, closesIn, seconds] {
+                          fillRect(0, 0, kLogicalW, kLogicalH, {0.05f, 0.05f, 0.08f, 1});
                           roundedRect(60, 360, kLogicalW - 120, 520, 30, {0.95f, 0.95f, 0.9f, 1});
                           drawText(testAd, 60, 400, kLogicalW - 120, 90, 64, {0.1f, 0.1f, 0.1f, 1},
                                    engine::TextAlign::Center);
@@ -718,7 +728,9 @@ void WindowRenderer::collectAds(const std::vector<ShownAd>& ads, std::vector<Dra
                           fillCircle({kLogicalW - 70.0f, 70.0f}, 44, {0.9f, 0.9f, 0.9f, 1});
                           drawText("X", kLogicalW - 114.0f, 26, 88, 88, 48, {0.1f, 0.1f, 0.1f, 1},
                                    engine::TextAlign::Center);
-                        }});
+                        },
+                        {},
+                        true});
     }
   }
 }
