@@ -16,13 +16,8 @@ bool QuadAsRect(const std::vector<SDL_FPoint>& pts, float sx, float sy, SDL_FRec
                      same(pts[1].y, pts[2].y);
   if (!upright && !lying)
     return false;
-  float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-  for (const SDL_FPoint& p : pts) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
+  const SDL_FRect box = BoxAround(pts);
+  const float x0 = box.x, x1 = box.x + box.w, y0 = box.y, y1 = box.y + box.h;
   // The rasterizer clips each triangle to its box, truncated as a rectangle's corner and size
   // are; along the diagonal from the top right to the bottom left, though, it stops short of the
   // pixel a far side falls in. There the box runs from whole pixel to whole pixel, each given a
@@ -40,6 +35,19 @@ bool QuadAsRect(const std::vector<SDL_FPoint>& pts, float sx, float sy, SDL_FRec
   }
   *rect = {(px0 + 0.25f) / sx, (py0 + 0.25f) / sy, (px1 - px0 + 0.25f) / sx, (py1 - py0 + 0.25f) / sy};
   return true;
+}
+
+SDL_FRect BoxAround(const std::vector<SDL_FPoint>& pts, float pad) {
+  if (pts.empty())
+    return {0, 0, 0, 0};
+  float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+  for (const SDL_FPoint& p : pts) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad};
 }
 
 }  // namespace app

@@ -16,4 +16,7 @@ namespace app {
 // axis-aligned rectangle (corners a rounding error apart count as aligned).
 bool QuadAsRect(const std::vector<SDL_FPoint>& pts, float sx, float sy, SDL_FRect* rect);
 
+// The box round `pts`, grown by `pad` on every side (empty for no points).
+SDL_FRect BoxAround(const std::vector<SDL_FPoint>& pts, float pad = 0);
+
 }  // namespace app

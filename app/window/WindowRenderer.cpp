@@ -223,14 +223,8 @@ void WindowRenderer::fillPolygon(const std::vector<SDL_FPoint>& pts, Color c) {
   {
     // A part of an item that lies outside the box being mended paints nothing there: SDL would
     // still set up each of its triangles.
-    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-    for (const SDL_FPoint& p : pts) {
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
-    if (outsideClip(x0, y0, x1, y1))
+    const SDL_FRect box = BoxAround(pts);
+    if (outsideClip(box.x, box.y, box.x + box.w, box.y + box.h))
       return;
   }
   if (pts.size() == 4 && software_) {
@@ -470,20 +464,6 @@ SDL_FRect Grown(const SDL_FRect& r, float dx, float dy) {
   return {r.x - dx, r.y - dy, r.w + 2 * dx, r.h + 2 * dy};
 }
 
-// The box round `pts`, grown by `pad` on every side.
-SDL_FRect Bounds(const std::vector<SDL_FPoint>& pts, float pad) {
-  if (pts.empty())
-    return {0, 0, 0, 0};
-  float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-  for (const SDL_FPoint& p : pts) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  return {x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad};
-}
-
 }  // namespace
 
 void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
@@ -539,7 +519,7 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
             look.add(p);
           for (const SDL_FPoint& p : inner)
             look.add(p);
-          const SDL_FRect box = Bounds(pts, 1);
+          const SDL_FRect box = BoxAround(pts, 1);
           items.push_back({look.value(), box, [this, pts = std::move(pts), inner = std::move(inner), c] {
                              fillPolygon(pts, Shade(c, 0.7f));
                              fillPolygon(inner, c);
@@ -583,12 +563,12 @@ void WindowRenderer::collect(engine::World& w, std::vector<DrawItem>* out) {
       look.add(width).add(c);
       for (const SDL_FPoint& p : pts)
         look.add(p);
-      const SDL_FRect box = Bounds(pts, width);
+      const SDL_FRect box = BoxAround(pts, width);
       // A bent line's segments, each with its joints (a change is mended along them only).
       std::vector<SDL_FRect> parts;
       if (pts.size() > 2)
         for (size_t i = 1; i < pts.size(); ++i)
-          parts.push_back(Bounds({pts[i - 1], pts[i]}, width));
+          parts.push_back(BoxAround({pts[i - 1], pts[i]}, width));
       items.push_back({look.value(), box, [this, pts = std::move(pts), width, c] { polyline(pts, width, c); },
                        std::move(parts)});
     }

@@ -12,34 +12,11 @@
 #include <vector>
 
 #include "app/window/LayerCache.h"
+#include "tests/app/SurfaceRenderer.h"
 
 namespace {
 
 constexpr int kLogicalW = 720, kLogicalH = 1280;
-
-// A renderer on a surface of `w` x `h` pixels with the window's logical size.
-struct SurfaceRenderer {
-  SurfaceRenderer(int w, int h) {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    renderer = SDL_CreateSoftwareRenderer(surface);
-    SDL_RenderSetLogicalSize(renderer, kLogicalW, kLogicalH);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  }
-  ~SurfaceRenderer() {
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
-  }
-  std::vector<uint32_t> pixels() const {
-    std::vector<uint32_t> out(static_cast<size_t>(surface->w) * surface->h);
-    for (int y = 0; y < surface->h; ++y)
-      std::memcpy(&out[static_cast<size_t>(y) * surface->w],
-                  static_cast<const char*>(surface->pixels) + y * surface->pitch,
-                  static_cast<size_t>(surface->w) * 4);
-    return out;
-  }
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* renderer = nullptr;
-};
 
 struct Box {
   float x, y, w, h;

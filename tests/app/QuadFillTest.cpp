@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/window/QuadFill.h"
+#include "tests/app/SurfaceRenderer.h"
 
 namespace {
 
@@ -21,32 +22,18 @@ struct Output {
 class QuadFillTest : public ::testing::TestWithParam<Output> {
  protected:
   void SetUp() override {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, GetParam().w, GetParam().h, 32, SDL_PIXELFORMAT_RGB888);
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    ASSERT_NE(renderer_, nullptr) << SDL_GetError();
-    SDL_RenderSetLogicalSize(renderer_, 720, 1280);
+    ASSERT_NE(out_.renderer, nullptr) << SDL_GetError();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  }
-  void TearDown() override {
-    SDL_DestroyRenderer(renderer_);
-    SDL_FreeSurface(surface_);
   }
   // The top rows of the output (where the quads lie) after `paint`.
   std::vector<uint32_t> painted(const std::function<void()>& paint) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     paint();
-    SDL_RenderFlush(renderer_);
-    const int rows = surface_->h * 3 / 8;
-    std::vector<uint32_t> out(static_cast<size_t>(surface_->w) * rows);
-    for (int y = 0; y < rows; ++y)
-      std::memcpy(&out[static_cast<size_t>(y) * surface_->w],
-                  static_cast<const char*>(surface_->pixels) + y * surface_->pitch,
-                  static_cast<size_t>(surface_->w) * 4);
-    return out;
+    return out_.pixels(out_.surface->h * 3 / 8);
   }
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SurfaceRenderer out_{GetParam().w, GetParam().h, SDL_PIXELFORMAT_RGB888};
+  SDL_Renderer* renderer_ = out_.renderer;
 };
 
 TEST_P(QuadFillTest, CoversThePixelsOfItsTwoTriangles) {

@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/window/SolidFill.h"
+#include "tests/app/SurfaceRenderer.h"
 
 namespace {
 
@@ -24,18 +25,8 @@ struct Output {
 
 class SolidFillTest : public ::testing::TestWithParam<Output> {
  protected:
-  void SetUp() override {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, GetParam().w, GetParam().h, 32, SDL_PIXELFORMAT_RGB888);
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    ASSERT_NE(renderer_, nullptr) << SDL_GetError();
-    SDL_RenderSetLogicalSize(renderer_, 720, 1280);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  }
-  void TearDown() override {
-    fill_.reset();  // its textures before the renderer
-    SDL_DestroyRenderer(renderer_);
-    SDL_FreeSurface(surface_);
-  }
+  void SetUp() override { ASSERT_NE(out_.renderer, nullptr) << SDL_GetError(); }
+  void TearDown() override { fill_.reset(); }  // its textures before the renderer
   // The output after a patterned background and `paint`.
   std::vector<uint32_t> painted(const std::function<void()>& paint) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -49,16 +40,10 @@ class SolidFillTest : public ::testing::TestWithParam<Output> {
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     paint();
-    SDL_RenderFlush(renderer_);
-    std::vector<uint32_t> out(static_cast<size_t>(surface_->w) * surface_->h);
-    for (int y = 0; y < surface_->h; ++y)
-      std::memcpy(&out[static_cast<size_t>(y) * surface_->w],
-                  static_cast<const char*>(surface_->pixels) + y * surface_->pitch,
-                  static_cast<size_t>(surface_->w) * 4);
-    return out;
+    return out_.pixels();
   }
-  SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SurfaceRenderer out_{GetParam().w, GetParam().h, SDL_PIXELFORMAT_RGB888};
+  SDL_Renderer* renderer_ = out_.renderer;
   std::unique_ptr<app::SolidFill> fill_ = std::make_unique<app::SolidFill>();
 };
 
