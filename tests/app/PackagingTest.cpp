@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -179,7 +180,9 @@ TEST(Packaging, TheWindowsClassIsTheDesktopEntrysStartupWmClass) {
     waitpid(pid, nullptr, 0);
   }
   EXPECT_FALSE(ended) << "the game ended before its window showed: " << Read(errFile);
-  EXPECT_EQ(found, "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n");
+  EXPECT_EQ(found, "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n")
+      << "on " << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "no display")
+      << "; the game said: " << Read(errFile);
 }
 
 }  // namespace
