@@ -492,6 +492,28 @@ void Randomise(Rng& rng, Collider& c) {
   c.gameObject().setLayer(rng.pick(6) == 0 ? kLayerIgnoreRaycast : kLayerDefault);
 }
 
+// A scene of `count` colliders of the first `kinds` of box, sphere and capsule, each randomised.
+std::vector<Collider*> RandomColliders(World& w, Rng& rng, int count, int kinds) {
+  std::vector<Collider*> colliders;
+  for (int i = 0; i < count; ++i) {
+    GameObject* o = w.CreateObject("c" + std::to_string(i));
+    Collider* c = nullptr;
+    switch (rng.pick(kinds)) {
+      case 0:
+        c = o->AddComponent<BoxCollider>();
+        break;
+      case 1:
+        c = o->AddComponent<SphereCollider>();
+        break;
+      default:
+        c = o->AddComponent<CapsuleCollider>();
+    }
+    Randomise(rng, *c);
+    colliders.push_back(c);
+  }
+  return colliders;
+}
+
 bool Counts(const Collider& c) {
   return c.enabled() && c.gameObject().layer() != kLayerIgnoreRaycast;
 }
@@ -555,23 +577,7 @@ TEST(PhysicsRaycast, RandomScenesAgreeWithASteppedReference) {
   int hits = 0;
   for (int scene = 0; scene < 8; ++scene) {
     World w;
-    std::vector<Collider*> colliders;
-    for (int i = 0; i < 10; ++i) {
-      GameObject* o = w.CreateObject("c" + std::to_string(i));
-      Collider* c = nullptr;
-      switch (rng.pick(3)) {
-        case 0:
-          c = o->AddComponent<BoxCollider>();
-          break;
-        case 1:
-          c = o->AddComponent<SphereCollider>();
-          break;
-        default:
-          c = o->AddComponent<CapsuleCollider>();
-      }
-      Randomise(rng, *c);
-      colliders.push_back(c);
-    }
+    const std::vector<Collider*> colliders = RandomColliders(w, rng, 10, 3);
     for (int round = 0; round < 3; ++round) {
       if (round > 0)  // move some of them, so the cached shapes and the tree must follow
         for (Collider* c : colliders)
@@ -673,14 +679,7 @@ TEST(PhysicsClearBox, CastsInsideTheBoxFindNothingWhileTheStampStands) {
   int checked = 0;
   for (int scene = 0; scene < 8; ++scene) {
     World w;
-    std::vector<Collider*> colliders;
-    for (int i = 0; i < 10; ++i) {
-      GameObject* o = w.CreateObject("c" + std::to_string(i));
-      Collider* c = i % 2 ? static_cast<Collider*>(o->AddComponent<BoxCollider>())
-                          : static_cast<Collider*>(o->AddComponent<SphereCollider>());
-      Randomise(rng, *c);
-      colliders.push_back(c);
-    }
+    const std::vector<Collider*> colliders = RandomColliders(w, rng, 10, 2);
     for (int r = 0; r < 40; ++r) {
       const Vec3 origin = rng.vec(-5, 5);
       const Ray ray{origin, rng.direction()};
