@@ -282,12 +282,22 @@ void WindowRenderer::fillCircle(SDL_FPoint c, float r, Color col, int segments) 
   fillPolygon(pts, col);
 }
 
+namespace {
+
+// The unit normal of the segment from `a` to `b` (left of it), or (0, 0) for a segment too short.
+SDL_FPoint UnitNormal(SDL_FPoint a, SDL_FPoint b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  return len < 0.01f ? SDL_FPoint{0, 0} : SDL_FPoint{-dy / len, dx / len};
+}
+
+}  // namespace
+
 void WindowRenderer::thickLine(SDL_FPoint a, SDL_FPoint b, float w, Color c) {
-  float dx = b.x - a.x, dy = b.y - a.y;
-  float len = std::sqrt(dx * dx + dy * dy);
-  if (len < 0.01f)
+  const SDL_FPoint n = UnitNormal(a, b);
+  if (n.x == 0 && n.y == 0)
     return;
-  float nx = -dy / len * w * 0.5f, ny = dx / len * w * 0.5f;
+  const float nx = n.x * w * 0.5f, ny = n.y * w * 0.5f;
   fillPolygon({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, c);
 }
 
@@ -301,34 +311,26 @@ void WindowRenderer::polyline(const std::vector<SDL_FPoint>& pts, float w, Color
   // at a mitre, each side of it shared, so no gap opens between them; where it turns sharply (a
   // bounce) and at its ends, a round joint covers the corner.
   const size_t n = pts.size();
-  auto normal = [&](size_t i) {  // of the segment from point i to i + 1, half the width long
-    const float dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    return len < 0.01f ? SDL_FPoint{0, 0} : SDL_FPoint{-dy / len * w * 0.5f, dx / len * w * 0.5f};
-  };
   constexpr float kSmooth = 0.94f;  // the cosine of the sharpest turn a mitre takes (about 20 degrees)
   std::vector<bool> round(n, true);
-  std::vector<SDL_FPoint> mitre(n, SDL_FPoint{0, 0});
+  std::vector<SDL_FPoint> offset(n, SDL_FPoint{0, 0});  // at a mitre, from the middle to one side
   for (size_t i = 1; i + 1 < n; ++i) {
-    const SDL_FPoint a = normal(i - 1), b = normal(i);
-    const float la = std::sqrt(a.x * a.x + a.y * a.y), lb = std::sqrt(b.x * b.x + b.y * b.y);
-    if (la <= 0 || lb <= 0)
-      continue;
-    const float cosTurn = (a.x * b.x + a.y * b.y) / (la * lb);
+    const SDL_FPoint a = UnitNormal(pts[i - 1], pts[i]), b = UnitNormal(pts[i], pts[i + 1]);
+    const float cosTurn = a.x * b.x + a.y * b.y;  // 0 where a segment is too short: round
     if (cosTurn < kSmooth)
       continue;
     // Along the bisector, long enough that each side stays half the width from both segments.
-    const float half = std::sqrt((1 + cosTurn) / 2);
-    const float mx = (a.x / la + b.x / lb), my = (a.y / la + b.y / lb);
-    const float ml = std::sqrt(mx * mx + my * my);
-    mitre[i] = {mx / ml * w * 0.5f / half, my / ml * w * 0.5f / half};
+    const float mx = a.x + b.x, my = a.y + b.y, ml = std::sqrt(mx * mx + my * my);
+    const float reach = w * 0.5f / std::sqrt((1 + cosTurn) / 2);
+    offset[i] = {mx / ml * reach, my / ml * reach};
     round[i] = false;
   }
   for (size_t i = 0; i + 1 < n; ++i) {
-    const SDL_FPoint own = normal(i);
-    if (own.x == 0 && own.y == 0)
+    const SDL_FPoint u = UnitNormal(pts[i], pts[i + 1]);
+    if (u.x == 0 && u.y == 0)
       continue;
-    const SDL_FPoint s = round[i] ? own : mitre[i], e = round[i + 1] ? own : mitre[i + 1];
+    const SDL_FPoint own{u.x * w * 0.5f, u.y * w * 0.5f};
+    const SDL_FPoint s = round[i] ? own : offset[i], e = round[i + 1] ? own : offset[i + 1];
     const SDL_FPoint a = pts[i], b = pts[i + 1];
     fillPolygon(
         {{a.x + s.x, a.y + s.y}, {b.x + e.x, b.y + e.y}, {b.x - e.x, b.y - e.y}, {a.x - s.x, a.y - s.y}}, c);
